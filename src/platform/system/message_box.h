@@ -1,0 +1,12 @@
+// The system's modal message box: shown when a failure ends the program.
+#pragma once
+
+namespace Heron::Platform {
+
+// Shows `text` with `caption` in a modal box and returns when it is dismissed.
+// `style` follows the classic Win32 values (0x10: stop icon, OK button). Also
+// writes the text to stderr so that a terminal user sees it; never hangs when
+// there is no display.
+void showMessageBox(const char* text, const char* caption, unsigned style);
+
+} // namespace Heron::Platform
