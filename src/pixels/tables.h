@@ -21,10 +21,13 @@ inline const uint8_t* const add5 = saturate5 + 32;
 inline const uint8_t* const add6 = saturate6 + 64;
 inline const uint8_t* const add8 = saturate8 + 256;
 
+// Fills every table. Idempotent; the tables are also filled during static
+// initialisation, so readers in tools and tests find them valid.
 void initTables();
 
-// CRC-32 (reflected, 0xEDB88320) of a buffer, continuing from `crc` (pass the
-// complement of a previous result to continue; 0 to start).
+// CRC-32 (reflected, 0xEDB88320, start value 0xFFFFFFFF, final complement)
+// of a buffer. Pass 0 to start; pass a previous result to continue it over
+// more data: crc32(b, n2, crc32(a, n1)) equals the CRC of a followed by b.
 uint32_t crc32(const void* data, uint32_t size, uint32_t crc = 0);
 
 } // namespace Heron
