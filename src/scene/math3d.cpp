@@ -1,0 +1,284 @@
+// Vector, matrix and bounds arithmetic. Sums are carried in double and
+// rounded to float where they are stored.
+#include "scene/math3d.h"
+
+#include <cmath>
+
+namespace Heron {
+
+float Vector3::length() const
+{
+    double xx = x, yy = y, zz = z;
+    return float(std::sqrt(xx * xx + yy * yy + zz * zz));
+}
+
+float dot(const Vector3& a, const Vector3& b)
+{
+    return float(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
+}
+
+Vector3 cross(const Vector3& a, const Vector3& b)
+{
+    return Vector3(float(double(a.y) * b.z - double(a.z) * b.y),
+                   float(double(a.z) * b.x - double(a.x) * b.z),
+                   float(double(a.x) * b.y - double(a.y) * b.x));
+}
+
+// --- Matrix3 ---------------------------------------------------------------
+
+void Matrix3::identity()
+{
+    for (int i = 0; i < 9; ++i)
+        m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
+}
+
+void Matrix3::transformDirection(Vector3& d) const
+{
+    double x = d.x, y = d.y, z = d.z;
+    d.x = float(m[0] * x + m[1] * y + m[2] * z);
+    d.y = float(m[3] * x + m[4] * y + m[5] * z);
+    d.z = float(m[6] * x + m[7] * y + m[8] * z);
+}
+
+static void swapFloats(float& a, float& b)
+{
+    float k = a;
+    a = b;
+    b = k;
+}
+
+void Matrix3::transpose()
+{
+    swapFloats(m[1], m[3]);
+    swapFloats(m[2], m[6]);
+    swapFloats(m[5], m[7]);
+}
+
+void Matrix3::swapRowsYZ()
+{
+    for (int c = 0; c < 3; ++c) {
+        float row1 = m[3 + c];
+        m[3 + c] = m[6 + c];
+        m[6 + c] = -row1;
+    }
+}
+
+float Matrix3::columnLength(int c) const
+{
+    double a = m[c], b = m[3 + c], d = m[6 + c];
+    return float(std::sqrt(a * a + b * b + d * d));
+}
+
+float Matrix3::largestColumnLength() const
+{
+    float best = columnLength(0);
+    for (int c = 1; c < 3; ++c) {
+        float l = columnLength(c);
+        if (l > best)
+            best = l;
+    }
+    return best;
+}
+
+// --- Matrix34 --------------------------------------------------------------
+
+void Matrix34::transformPoint(Vector3& p) const
+{
+    double x = p.x, y = p.y, z = p.z;
+    p.x = float(m[0] * x + m[1] * y + m[2] * z + t.x);
+    p.y = float(m[3] * x + m[4] * y + m[5] * z + t.y);
+    p.z = float(m[6] * x + m[7] * y + m[8] * z + t.z);
+}
+
+void Matrix34::fromFileOrder(const float f[12])
+{
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            m[3 * i + k] = f[4 * k + i];
+    t.set(f[3], f[7], f[11]);
+}
+
+// --- Matrix4 ---------------------------------------------------------------
+
+Matrix4::Matrix4(const Matrix34& a)
+{
+    static_cast<Matrix34&>(*this) = a;
+    bottom[0] = bottom[1] = bottom[2] = 0;
+    corner = 1;
+}
+
+// Storage index of element (row, column): the 3x3 block, then the
+// translation column, then the bottom row.
+static int storageIndex(int row, int column)
+{
+    if (row == 3)
+        return 12 + column;
+    if (column == 3)
+        return 9 + row;
+    return 3 * row + column;
+}
+
+float& Matrix4::at(int row, int column) { return (*this)[storageIndex(row, column)]; }
+
+float Matrix4::at(int row, int column) const { return (*this)[storageIndex(row, column)]; }
+
+void Matrix4::multiply(const Matrix4& b)
+{
+    const Matrix4 a = *this;
+    const Matrix4 bb = b;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += double(a.at(r, k)) * bb.at(k, c);
+            at(r, c) = float(s);
+        }
+}
+
+void Matrix4::scale(float sx, float sy, float sz)
+{
+    Matrix4 s;
+    s.m[0] = sx;
+    s.m[4] = sy;
+    s.m[8] = sz;
+    multiply(s);
+}
+
+void Matrix4::translate(float tx, float ty, float tz)
+{
+    Matrix4 s;
+    s.t.set(tx, ty, tz);
+    multiply(s);
+}
+
+void Matrix4::transformHomogeneous(float& x, float& y, float& z, float& w) const
+{
+    const double in[4] = {x, y, z, w};
+    double out[4];
+    for (int r = 0; r < 4; ++r) {
+        double s = 0;
+        for (int k = 0; k < 4; ++k)
+            s += at(r, k) * in[k];
+        out[r] = s;
+    }
+    x = float(out[0]);
+    y = float(out[1]);
+    z = float(out[2]);
+    w = float(out[3]);
+}
+
+// --- Plane -----------------------------------------------------------------
+
+void Plane::set(const Vector3& normal_, const Vector3& point_)
+{
+    normal = normal_;
+    point = point_;
+    d = -dot(normal, point);
+}
+
+float Plane::distance(const Vector3& q) const
+{
+    return float(double(normal.x) * q.x + double(normal.y) * q.y + double(normal.z) * q.z + d);
+}
+
+// --- BoundingBox -----------------------------------------------------------
+
+void BoundingBox::init(const Vector3& p)
+{
+    min = p;
+    max = p;
+    planes[PlaneTop].set(Vector3(0, 1, 0), p);
+    planes[PlaneBottom].set(Vector3(0, -1, 0), p);
+    planes[PlaneRight].set(Vector3(1, 0, 0), p);
+    planes[PlaneLeft].set(Vector3(-1, 0, 0), p);
+    planes[PlaneFront].set(Vector3(0, 0, 1), p);
+    planes[PlaneBack].set(Vector3(0, 0, -1), p);
+}
+
+void BoundingBox::setMaxPlane(int plane, float value, float Vector3::*axis)
+{
+    if (value > max.*axis) {
+        max.*axis = value;
+        planes[plane].set(planes[plane].normal, max);
+    }
+}
+
+void BoundingBox::setMinPlane(int plane, float value, float Vector3::*axis)
+{
+    if (value < min.*axis) {
+        min.*axis = value;
+        planes[plane].set(planes[plane].normal, min);
+    }
+}
+
+void BoundingBox::grow(const Vector3& p)
+{
+    setMaxPlane(PlaneTop, p.y, &Vector3::y);
+    setMinPlane(PlaneBottom, p.y, &Vector3::y);
+    setMaxPlane(PlaneRight, p.x, &Vector3::x);
+    setMinPlane(PlaneLeft, p.x, &Vector3::x);
+    setMaxPlane(PlaneFront, p.z, &Vector3::z);
+    setMinPlane(PlaneBack, p.z, &Vector3::z);
+}
+
+void BoundingBox::merge(const BoundingBox& other)
+{
+    setMaxPlane(PlaneTop, other.max.y, &Vector3::y);
+    setMinPlane(PlaneBottom, other.min.y, &Vector3::y);
+    setMaxPlane(PlaneRight, other.max.x, &Vector3::x);
+    setMinPlane(PlaneLeft, other.min.x, &Vector3::x);
+    setMaxPlane(PlaneFront, other.max.z, &Vector3::z);
+    setMinPlane(PlaneBack, other.min.z, &Vector3::z);
+}
+
+void BoundingBox::corner(int i, Vector3& out) const
+{
+    if (i < 1 || i > 8)
+        return;
+    static const bool highX[8] = {false, true, true, false, false, true, true, false};
+    static const bool highY[8] = {false, false, true, true, false, false, true, true};
+    const bool highZ = i >= 5;
+    out.set(highX[i - 1] ? max.x : min.x, highY[i - 1] ? max.y : min.y, highZ ? max.z : min.z);
+}
+
+// --- BoundingSphere --------------------------------------------------------
+
+void BoundingSphere::merge(const BoundingSphere& other)
+{
+    const double dx = double(center.x) - other.center.x;
+    const double dy = double(center.y) - other.center.y;
+    const double dz = double(center.z) - other.center.z;
+    const float d = float(std::sqrt(dx * dx + dy * dy + dz * dz));
+    if (!(double(d) + other.radius > radius))
+        return;
+    if (d == 0) {
+        // Same centre and the other one reaches further: it is the answer.
+        radius = other.radius;
+        return;
+    }
+    const double reach = (double(d) + radius + other.radius) * 0.5;
+    const double k = (reach - other.radius) / d;
+    center.set(float(other.center.x + dx * k), float(other.center.y + dy * k),
+               float(other.center.z + dz * k));
+    radius = float(reach);
+}
+
+// --- BoundingVolume --------------------------------------------------------
+
+void BoundingVolume::transform(const Matrix34& a)
+{
+    const BoundingBox source = box;
+    Vector3 p;
+    source.corner(1, p);
+    a.transformPoint(p);
+    box.init(p);
+    for (int i = 2; i <= 8; ++i) {
+        source.corner(i, p);
+        a.transformPoint(p);
+        box.grow(p);
+    }
+    a.transformPoint(sphere.center);
+    sphere.radius = float(double(sphere.radius) * a.largestColumnLength());
+}
+
+} // namespace Heron
