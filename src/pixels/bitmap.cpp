@@ -31,6 +31,24 @@ inline uint8_t channelByte(float v)
     return static_cast<uint8_t>(static_cast<int32_t>(d));
 }
 
+// Writes `count` pixels of `bpp` bytes each from `bytes`: a few by hand, then
+// the written part is copied onto the rest, doubling each time. memcpy works
+// at the machine's full store width and assumes no alignment, so this runs
+// at memset speed for every pixel size (the chunk cap keeps the source in
+// the first-level cache).
+void fillRun(uint8_t* p, size_t count, const uint8_t* bytes, int bpp)
+{
+    const size_t start = std::min<size_t>(count, 16);
+    for (size_t i = 0; i < start; ++i)
+        std::memcpy(p + i * bpp, bytes, size_t(bpp));
+    constexpr size_t maxChunk = 2048; // pixels
+    for (size_t done = start; done < count;) {
+        const size_t chunk = std::min({done, count - done, maxChunk});
+        std::memcpy(p + done * bpp, p, chunk * bpp);
+        done += chunk;
+    }
+}
+
 } // namespace
 
 Bitmap::Bitmap() = default;
@@ -223,32 +241,14 @@ void Bitmap::clear(uint32_t value)
         rows = 1;
     }
 
-    bool uniform = true;
-    for (int i = 1; i < bpp; ++i)
-        uniform = uniform && bytes[i] == bytes[0];
-
-    for (size_t row = 0; row < rows; ++row) {
-        uint8_t* p = first + row * layout.pitch;
-        if (uniform) {
-            std::memset(p, bytes[0], runPixels * bpp);
-        } else if (bpp == 4) {
-            // memcpy of a 4-byte value: no alignment or aliasing assumption
-            // on the pixel block, and compilers turn the loop into wide stores.
-            const uint32_t v = value;
-            for (size_t i = 0; i < runPixels; ++i)
-                std::memcpy(p + 4 * i, &v, 4);
-        } else if (bpp == 2) {
-            const uint16_t v = uint16_t(value);
-            for (size_t i = 0; i < runPixels; ++i)
-                std::memcpy(p + 2 * i, &v, 2);
-        } else { // 3 bytes per pixel
-            for (size_t i = 0; i < runPixels; ++i) {
-                p[3 * i] = bytes[0];
-                p[3 * i + 1] = bytes[1];
-                p[3 * i + 2] = bytes[2];
-            }
-        }
+    if (std::all_of(bytes + 1, bytes + bpp, [&](uint8_t v) { return v == bytes[0]; })) {
+        for (size_t row = 0; row < rows; ++row)
+            std::memset(first + row * layout.pitch, bytes[0], runPixels * bpp);
+        return;
     }
+    fillRun(first, runPixels, bytes, bpp);
+    for (size_t row = 1; row < rows; ++row)
+        std::memcpy(first + row * layout.pitch, first, rowPixels * bpp);
 }
 
 void Bitmap::genPal(uint32_t first, uint32_t last, const Color& from, const Color& to)

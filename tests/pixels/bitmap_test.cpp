@@ -242,27 +242,51 @@ TEST(BitmapClear, WritesEachPixelLittleEndian)
     }
 }
 
-TEST(BitmapClear, StaysInsideTheClipRectangle)
+TEST(BitmapClear, FillsExactlyTheClipRectangleByTheByteRule)
 {
-    for (int code : {Grey8, RGB565, RGB888, ARGB8888}) {
-        for (uint32_t value : {0x11223344u, 0x7F7F7F7Fu}) {
-            Bitmap b(9, 7, code);
-            b.setViewport(2.0f / 9, 1.0f / 7, 5.0f / 9, 4.0f / 7);
-            ASSERT_EQ(b.clipRect.x0, 2);
-            ASSERT_EQ(b.clipRect.x1, 7);
-            ASSERT_EQ(b.clipRect.y0, 1);
-            ASSERT_EQ(b.clipRect.y1, 5);
-            b.clear(value);
-            const int bpp = b.format.bytesPerPixel;
-            for (int y = 0; y < 7; ++y)
-                for (int x = 0; x < 9; ++x) {
-                    const bool inside = x >= 2 && x < 7 && y >= 1 && y < 5;
-                    for (int i = 0; i < bpp; ++i)
-                        ASSERT_EQ(b.pixels[y * b.pitch + x * bpp + i], inside ? uint8_t(value >> (8 * i)) : 0)
-                            << "code " << code << " at " << x << "," << y;
-                }
-        }
-    }
+    // Small areas, and runs long enough to pass the fill's copy chunks.
+    struct Area {
+        uint32_t w, h;
+        ClipRect clip;
+    };
+    const Area areas[] = {
+        {9, 7, {2, 7, 1, 5}},
+        {9, 7, {0, 9, 0, 7}},
+        {3000, 4, {0, 3000, 0, 4}},
+        {3000, 4, {1, 2999, 1, 4}},
+        {40, 40, {17, 18, 0, 40}},
+    };
+    for (const Area& area : areas)
+        for (int code : {Grey8, RGB565, RGB888, ARGB8888})
+            for (uint32_t value : {0x11223344u, 0x7F7F7F7Fu, 0x00FF00FFu}) {
+                Bitmap b(area.w, area.h, code);
+                b.clipRect = area.clip;
+                b.clear(value);
+                const uint32_t bpp = uint32_t(b.format.bytesPerPixel);
+                for (uint32_t y = 0; y < area.h; ++y)
+                    for (uint32_t x = 0; x < area.w; ++x) {
+                        const bool inside = int(x) >= area.clip.x0 && int(x) < area.clip.x1 &&
+                                            int(y) >= area.clip.y0 && int(y) < area.clip.y1;
+                        for (uint32_t i = 0; i < bpp; ++i)
+                            ASSERT_EQ(b.pixels[y * b.pitch + x * bpp + i], inside ? uint8_t(value >> (8 * i)) : 0)
+                                << "code " << code << " " << area.w << "x" << area.h << " at " << x << "," << y;
+                    }
+            }
+}
+
+TEST(BitmapClear, ViewportSetsTheClearedArea)
+{
+    Bitmap b(9, 7, ARGB8888);
+    b.setViewport(2.0f / 9, 1.0f / 7, 5.0f / 9, 4.0f / 7);
+    EXPECT_EQ(b.clipRect.x0, 2);
+    EXPECT_EQ(b.clipRect.x1, 7);
+    EXPECT_EQ(b.clipRect.y0, 1);
+    EXPECT_EQ(b.clipRect.y1, 5);
+    b.clear(0xFFFFFFFF);
+    EXPECT_EQ(b.pixels[0], 0);
+    EXPECT_EQ(b.pixels[b.pitch + 2 * 4], 0xFF);
+    EXPECT_EQ(b.pixels[4 * b.pitch + 6 * 4 + 3], 0xFF);
+    EXPECT_EQ(b.pixels[5 * b.pitch + 6 * 4], 0);
 }
 
 TEST(BitmapClear, IgnoresAClipRectangleSetOutsideTheBitmap)
