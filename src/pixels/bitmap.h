@@ -52,14 +52,19 @@ public:
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
 
-    // (Re)allocates storage; throws Exception(Bitmap, BadConstructorParameters)
-    // when both sizes are 0.
+    // (Re)allocates storage, releasing the old blocks first, and fills the
+    // pixels with clearColor. Throws Exception(Bitmap, ...) and leaves the
+    // bitmap without storage: BadConstructorParameters when both sizes are 0
+    // or the format has no code; TooBig (detail: the name) when the block
+    // would not fit 32 bits or a side exceeds 2^31 - 1; NotEnoughMemory when
+    // the heap refuses the block.
     void create(uint32_t width, uint32_t height, const ColorFormat& format);
     void create(uint32_t width, uint32_t height, int formatCode);
 
     // Copies the name, cut to 127 characters.
     void setName(const char* name);
-    // Fractions of the bitmap, each clamped to [0, 1].
+    // Fractions of the bitmap, each clamped to [0, 1]; the viewport and clip
+    // rectangle are then cut at the right and bottom edges.
     void setViewport(float x, float y, float w, float h);
     void setOption(int key, bool value);
 
@@ -74,7 +79,10 @@ public:
 
     void genPal(uint32_t first, uint32_t last, const Color& from, const Color& to);
 
-    // In-place format conversion.
+    // In-place format conversion; allocates at most one new block. Throws
+    // Exception(Bitmap, NoConverter, name) for an indexed target from a direct
+    // format (or a bitmap without storage), before changing anything.
+    // Indexed8Pal24B converts exactly like Indexed8Pal24.
     void convert(const ColorFormat& target);
     void convert(int targetCode);
 

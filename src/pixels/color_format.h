@@ -46,7 +46,8 @@ public:
     Color(float r_, float g_, float b_) : r(r_), g(g_), b(b_) {}
 
     // Packs into a pixel (or palette-entry) value of `format`; 0 for formats
-    // without a packing rule.
+    // without a packing rule. Channels are not clamped, except that Grey8
+    // clamps its table indices to 0..255.
     uint32_t toPixel(const ColorFormat& format) const;
     // Sets the channels from a pixel value; unsupported formats leave them.
     void fromPixel(uint32_t value, const ColorFormat& format);
