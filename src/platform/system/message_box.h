@@ -1,6 +1,9 @@
 // The system's modal message box: shown when a failure ends the program.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace Heron::Platform {
 
 // Shows `text` with `caption` in a modal box and returns when it is dismissed.
@@ -8,5 +11,16 @@ namespace Heron::Platform {
 // writes the text to stderr so that a terminal user sees it; never hangs when
 // there is no display.
 void showMessageBox(const char* text, const char* caption, unsigned style);
+
+// What one call of showMessageBox was given.
+struct MessageBoxRecord {
+    std::string text;
+    std::string caption;
+    unsigned style;
+};
+
+// The headless backend shows nothing and keeps every box here instead.
+const std::vector<MessageBoxRecord>& shownMessageBoxes();
+void clearShownMessageBoxes();
 
 } // namespace Heron::Platform

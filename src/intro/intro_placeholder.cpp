@@ -1,1 +1,0 @@
-// Keeps the intro library non-empty while its parts are being written.

@@ -1,0 +1,43 @@
+// What a console needs of a backend: open a display, show one frame, turn
+// window events into key presses. Internal to the ptc layer.
+#pragma once
+
+#include "platform/ptc/format.h"
+#include "platform/ptc/key.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace ptc {
+
+struct FrameView {
+    const uint8_t* pixels;
+    int width, height, pitch;
+    Format format;
+    const uint32_t* palette; // 256 entries 0x00RRGGBB, for indexed formats
+};
+
+class ConsoleBackend {
+public:
+    virtual ~ConsoleBackend() = default;
+    // Throws DynamicError when the display cannot be given.
+    virtual void open(const std::string& title, int width, int height, const Format& format,
+                      bool windowed) = 0;
+    virtual void present(const FrameView& frame) = 0;
+    // Appends the key presses that arrived since the last call.
+    virtual void poll(std::deque<KeyPress>& keys) = 0;
+    // Returns once `keys` is not empty (or throws when none can ever come).
+    virtual void waitForKey(std::deque<KeyPress>& keys) = 0;
+    // A handle for the sound library; never null while open.
+    virtual void* window() = 0;
+};
+
+std::unique_ptr<ConsoleBackend> makeSdlConsole();
+std::unique_ptr<ConsoleBackend> makeHeadlessConsole();
+
+// The colour of pixel (x, y) of a frame as 0x00RRGGBB.
+uint32_t frameColor(const FrameView& frame, int x, int y);
+
+} // namespace ptc

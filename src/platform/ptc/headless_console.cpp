@@ -1,0 +1,103 @@
+#include "platform/ptc/headless.h"
+
+#include "platform/ptc/console.h"
+#include "platform/ptc/console_backend.h"
+#include "platform/ptc/error.h"
+
+#include <cstring>
+
+namespace ptc {
+
+namespace {
+
+struct ScriptedKey {
+    int afterFrames;
+    KeyPress press;
+};
+
+struct HeadlessState {
+    std::function<void(const headless::Frame&)> sink;
+    std::vector<headless::Frame> frames;
+    std::vector<headless::Opening> openings;
+    std::deque<ScriptedKey> script;
+    int presented = 0;
+};
+
+HeadlessState state;
+
+class HeadlessConsole final : public ConsoleBackend {
+public:
+    void open(const std::string& title, int width, int height, const Format& format,
+              bool windowed) override
+    {
+        state.openings.push_back({title, width, height, format, windowed});
+    }
+
+    void present(const FrameView& view) override
+    {
+        headless::Frame frame;
+        frame.width = view.width;
+        frame.height = view.height;
+        frame.pitch = view.pitch;
+        frame.format = view.format;
+        frame.pixels.assign(view.pixels, view.pixels + size_t(view.pitch) * size_t(view.height));
+        std::memcpy(frame.palette.data(), view.palette, sizeof frame.palette);
+        ++state.presented;
+        if (state.sink)
+            state.sink(frame);
+        else
+            state.frames.push_back(std::move(frame));
+    }
+
+    void poll(std::deque<KeyPress>& keys) override
+    {
+        while (!state.script.empty() && state.script.front().afterFrames <= state.presented) {
+            keys.push_back(state.script.front().press);
+            state.script.pop_front();
+        }
+    }
+
+    // Nothing presents frames while a read waits, so a key scripted for a
+    // later frame would never come: fail instead of hanging.
+    void waitForKey(std::deque<KeyPress>& keys) override
+    {
+        poll(keys);
+        if (keys.empty())
+            throw DynamicError("console read: no key press is waiting on the headless console");
+    }
+
+    void* window() override { return this; }
+};
+
+} // namespace
+
+std::unique_ptr<ConsoleBackend> makeHeadlessConsole() { return std::make_unique<HeadlessConsole>(); }
+
+namespace headless {
+
+uint32_t Frame::color(int x, int y) const
+{
+    return frameColor({pixels.data(), width, height, pitch, format, palette.data()}, x, y);
+}
+
+void reset()
+{
+    state = HeadlessState{};
+    Console::acceptAllFormats();
+}
+
+void setFrameSink(std::function<void(const Frame&)> sink) { state.sink = std::move(sink); }
+const std::vector<Frame>& frames() { return state.frames; }
+int presentedFrames() { return state.presented; }
+const std::vector<Opening>& openings() { return state.openings; }
+
+void pressKey(int afterFrames, int code, bool alt, bool shift, bool control)
+{
+    state.script.push_back({afterFrames, {code, alt, shift, control}});
+}
+
+void refuseFormat(const Format& format) { Console::refuseFormat(format); }
+
+} // namespace headless
+
+} // namespace ptc

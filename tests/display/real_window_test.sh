@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# The Screen in a real window: starts a private Xvfb, runs window_check in
+# full screen and in a window, photographs the display and compares it with
+# the picture drawn, switches with Alt+Enter, ends the program with Escape
+# and with SIGTERM (which SDL turns into a close request), dismisses the
+# "Exception" message box, and finally starts the intro and ends it.
+# Every wait has a timeout; everything started here is stopped on exit.
+# usage: real_window_test.sh WINDOW_CHECK [INTRO]
+set -u
+
+check=$1
+intro=${2:-}
+convert=/usr/bin/convert
+title="HERON window check"
+screen_width=1280
+screen_height=800
+
+for tool in Xvfb xdotool xwd xwininfo xdpyinfo timeout "$convert"; do
+  command -v "$tool" > /dev/null || { echo "missing tool: $tool (run scripts/setup)"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*.out "$work"/*.err; do
+    [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
+  done
+  exit 1
+}
+
+# wait_until SECONDS COMMAND...: retries COMMAND every 0.1 s.
+wait_until() {
+  local limit=$(( $1 * 10 )) i=0
+  shift
+  until "$@"; do
+    i=$((i + 1))
+    [ $i -ge $limit ] && return 1
+    sleep 0.1
+  done
+}
+
+# Xvfb picks a free display number itself and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 ${screen_width}x${screen_height}x24 -nolisten tcp \
+  3> "$work/display" 2> "$work/xvfb.err" &
+xvfb_pid=$!
+wait_until 15 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+wait_until 10 xdpyinfo > /dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
+echo "Xvfb on $DISPLAY, ${screen_width}x${screen_height}"
+
+# window_line NAME: the xwininfo line of the top-level window called NAME
+# (xdotool cannot match the UTF-8 names SDL gives its windows).
+window_line() { xwininfo -root -tree 2> /dev/null | grep -F "\"$1\":" | head -n 1; }
+window_id() { window_line "$1" | awk '{print $1}'; }
+# geometry NAME: WIDTHxHEIGHT+X+Y
+window_geometry() { window_line "$1" | grep -o '[0-9]*x[0-9]*+-*[0-9]*+-*[0-9]*' | head -n 1; }
+has_window() { [ -n "$(window_line "$1")" ]; }
+geometry_is() { [ "$(window_geometry "$1")" = "$2" ]; }
+printed() { grep -q "$1" "$work/$2.out"; }
+running() { kill -0 "$program_pid" 2> /dev/null; }
+not_running() { ! running; }
+
+start() { # start NAME COMMAND...
+  local name=$1
+  shift
+  "$@" > "$work/$name.out" 2> "$work/$name.err" &
+  program_pid=$!
+}
+
+finish() { # finish NAME SECONDS: waits for the exit, checks exit code 0
+  wait_until "$2" not_running || fail "$1 did not end"
+  wait "$program_pid"
+  local code=$?
+  program_pid=""
+  [ $code -eq 0 ] || fail "$1 ended with exit code $code"
+}
+
+photograph() { # photograph root|WINDOW_ID FILE.ppm
+  if [ "$1" = root ]; then
+    xwd -root -silent > "$work/shot.xwd"
+  else
+    xwd -id "$1" -silent > "$work/shot.xwd"
+  fi || fail "xwd failed"
+  timeout 30 "$convert" "xwd:$work/shot.xwd" "$2" || fail "convert failed"
+}
+
+compare_with() { # compare_with SHOT.ppm WHAT
+  "$check" compare "$work/expected.ppm" "$1" > "$work/compare.out" 2> "$work/compare.err" ||
+    fail "$2: the photograph differs from the picture drawn"
+  echo "$2: $(cat "$work/compare.out")"
+}
+
+windowed_geometry=""
+
+# 1. Full screen (flags 10): the window covers the desktop, the picture is
+#    letter-boxed at 4:3.
+start fullscreen timeout 120 "$check" show 10 "$work/expected.ppm"
+wait_until 30 printed ready fullscreen || fail "no frame in full screen"
+wait_until 10 geometry_is "$title" "${screen_width}x${screen_height}+0+0" ||
+  fail "full-screen window is $(window_geometry "$title")"
+photograph root "$work/full.ppm"
+compare_with "$work/full.ppm" "full screen"
+id=$(window_id "$title")
+
+# Alt+Enter: a window of a whole multiple of 320 x 240.
+xdotool key --window "$id" alt+Return
+wait_until 10 eval '[ "$(window_geometry "$title" | cut -d+ -f1)" != "${screen_width}x${screen_height}" ]' ||
+  fail "Alt+Enter did not leave full screen"
+windowed_geometry=$(window_geometry "$title")
+sleep 0.5
+photograph "$id" "$work/window.ppm"
+compare_with "$work/window.ppm" "after Alt+Enter, window $windowed_geometry"
+
+xdotool key --window "$id" Escape
+finish "full-screen run" 20
+grep -q "key 27" "$work/fullscreen.out" || fail "Escape was not read"
+echo "full-screen run: $(grep frames "$work/fullscreen.out")"
+
+# 2. Windowed (flags 14), then full screen by Alt+Enter, then SIGTERM, which
+#    SDL delivers as a request to close, read as Escape.
+start windowed timeout 120 "$check" show 14 "$work/expected.ppm"
+wait_until 30 printed ready windowed || fail "no frame in a window"
+wait_until 10 has_window "$title" || fail "no window"
+geometry=$(window_geometry "$title")
+[ "${geometry%%+*}" = "${windowed_geometry%%+*}" ] ||
+  fail "window is $geometry, after Alt+Enter it was $windowed_geometry"
+id=$(window_id "$title")
+photograph "$id" "$work/window2.ppm"
+compare_with "$work/window2.ppm" "window $geometry"
+xdotool key --window "$id" alt+Return
+wait_until 10 geometry_is "$title" "${screen_width}x${screen_height}+0+0" ||
+  fail "Alt+Enter did not go full screen: $(window_geometry "$title")"
+sleep 0.5
+photograph root "$work/full2.ppm"
+compare_with "$work/full2.ppm" "after Alt+Enter, full screen"
+kill -TERM "$program_pid"
+finish "windowed run" 20
+grep -q "key 27" "$work/windowed.out" || fail "the close request was not read as Escape"
+
+# 3. The engine's exception: the message box captioned "Exception" waits
+#    for OK; dismissed with Return over it, the program ends with 0.
+start throw timeout 60 "$check" throw
+wait_until 20 has_window Exception || fail "no message box"
+box=$(window_geometry Exception)
+IFS='x+' read -r bw bh bx by <<< "$box"
+xdotool mousemove $((bx + bw / 2)) $((by + bh / 2))
+sleep 0.3
+xdotool key Return
+finish "message box run" 20
+grep -q "Exception: FileManager: File: titulo.\* not found" "$work/throw.err" ||
+  fail "the message was not written to stderr"
+echo "message box $box dismissed"
+
+# 4. The intro program: ends with 0 after Escape (or after its message box,
+#    when it stops on something missing in this empty folder).
+if [ -n "$intro" ]; then
+  intro_title="Brakel QVRT Fast Intro"
+  ( cd "$work" && exec timeout 120 "$intro" ) > "$work/intro.out" 2> "$work/intro.err" &
+  program_pid=$!
+  intro_visible() { has_window "$intro_title" || has_window Exception || not_running; }
+  wait_until 30 intro_visible || fail "the intro showed nothing"
+  sleep 1
+  if has_window Exception; then
+    box=$(window_geometry Exception)
+    IFS='x+' read -r bw bh bx by <<< "$box"
+    xdotool mousemove $((bx + bw / 2)) $((by + bh / 2))
+    sleep 0.3
+    xdotool key Return
+    echo "intro: dismissed its message box: $(head -n 1 "$work/intro.err")"
+  elif has_window "$intro_title"; then
+    xdotool key --window "$(window_id "$intro_title")" Escape
+  fi
+  finish "intro" 30
+  echo "intro ended with exit code 0"
+fi
+echo "PASS"
