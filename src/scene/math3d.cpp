@@ -251,9 +251,11 @@ void BoundingSphere::merge(const BoundingSphere& other)
     const float d = float(std::sqrt(dx * dx + dy * dy + dz * dz));
     if (!(double(d) + other.radius > radius))
         return;
-    if (d == 0) {
-        // Same centre and the other one reaches further: it is the answer.
-        radius = other.radius;
+    if (double(d) + radius <= other.radius) {
+        // This sphere lies inside the other one (the same centre included):
+        // the other one is the answer. The general formula below would
+        // shrink it here, or divide by zero for coinciding centres.
+        *this = other;
         return;
     }
     const double reach = (double(d) + radius + other.radius) * 0.5;
