@@ -74,19 +74,19 @@ std::string copyDetail(const char* detail)
 
 } // namespace
 
-Exception::Exception(Category category, Code code, const char* detail)
-    : Exception(static_cast<int32_t>(category), static_cast<int32_t>(code), detail)
+Exception::Exception(Category categoryValue, Code codeValue, const char* detailText)
+    : Exception(static_cast<int32_t>(categoryValue), static_cast<int32_t>(codeValue), detailText)
 {
 }
 
-Exception::Exception(Category category, const char* detail)
-    : Exception(static_cast<int32_t>(category), 0, detail)
+Exception::Exception(Category categoryValue, const char* detailText)
+    : Exception(static_cast<int32_t>(categoryValue), 0, detailText)
 {
 }
 
-Exception::Exception(int32_t category_, int32_t code_, const char* detail_)
-    : category(category_), code(code_), detail(copyDetail(detail_)), message{},
-      detailPresent(detail_ != nullptr)
+Exception::Exception(int32_t categoryValue, int32_t codeValue, const char* detailText)
+    : category(categoryValue), code(codeValue), detail(copyDetail(detailText)), message{},
+      detailPresent(detailText != nullptr)
 {
 }
 
