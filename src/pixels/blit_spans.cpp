@@ -1,0 +1,291 @@
+// The span table: every (blend mode, source format, destination format,
+// stepping kind) that has a span function, instantiated once from the rule
+// policies, in a plain form and in the vector forms for SSE4.2 and AVX2; and
+// the switch that picks the form.
+#include "pixels/blit_spans.h"
+
+#include "pixels/span_rules.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define HERON_BLIT_X86 1
+#include <immintrin.h>
+#else
+#define HERON_BLIT_X86 0
+#endif
+
+namespace Heron {
+
+#if HERON_BLIT_X86
+
+// Both vector forms are compiled with their instruction set switched on for
+// these functions only; which one runs is decided at run time.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse4.2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("sse4.2")
+#endif
+
+namespace SpansSse42 {
+
+struct Vec {
+    using T = __m128i;
+    static constexpr uint32_t lanes = 4;
+    static T load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store(uint8_t* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static T fromPixels(const uint32_t* v)
+    {
+        return _mm_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+    }
+    static T doubled(const uint8_t* p)
+    {
+        const T v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return _mm_unpacklo_epi32(v, v);
+    }
+    static T evens(const uint8_t* p)
+    {
+        const __m128 a = _mm_castsi128_ps(load(p)), b = _mm_castsi128_ps(load(p + 16));
+        return _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    static T colour() { return _mm_set1_epi32(0x00FFFFFF); }
+    // Keeps d where the low 24 bits of s are 0.
+    static T keyed(T d, T s)
+    {
+        const T isKey = _mm_cmpeq_epi32(_mm_and_si128(s, colour()), _mm_setzero_si128());
+        return _mm_blendv_epi8(s, d, isKey);
+    }
+    // Saturating byte arithmetic with both alpha bytes cleared gives the
+    // table results and an alpha byte of 0.
+    static T add(T d, T s) { return _mm_adds_epu8(_mm_and_si128(d, colour()), _mm_and_si128(s, colour())); }
+    static T subtract(T d, T s) { return _mm_subs_epu8(_mm_and_si128(d, colour()), _mm_and_si128(s, colour())); }
+    // d + (((s - d) * a) >> 8) equals (d * (256 - a) + s * a) >> 8, whose sum
+    // stays below 65536 in 16-bit lanes.
+    static T alphaWords(T d, T s)
+    {
+        const T a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        const T inverse = _mm_sub_epi16(_mm_set1_epi16(256), a);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, inverse), _mm_mullo_epi16(s, a)), 8);
+    }
+    static T alpha(T d, T s)
+    {
+        const T zero = _mm_setzero_si128();
+        const T low = alphaWords(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
+        const T high = alphaWords(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+        return _mm_and_si128(_mm_packus_epi16(low, high), colour());
+    }
+};
+
+#include "pixels/span_vector.h"
+
+} // namespace SpansSse42
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace SpansAvx2 {
+
+struct Vec {
+    using T = __m256i;
+    static constexpr uint32_t lanes = 8;
+    static T load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(uint8_t* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static T fromPixels(const uint32_t* v)
+    {
+        return _mm256_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]), int(v[4]), int(v[5]),
+                                 int(v[6]), int(v[7]));
+    }
+    static T doubled(const uint8_t* p)
+    {
+        const T v = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+    }
+    static T evens(const uint8_t* p)
+    {
+        // In-lane shuffle gives a0 a2 b0 b2 | a4 a6 b4 b6; the 64-bit
+        // permute puts the halves in order.
+        const __m256 a = _mm256_castsi256_ps(load(p)), b = _mm256_castsi256_ps(load(p + 32));
+        const T mixed = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        return _mm256_permute4x64_epi64(mixed, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    static T colour() { return _mm256_set1_epi32(0x00FFFFFF); }
+    static T keyed(T d, T s)
+    {
+        const T isKey = _mm256_cmpeq_epi32(_mm256_and_si256(s, colour()), _mm256_setzero_si256());
+        return _mm256_blendv_epi8(s, d, isKey);
+    }
+    static T add(T d, T s) { return _mm256_adds_epu8(_mm256_and_si256(d, colour()), _mm256_and_si256(s, colour())); }
+    static T subtract(T d, T s) { return _mm256_subs_epu8(_mm256_and_si256(d, colour()), _mm256_and_si256(s, colour())); }
+    static T alphaWords(T d, T s)
+    {
+        const T a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+        const T inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), a);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, inverse), _mm256_mullo_epi16(s, a)), 8);
+    }
+    // Unpack and pack both work within 128-bit halves, so pixel order holds.
+    static T alpha(T d, T s)
+    {
+        const T zero = _mm256_setzero_si256();
+        const T low = alphaWords(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero));
+        const T high = alphaWords(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero));
+        return _mm256_and_si256(_mm256_packus_epi16(low, high), colour());
+    }
+};
+
+#include "pixels/span_vector.h"
+
+} // namespace SpansAvx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif // HERON_BLIT_X86
+
+namespace {
+
+using namespace Spans;
+
+template <class Rule, class Src, class Dst>
+struct Combination {
+    template <class Step>
+    static constexpr SpanMember member()
+    {
+        constexpr SpanFunction plain = &plainRow<Rule, Src, Dst, Step>;
+#if HERON_BLIT_X86
+        return {Rule::mode,
+                Src::code,
+                Dst::code,
+                Step::oneToOne,
+                {plain, &SpansSse42::vectorRow<Rule, Src, Dst, Step>, &SpansAvx2::vectorRow<Rule, Src, Dst, Step>},
+                Rule::label,
+                Src::label,
+                Dst::label};
+#else
+        return {Rule::mode, Src::code, Dst::code, Step::oneToOne, {plain, plain, plain},
+                Rule::label, Src::label, Dst::label};
+#endif
+    }
+};
+
+template <class... Combinations>
+constexpr std::array<SpanMember, 2 * sizeof...(Combinations)> buildTable()
+{
+    return {{Combinations::template member<OneToOne>()..., Combinations::template member<Stepping>()...}};
+}
+
+// The 21 combinations; each becomes a one-to-one and a stepping member.
+constexpr auto spanTable = buildTable<
+    Combination<CopyRule, FromARGB8888, ToARGB8888>,
+    Combination<CopyRule, FromARGB8888, ToRGB565>,
+    Combination<CopyRule, FromIndexed8Pal32, ToARGB8888>,
+    Combination<CopyRule, FromRGB565, ToRGB565>,
+    Combination<CopyRule, FromIndexed8Pal16, ToRGB565>,
+    Combination<ColorKeyRule, FromARGB8888, ToARGB8888>,
+    Combination<ColorKeyRule, FromIndexed8Pal32, ToARGB8888>,
+    Combination<ColorKeyRule, FromRGB565, ToRGB565>,
+    Combination<ColorKeyRule, FromIndexed8Pal16, ToRGB565>,
+    Combination<AddRule, FromARGB8888, ToARGB8888>,
+    Combination<AddRule, FromIndexed8Pal32, ToARGB8888>,
+    Combination<AddRule, FromRGB565, ToRGB565>,
+    Combination<AddRule, FromIndexed8Pal16, ToRGB565>,
+    Combination<SubtractRule, FromARGB8888, ToARGB8888>,
+    Combination<SubtractRule, FromIndexed8Pal32, ToARGB8888>,
+    Combination<SubtractRule, FromRGB565, ToRGB565>,
+    Combination<SubtractRule, FromIndexed8Pal16, ToRGB565>,
+    Combination<AlphaRule, FromARGB8888, ToARGB8888>,
+    Combination<AlphaRule, FromIndexed8Pal32, ToARGB8888>,
+    Combination<AlphaRule, FromARGB8888, ToRGB565>,
+    Combination<AlphaRule, FromIndexed8Pal32, ToRGB565>>();
+
+static_assert(spanTable.size() == 42, "21 combinations, two stepping kinds each");
+
+bool processorRuns(BlitPath path)
+{
+#if HERON_BLIT_X86
+    __builtin_cpu_init();
+    switch (path) {
+    case BlitPath::Plain: return true;
+    case BlitPath::Sse42: return __builtin_cpu_supports("sse4.2");
+    case BlitPath::Avx2: return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("avx2");
+    }
+    return false;
+#else
+    return path == BlitPath::Plain;
+#endif
+}
+
+BlitPath startingPath()
+{
+    const char* plain = std::getenv("HERON_PLAIN_BLIT");
+    if (plain && std::strcmp(plain, "1") == 0)
+        return BlitPath::Plain;
+    return widestBlitPath();
+}
+
+BlitPath& currentPath()
+{
+    static BlitPath path = startingPath();
+    return path;
+}
+
+} // namespace
+
+std::string SpanMember::name() const
+{
+    return std::string(blendLabel) + " " + sourceLabel + " -> " + destinationLabel +
+           (oneToOne ? ", one-to-one" : ", stepping");
+}
+
+const SpanMember* spanMembers() { return spanTable.data(); }
+
+size_t spanMemberCount() { return spanTable.size(); }
+
+const SpanMember* findSpan(int32_t blendMode, int32_t sourceCode, int32_t destinationCode, bool oneToOne)
+{
+    for (const SpanMember& member : spanTable)
+        if (member.blendMode == blendMode && member.sourceCode == sourceCode &&
+            member.destinationCode == destinationCode && member.oneToOne == oneToOne)
+            return &member;
+    return nullptr;
+}
+
+BlitPath widestBlitPath()
+{
+    static const BlitPath widest = processorRuns(BlitPath::Avx2)    ? BlitPath::Avx2
+                                   : processorRuns(BlitPath::Sse42) ? BlitPath::Sse42
+                                                                    : BlitPath::Plain;
+    return widest;
+}
+
+void setBlitPath(BlitPath path)
+{
+    const int wanted = int(path);
+    const int widest = int(widestBlitPath());
+    currentPath() = BlitPath(wanted < 0 ? 0 : (wanted > widest ? widest : wanted));
+}
+
+BlitPath blitPath() { return currentPath(); }
+
+const char* blitPathName(BlitPath path)
+{
+    switch (path) {
+    case BlitPath::Plain: return "plain";
+    case BlitPath::Sse42: return "SSE4.2";
+    case BlitPath::Avx2: return "AVX2";
+    }
+    return "unknown";
+}
+
+} // namespace Heron

@@ -1,0 +1,102 @@
+// The vector forms of the span functions, written once against a vector
+// policy `Vec` (four pixels in SSE registers, eight in AVX2 registers) that
+// the including file defines in the enclosing namespace just before it
+// includes this file; included once per instruction set, so it has no
+// include guard. Every form gives exactly what Spans::plainRow gives: the
+// vector rules below are the per-pixel rules of span_rules.h, lane by lane.
+//
+// Vec provides: T, lanes, load, store, fromPixels (lanes scalar values),
+// doubled (lanes/2 pixels, each twice), evens (every second of 2 x lanes
+// pixels), and the rules keyed, add, subtract, alpha on ARGB8888 lanes.
+
+// Source pixels for the next `lanes` destination pixels of a general row:
+// one scalar fetch per lane.
+template <class Src, class Step>
+inline typename Vec::T fetchLanes(const uint8_t* src, uint32_t k, uint32_t sx, uint32_t step,
+                                  const uint8_t* palette)
+{
+    uint32_t values[Vec::lanes];
+    for (uint32_t lane = 0; lane < Vec::lanes; ++lane) {
+        const uint32_t i = Step::oneToOne ? k + lane : (sx + lane * step) >> 16;
+        values[lane] = Src::pixel(src, i, palette);
+    }
+    return Vec::fromPixels(values);
+}
+
+template <class Rule>
+inline typename Vec::T combine(typename Vec::T d, typename Vec::T s)
+{
+    if constexpr (Rule::mode == Copy)
+        return s;
+    else if constexpr (Rule::mode == ColorKey)
+        return Vec::keyed(d, s);
+    else if constexpr (Rule::mode == Add)
+        return Vec::add(d, s);
+    else if constexpr (Rule::mode == Subtract)
+        return Vec::subtract(d, s);
+    else
+        return Vec::alpha(d, s);
+}
+
+template <class Rule>
+inline void writeLanes(uint8_t* p, typename Vec::T s)
+{
+    const typename Vec::T d = (Rule::readsDestination || Rule::keyed) ? Vec::load(p) : s;
+    Vec::store(p, combine<Rule>(d, s));
+}
+
+template <class Rule, class Src, class Dst, class Step>
+void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, uint32_t step,
+               const uint8_t* palette)
+{
+    using namespace Spans;
+    // The vector rules work on ARGB8888 lanes; the index-0 key of an indexed
+    // source is not visible in its palette entries, so that one stays plain.
+    constexpr bool vectorised = Dst::code == ARGB8888 && Src::wide &&
+                                (Rule::mode != ColorKey || Src::code == ARGB8888);
+    if constexpr (Rule::mode == Copy && Step::oneToOne && Src::code == Dst::code) {
+        std::memmove(dst, src, size_t(count) * Dst::bytes);
+    } else if constexpr (!vectorised) {
+        plainRow<Rule, Src, Dst, Step>(dst, src, count, sx, step, palette);
+    } else {
+        constexpr uint32_t lanes = Vec::lanes;
+        uint32_t k = 0;
+        if constexpr (!Step::oneToOne && Src::code == ARGB8888) {
+            if (step == 0x8000) {
+                // Magnified twice: from an even phase, pairs of destination
+                // pixels share one source pixel.
+                if (count > 0 && (sx & 0xFFFF) >= 0x8000) {
+                    plainRow<Rule, Src, Dst, Step>(dst, src, 1, sx, step, palette);
+                    k = 1;
+                    sx += step;
+                }
+                for (; k + lanes <= count; k += lanes, sx += lanes * step)
+                    writeLanes<Rule>(dst + 4 * size_t(k), Vec::doubled(src + 4 * size_t(sx >> 16)));
+            } else if (step == 0x20000) {
+                // Reduced twice: every second source pixel. The load takes one
+                // pixel past the last sample, so it runs only while a further
+                // sample (which lies beyond that pixel) remains.
+                for (; k + lanes < count; k += lanes, sx += lanes * step)
+                    writeLanes<Rule>(dst + 4 * size_t(k), Vec::evens(src + 4 * size_t(sx >> 16)));
+            } else {
+                for (; k + lanes <= count; k += lanes, sx += lanes * step)
+                    writeLanes<Rule>(dst + 4 * size_t(k), fetchLanes<Src, Step>(src, k, sx, step, palette));
+            }
+        } else {
+            for (; k + lanes <= count; k += lanes) {
+                typename Vec::T s;
+                if constexpr (Step::oneToOne && Src::code == ARGB8888)
+                    s = Vec::load(src + 4 * size_t(k));
+                else
+                    s = fetchLanes<Src, Step>(src, k, sx, step, palette);
+                writeLanes<Rule>(dst + 4 * size_t(k), s);
+                if constexpr (!Step::oneToOne)
+                    sx += lanes * step;
+            }
+        }
+        if (k < count) {
+            const uint8_t* rest = Step::oneToOne ? src + size_t(k) * Src::bytes : src;
+            plainRow<Rule, Src, Dst, Step>(dst + 4 * size_t(k), rest, count - k, sx, step, palette);
+        }
+    }
+}

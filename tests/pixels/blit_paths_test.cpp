@@ -1,0 +1,231 @@
+// Every vector form of every span function, and every blit path as a whole,
+// gives exactly what the plain per-pixel path gives, on random pixels from a
+// fixed seed, with odd widths so that the tails after the vector blocks run.
+// A mismatch names the span member, the path and the row.
+#include "pixels/bitmap.h"
+#include "pixels/blit_spans.h"
+#include "pixels/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Heron;
+
+namespace {
+
+std::vector<BlitPath> fastPaths()
+{
+    std::vector<BlitPath> all;
+    for (int p = 1; p <= int(widestBlitPath()); ++p)
+        all.push_back(BlitPath(p));
+    return all;
+}
+
+int bytesOf(int code) { return ColorFormat(code).bytesPerPixel; }
+
+// Random source pixels with a share of keys (black with any alpha, index 0,
+// 565 zero) and of fully transparent and opaque alphas, so that every branch
+// of the rules is met.
+void randomSource(std::mt19937& random, uint8_t* p, size_t count, int code)
+{
+    const int bytes = bytesOf(code);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v = random();
+        switch (random() % 8) {
+        case 0: v &= 0xFF000000u; break; // a key
+        case 1: v &= 0x00FFFFFFu; break; // alpha 0
+        case 2: v |= 0xFF000000u; break; // alpha 255
+        default: break;
+        }
+        if (bytes == 1 && random() % 6 == 0)
+            v = 0;
+        std::memcpy(p + i * bytes, &v, size_t(bytes));
+    }
+}
+
+void randomBytes(std::mt19937& random, uint8_t* p, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        p[i] = uint8_t(random());
+}
+
+class BlitPathsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        initTables();
+        saved = blitPath();
+    }
+    void TearDown() override { setBlitPath(saved); }
+    BlitPath saved = BlitPath::Plain;
+};
+
+TEST_F(BlitPathsTest, TableHoldsTwentyOneCombinationsInBothSteppingKindsWithDistinctNames)
+{
+    ASSERT_EQ(spanMemberCount(), 42u);
+    std::set<std::string> names;
+    for (size_t i = 0; i < spanMemberCount(); ++i) {
+        const SpanMember& member = spanMembers()[i];
+        names.insert(member.name());
+        EXPECT_EQ(findSpan(member.blendMode, member.sourceCode, member.destinationCode, member.oneToOne), &member)
+            << member.name();
+        EXPECT_NE(findSpan(member.blendMode, member.sourceCode, member.destinationCode, !member.oneToOne), nullptr)
+            << member.name();
+    }
+    EXPECT_EQ(names.size(), 42u);
+    EXPECT_EQ(findSpan(Add, ARGB8888, ARGB8888, true)->name(), "Add ARGB8888 -> ARGB8888, one-to-one");
+}
+
+// Each span member on its own: rows of many odd lengths, and for stepping
+// members the exact ratios that have their own vector code (from both
+// phases) besides general steps. The source row is allocated to hold exactly
+// the pixels sampled, so an over-read is caught by the sanitizer build.
+TEST_F(BlitPathsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
+{
+    struct Walk {
+        uint32_t sx, step;
+    };
+    const Walk walks[] = {{0x4000, 0x8000},  {0xC000, 0x8000},  {0x38000, 0x8000}, {0x8000, 0x20000},
+                          {0x1000, 0x20000}, {0x8000, 0x18000}, {0x2AAA, 0x5555},  {0x7000, 0x13333},
+                          {0x30000, 0},      {0x8000, 0x10000}};
+    const uint32_t counts[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 319};
+    std::mt19937 random(20260221);
+    std::vector<uint8_t> palette(1024);
+
+    for (BlitPath path : fastPaths()) {
+        for (size_t m = 0; m < spanMemberCount(); ++m) {
+            const SpanMember& member = spanMembers()[m];
+            const SpanFunction plain = member.forms[int(BlitPath::Plain)];
+            const SpanFunction fast = member.forms[int(path)];
+            const int sourceBytes = bytesOf(member.sourceCode);
+            const int destinationBytes = bytesOf(member.destinationCode);
+            const size_t walkCount = member.oneToOne ? 1 : sizeof(walks) / sizeof(walks[0]);
+            for (size_t w = 0; w < walkCount; ++w) {
+                for (uint32_t count : counts) {
+                    const Walk walk = member.oneToOne ? Walk{0, 0x10000} : walks[w];
+                    const size_t sampled =
+                        member.oneToOne ? count : size_t((walk.sx + uint64_t(count - 1) * walk.step) >> 16) + 1;
+                    std::vector<uint8_t> source(sampled * size_t(sourceBytes));
+                    randomSource(random, source.data(), sampled, member.sourceCode);
+                    randomBytes(random, palette.data(), palette.size());
+                    palette[0] = palette[1] = palette[2] = 0; // a black entry among the indices
+                    std::vector<uint8_t> expected(size_t(count) * size_t(destinationBytes));
+                    randomBytes(random, expected.data(), expected.size());
+                    std::vector<uint8_t> actual = expected;
+
+                    plain(expected.data(), source.data(), count, walk.sx, walk.step, palette.data());
+                    fast(actual.data(), source.data(), count, walk.sx, walk.step, palette.data());
+                    for (size_t i = 0; i < expected.size(); ++i)
+                        ASSERT_EQ(actual[i], expected[i])
+                            << member.name() << " on " << blitPathName(path) << ": " << count << " pixels, sx 0x"
+                            << std::hex << walk.sx << ", step 0x" << walk.step << std::dec << ", byte " << i
+                            << " (pixel " << i / size_t(destinationBytes) << ")";
+                }
+            }
+        }
+    }
+}
+
+void randomBitmap(std::mt19937& random, Bitmap& bitmap)
+{
+    randomSource(random, bitmap.pixels, size_t(bitmap.width) * bitmap.height, bitmap.format.code);
+    if (bitmap.palette)
+        randomBytes(random, bitmap.palette, 256 * size_t(bitmap.format.paletteBytes));
+}
+
+// Whole blits, which add the row shortcuts (one span over a contiguous
+// block, repeated rows of a magnified copy) to the span forms.
+TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
+{
+    struct Shape {
+        const char* what;
+        uint32_t sourceWidth, sourceHeight, destinationWidth, destinationHeight;
+        FloatRect dstWindow;
+    };
+    const Shape shapes[] = {
+        {"same size", 41, 29, 41, 29, {0, 0, 1, 1}},
+        {"same size, offset", 41, 29, 41, 29, {0.13f, 0.21f, 1, 1}},
+        {"twice as large", 21, 15, 42, 30, {0, 0, 1, 1}},
+        {"half as large", 84, 58, 42, 29, {0, 0, 1, 1}},
+        {"half as large, offset", 84, 58, 42, 29, {0.3f, 0.1f, 0.7f, 0.9f}},
+        {"odd ratio", 37, 23, 41, 29, {0, 0, 1, 1}},
+        {"odd ratio into a window", 53, 31, 41, 29, {0.1f, 0.2f, 0.55f, 0.5f}},
+    };
+    const int sources[] = {ARGB8888, Indexed8Pal32, RGB565, Indexed8Pal16};
+    const int destinations[] = {ARGB8888, RGB565};
+    std::mt19937 random(77);
+
+    for (BlitPath path : fastPaths()) {
+        for (const Shape& shape : shapes) {
+            for (int32_t mode = Copy; mode <= Alpha; ++mode) {
+                for (int sourceCode : sources) {
+                    for (int destinationCode : destinations) {
+                        Bitmap source(shape.sourceWidth, shape.sourceHeight, sourceCode);
+                        Bitmap expected(shape.destinationWidth, shape.destinationHeight, destinationCode);
+                        Bitmap actual(shape.destinationWidth, shape.destinationHeight, destinationCode);
+                        randomBitmap(random, source);
+                        randomBytes(random, expected.pixels, expected.size);
+                        std::memcpy(actual.pixels, expected.pixels, expected.size);
+                        source.blendMode = mode;
+                        source.dstWindow = shape.dstWindow;
+
+                        setBlitPath(BlitPath::Plain);
+                        source.blit(expected);
+                        setBlitPath(path);
+                        source.blit(actual);
+
+                        const SpanMember* member = findSpan(mode, sourceCode, destinationCode, source.stepX == 0x10000);
+                        const std::string name = member ? member->name() : "no span function";
+                        for (uint32_t i = 0; i < expected.size; ++i)
+                            ASSERT_EQ(actual.pixels[i], expected.pixels[i])
+                                << name << ", " << shape.what << ", on " << blitPathName(path) << ": row "
+                                << i / expected.pitch << ", byte " << i % expected.pitch;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BlitPathsTest, FullFrameScalesMatchThePlainPath)
+{
+    // The intro's own sizes: pictures of a quarter, the same and four times
+    // the frame's area, in every blend mode.
+    const uint32_t sizes[][2] = {{160, 100}, {320, 200}, {640, 400}};
+    std::mt19937 random(5);
+    for (BlitPath path : fastPaths()) {
+        for (const auto& size : sizes) {
+            for (int32_t mode = Copy; mode <= Alpha; ++mode) {
+                Bitmap picture(size[0], size[1], ARGB8888), expected(320, 200, ARGB8888), actual(320, 200, ARGB8888);
+                randomBitmap(random, picture);
+                randomBytes(random, expected.pixels, expected.size);
+                std::memcpy(actual.pixels, expected.pixels, expected.size);
+                picture.blendMode = mode;
+                setBlitPath(BlitPath::Plain);
+                picture.blit(expected);
+                setBlitPath(path);
+                picture.blit(actual);
+                const SpanMember* member = findSpan(mode, ARGB8888, ARGB8888, picture.stepX == 0x10000);
+                ASSERT_NE(member, nullptr);
+                EXPECT_EQ(0, std::memcmp(actual.pixels, expected.pixels, expected.size))
+                    << member->name() << ", " << size[0] << " x " << size[1] << " on " << blitPathName(path);
+            }
+        }
+    }
+}
+
+TEST_F(BlitPathsTest, PathSwitchClampsToWhatTheProcessorRuns)
+{
+    setBlitPath(BlitPath::Plain);
+    EXPECT_EQ(blitPath(), BlitPath::Plain);
+    setBlitPath(BlitPath::Avx2);
+    EXPECT_EQ(blitPath(), widestBlitPath());
+    EXPECT_LE(int(blitPath()), int(BlitPath::Avx2));
+}
+
+} // namespace
