@@ -1,0 +1,246 @@
+// Primitive assembly: raster-path choice in `begin`, per-vertex transform in
+// `vertex`, and the array forms that take positions transformed in advance.
+#include "raster/pipeline.h"
+
+#include "foundation/exception.h"
+#include "pixels/bitmap.h"
+
+#include <cmath>
+
+namespace Heron {
+namespace Raster {
+
+namespace {
+
+// Stand-ins for the scan converters: a path is installed and its primitives
+// are assembled, but nothing reaches the frame yet.
+void discardPolygon(int, RasterVertex**) {}
+void discardLine(float, float, float, float, float, float) {}
+
+bool isIndexedCode(int code) { return (code & 0x10) != 0; }
+
+// A path that reads a texture needs its pixels and, for indexed formats (and
+// Grey8, which reads through a palette as well), its palette.
+void requireTexels(const Bitmap& texture)
+{
+    const bool missing = texture.pixels == nullptr ||
+                         (isIndexedCode(texture.format.code) && texture.palette == nullptr);
+    if (missing)
+        throw Exception(Exception::Category::None, Exception::Code::None, texture.name);
+}
+
+const Bitmap& boundTexture(const Bitmap* texture)
+{
+    // Binding an id before any texture was registered binds an empty entry.
+    if (texture == nullptr)
+        throw Exception(Exception::Category::None, Exception::Code::None,
+                        "RenderDriver::begin(): no texture bound");
+    return *texture;
+}
+
+void takeTextureParameters(RenderState& s)
+{
+    const Bitmap& texture = boundTexture(s.texture);
+    s.texScaleU = float(texture.width) - 1.0f;
+    s.texScaleV = float(texture.height) - 1.0f;
+    if (texture.width != 256 || texture.height != 256) {
+        // 16.16 masks that wrap texel coordinates on power-of-two sizes;
+        // (2^log2 + 0xFFFF) << 16 in 32 bits is (size - 1) << 16.
+        s.uMask = uint32_t(((uint64_t(1) << texture.log2Width) + 0xFFFF) << 16);
+        s.vMask = uint32_t(((uint64_t(1) << texture.log2Height) + 0xFFFF) << 16);
+        s.vShift = 16u - texture.log2Width;
+    }
+    requireTexels(texture);
+    s.texPixels = texture.pixels;
+    s.texPalette = isIndexedCode(texture.format.code) ? texture.palette : nullptr;
+}
+
+void takeEnvironmentParameters(RenderState& s)
+{
+    const Bitmap& texture = boundTexture(s.envTexture);
+    s.envScaleS = float(texture.width) - 1.0f;
+    s.envScaleT = float(texture.height) - 1.0f;
+    requireTexels(texture);
+    s.envPixels = texture.pixels;
+    s.envPalette = isIndexedCode(texture.format.code) ? texture.palette : nullptr;
+}
+
+// Object space to clip space by the combined matrix, w = 1 on entry.
+void transformToClip(const RenderState& s, RasterVertex& v)
+{
+    v.w = 1.0f;
+    s.combined.transformHomogeneous(v.x, v.y, v.z, v.w);
+}
+
+// Environment coordinates from the reflection of the eye ray about the
+// vertex normal, then eye space to clip space.
+void sphereMap(RenderState& s, RasterVertex& v)
+{
+    v.w = 1.0f;
+    s.modelView().transformHomogeneous(v.x, v.y, v.z, v.w);
+
+    Vector3 n(v.nx, v.ny, v.nz);
+    s.normalMatrix.transformDirection(n);
+
+    const double length = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+    const Vector3 d(float(v.x / length), float(v.y / length), float(v.z / length));
+    const float k = float(2.0 * (double(n.x) * d.x + double(n.y) * d.y + double(n.z) * d.z));
+    const Vector3 r(float(d.x - double(k) * n.x), float(d.y - double(k) * n.y),
+                    float(d.z - double(k) * n.z));
+    const double rz = double(r.z) + 1.0;
+    const float m = float(2.0 * std::sqrt(double(r.x) * r.x + double(r.y) * r.y + rz * rz));
+
+    v.s = float((r.x / double(m) + 0.5) * s.envScaleS);
+    v.t = float((-(r.y / double(m)) + 0.5) * s.envScaleT);
+
+    s.projection().transformHomogeneous(v.x, v.y, v.z, v.w);
+}
+
+// Vertices past the pending list's capacity are dropped, never stored.
+void appendPending(RenderState& s, RasterVertex* v)
+{
+    if (s.pendingCount < RenderState::PendingCapacity)
+        s.pending[s.pendingCount++] = v;
+}
+
+// Three consecutive floats of a vertex cache; indices outside it read zero.
+float cacheValue(const GrowArray<float>& cache, int index, int component)
+{
+    if (index < 0)
+        return 0.0f;
+    return cache.get(size_t(index) * 3 + size_t(component));
+}
+
+void completeLine(RenderState& s)
+{
+    for (int i = 0; i < 2; ++i)
+        transformToClip(s, *s.pending[i]);
+    if (s.lineEntry != nullptr) {
+        const RasterVertex& a = *s.pending[0];
+        const RasterVertex& b = *s.pending[1];
+        s.lineEntry(a.x, a.y, a.z, b.x, b.y, b.z);
+    }
+    s.pendingCount = 0;
+}
+
+void completePolygon(RenderState& s, int count)
+{
+    if (s.caps & (CapBitWireframe | CapBitSolid)) {
+        for (int i = 0; i < count; ++i)
+            transformToClip(s, *s.pending[i]);
+    } else if (s.caps & CapBitTexture) {
+        for (int i = 0; i < count; ++i) {
+            RasterVertex& v = *s.pending[i];
+            transformToClip(s, v);
+            v.u = v.u * s.texScaleU;
+            v.v = v.v * s.texScaleV;
+        }
+    } else if (s.caps & CapBitSphereMap) {
+        for (int i = 0; i < count; ++i)
+            sphereMap(s, *s.pending[i]);
+    } else {
+        return; // no fill cap: nothing drawn, the vertices stay pending
+    }
+    if (s.polygonEntry != nullptr)
+        s.polygonEntry(count, s.pending);
+    s.pendingCount = 0;
+}
+
+void completeArrayTriangle(RenderState& s)
+{
+    if (s.pendingCount != 3)
+        return;
+    if (s.polygonEntry != nullptr)
+        s.polygonEntry(3, s.pending);
+    s.pendingCount = 0;
+}
+
+} // namespace
+
+void installRasterPath(RasterPath path)
+{
+    RenderState& s = renderState;
+    s.path = path;
+    switch (path) {
+    case RasterPath::None:
+        return;
+    case RasterPath::Wireframe:
+        s.polygonEntry = discardPolygon;
+        if (s.primitive == PrimLines)
+            s.lineEntry = discardLine;
+        return;
+    case RasterPath::Solid:
+    case RasterPath::SolidDepth:
+        s.polygonEntry = discardPolygon;
+        return;
+    case RasterPath::Textured:
+    case RasterPath::TexturedDepth:
+        s.polygonEntry = discardPolygon;
+        takeTextureParameters(s);
+        return;
+    case RasterPath::SphereMapDepth:
+        s.polygonEntry = discardPolygon;
+        takeEnvironmentParameters(s);
+        return;
+    }
+}
+
+void begin(int primitive)
+{
+    RenderState& s = renderState;
+    s.primitive = primitive;
+    s.pendingCount = 0;
+    refreshDerivedMatrices();
+    const RasterPath path = selectRasterPath(s.caps);
+    // A cap state without a path keeps what the previous begin installed.
+    if (path != RasterPath::None)
+        installRasterPath(path);
+}
+
+void vertex(RasterVertex* v)
+{
+    RenderState& s = renderState;
+    appendPending(s, v);
+    switch (s.primitive) {
+    case PrimLines:
+        if (s.pendingCount == 2)
+            completeLine(s);
+        break;
+    case PrimTriangles:
+        if (s.pendingCount == 3)
+            completePolygon(s, 3);
+        break;
+    case PrimQuads:
+        if (s.pendingCount == 4)
+            completePolygon(s, 4);
+        break;
+    default:
+        break; // unknown primitive: vertices are only collected
+    }
+}
+
+void arrayVertex(RasterVertex* v, int index)
+{
+    RenderState& s = renderState;
+    appendPending(s, v);
+    v->x = cacheValue(s.positionCache, index, 0);
+    v->y = cacheValue(s.positionCache, index, 1);
+    v->z = cacheValue(s.positionCache, index, 2);
+    completeArrayTriangle(s);
+}
+
+void arrayVertexNormal(RasterVertex* v, int index, int normalIndex)
+{
+    RenderState& s = renderState;
+    appendPending(s, v);
+    v->x = cacheValue(s.positionCache, index, 0);
+    v->y = cacheValue(s.positionCache, index, 1);
+    v->z = cacheValue(s.positionCache, index, 2);
+    v->nx = cacheValue(s.normalCache, normalIndex, 0);
+    v->ny = cacheValue(s.normalCache, normalIndex, 1);
+    v->nz = cacheValue(s.normalCache, normalIndex, 2);
+    completeArrayTriangle(s);
+}
+
+} // namespace Raster
+} // namespace Heron
