@@ -46,8 +46,8 @@ public:
 
     // Mixes the next `frames` frames of the playing modules into
     // `interleavedStereo` (2 x `frames` samples, 16-bit, left first). Always
-    // delivers exactly `frames` frames: silence where nothing plays, or before
-    // BASS_Start, or after BASS_Stop.
+    // delivers exactly `frames` frames: silence where nothing plays, before
+    // BASS_Start, after BASS_Stop, and while the device backend is in use.
     void render(int16_t* interleavedStereo, size_t frames);
     std::vector<int16_t> render(size_t frames);
     // Renders `frames` frames into a 16-bit stereo WAV file at rate().

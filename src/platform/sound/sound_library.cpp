@@ -278,7 +278,8 @@ public:
 
     void render(int16_t* out, size_t frames)
     {
-        if (initialised && started)
+        // With the device backend the output thread is the one mixing.
+        if (recording && initialised && started)
             mix(out, frames);
         else
             std::fill(out, out + 2 * frames, int16_t(0));
