@@ -34,13 +34,16 @@ enum ClipMaskBit : uint32_t {
     ClipRight = 0x20,
 };
 
-// The record streamed through `vertex`, rewritten in place by the driver.
+// The record streamed through `vertex`, rewritten in place by the driver
+// (positions become clip then screen coordinates, u/v are scaled to texels,
+// s/t written), so a record is rebuilt before it is submitted again. A new
+// record draws all its edges; its other fields start undefined.
 struct RasterVertex {
     float x, y;   // object space on entry, then clip and screen space
     float nx, ny; // vertex normal, used by sphere mapping
     float u, v;   // texture coordinates 0..1 on entry, texels after `vertex`
     float s, t;   // environment-map coordinates in texels
-    uint8_t edgeVisible; // the edge to the next vertex is drawn in wireframe
+    uint8_t edgeVisible = 1; // the edge to the next vertex is drawn in wireframe
     float z;
     float w;
     float nz;
@@ -81,7 +84,9 @@ struct RenderDriver {
 };
 static_assert(sizeof(RenderDriver) == 30 * sizeof(void (*)()), "30 slots, no padding");
 
-// Fills every slot with the rasterizer's operations, in slot order.
+// Fills every slot with the rasterizer's operations, in slot order. The
+// operations act on the one process-wide render state, whichever table they
+// are called through.
 void fillRenderDriver(RenderDriver& driver);
 // Binds the render state to the Screen's back buffer: depth buffer, frame
 // pointer and pitch, matrices, viewport. Throws Exception(Screen,

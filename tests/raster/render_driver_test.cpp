@@ -636,7 +636,6 @@ RasterVertex at(float x, float y, float z)
     v.x = x;
     v.y = y;
     v.z = z;
-    v.edgeVisible = 1;
     return v;
 }
 
@@ -667,6 +666,15 @@ protected:
         return v;
     }
 };
+
+TEST(RasterVertexRecord, ANewRecordDrawsAllItsEdges)
+{
+    RasterVertex fresh;
+    EXPECT_EQ(fresh.edgeVisible, 1);
+    RasterVertex zeroed{};
+    EXPECT_EQ(zeroed.edgeVisible, 1);
+    EXPECT_EQ(zeroed.x, 0.0f);
+}
 
 TEST(RasterPathChoice, ExactCapStatesSelectAPath)
 {
