@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -474,6 +477,49 @@ TEST_F(MusicDeviceOutput, WithoutASoundDeviceTheIntroPlaysOnTheSilentDevice)
         EXPECT_GT(stats.framesPlayed, 0u);
     }
     EXPECT_EQ(BASS_Free(), 0); // the guards released it
+}
+
+// Captures what is written to stderr (fd 2) while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::string& path) : file(path)
+    {
+        std::fflush(stderr);
+        saved = dup(2);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        close(fd);
+    }
+    std::string text()
+    {
+        if (saved >= 0) {
+            std::fflush(stderr);
+            dup2(saved, 2);
+            close(saved);
+            saved = -1;
+        }
+        const auto bytes = readBytes(file);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    ~StderrCapture() { text(); }
+
+private:
+    std::string file;
+    int saved = -1;
+};
+
+// Where ALSA has no card, opening its default device fails after ALSA has
+// printed a page of complaints; the viewer's terminal must not see them.
+TEST_F(MusicDeviceOutput, KeepsAlsaComplaintsOffTheTerminal)
+{
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    StderrCapture capture(dir->path + "/stderr.txt");
+    const int opened = BASS_Init(-1, Rate, 0, nullptr);
+    BASS_Free();
+    const std::string printed = capture.text();
+    if (opened)
+        GTEST_SKIP() << "this machine has an ALSA device";
+    EXPECT_EQ(printed, "");
 }
 
 TEST_F(MusicDeviceOutput, PlayReturnsAtOnceWhileTheOutputIsNotStarted)
