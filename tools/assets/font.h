@@ -1,0 +1,29 @@
+// The generator's own 5 x 7 bitmap font: capitals, digits, a few signs and
+// the small letters without descenders. Glyphs are drawn as scaled cells
+// with antialiased edges.
+#pragma once
+
+#include "image.h"
+
+#include <string>
+
+namespace Demo {
+
+struct TextStyle {
+    float scale = 2;        // pixels per font cell
+    float spacing = 1;      // cells between letters
+    Col color{1, 1, 1, 1};
+};
+
+// Width in pixels of `text` drawn with `style`.
+float textWidth(const std::string& text, const TextStyle& style);
+float textHeight(const TextStyle& style);
+// Draws `text` with its top-left corner at (x, y).
+void drawText(Image& img, float x, float y, const std::string& text, const TextStyle& style);
+// Centred horizontally on cx.
+void drawTextCentered(Image& img, float cx, float y, const std::string& text, const TextStyle& style);
+// The 7 rows of a glyph as strings of '#' and '.'; nullptr when the font
+// lacks the character (drawn as a space).
+const char* const* glyphRows(char c);
+
+} // namespace Demo

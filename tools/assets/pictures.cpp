@@ -1,0 +1,564 @@
+#include "pictures.h"
+
+#include "font.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+namespace Demo::Pictures {
+
+namespace {
+
+constexpr float Pi = 3.14159265f;
+
+// The palette of the whole demo: cool water and dawn greys and blues, one
+// warm accent.
+const Col Night = hex(0x0B1626), Deep = hex(0x1C3050), Steel = hex(0x4A6684), Mist = hex(0xA9BCCD),
+          Pale = hex(0xE4ECF2), Dawn = hex(0xF4D9C0), Accent = hex(0xE8803A), Reed = hex(0x56705E),
+          White = {1, 1, 1, 1}, Black = {0, 0, 0, 1};
+// Inks for the credits as they should look on the white frame.
+const Col InkNavy = hex(0x14233F), InkAccent = hex(0xB8561E), InkGrey = hex(0x3A4656);
+
+// All layouts are written for 320 x 200 and scaled to the picture's size.
+struct Canvas {
+    Image img;
+    float s; // pixels per layout unit
+    Canvas(int w, int h, Col fill = Black) : img(w, h, fill), s(w / 320.0f) {}
+    float X(float x) const { return x * s; }
+};
+
+void text(Canvas& c, float x, float y, const std::string& t, float scale, Col col, bool centered = false) {
+    TextStyle st;
+    st.scale = scale * c.s;
+    st.color = col;
+    if (centered)
+        drawTextCentered(c.img, c.X(x), c.X(y), t, st);
+    else
+        drawText(c.img, c.X(x), c.X(y), t, st);
+}
+
+// A heron standing, facing left, feet at (x, y), `h` layout units tall.
+// `wing` 0 folded, 1 raised, 2 lowered.
+void heron(Canvas& c, float x, float y, float h, Col body, Col beak, int wing = 0, float opacity = 1) {
+    float k = h / 2.2f;
+    auto P = [&](float lx, float ly) { return Vec2{c.X(x + lx * k), c.X(y - ly * k)}; };
+    auto L = [&](float ax, float ay, float bx, float by, float w) {
+        Vec2 a = P(ax, ay), b = P(bx, by);
+        line(c.img, a.x, a.y, b.x, b.y, c.X(w * k), body, opacity);
+    };
+    L(-0.08f, 0, -0.02f, 0.95f, 0.035f);
+    L(0.08f, 0, 0.03f, 0.95f, 0.035f);
+    L(-0.08f, 0, -0.2f, 0.0f, 0.03f);
+    Vec2 b = P(0.05f, 1.15f);
+    ellipse(c.img, b.x, b.y, c.X(0.46f * k), c.X(0.2f * k), -0.25f, body, opacity);
+    polygon(c.img, {P(0.3f, 1.22f), P(0.72f, 0.98f), P(0.35f, 1.02f)}, body, opacity);
+    L(-0.3f, 1.22f, -0.36f, 1.55f, 0.09f);
+    L(-0.36f, 1.55f, -0.22f, 1.82f, 0.08f);
+    L(-0.22f, 1.82f, -0.3f, 2.02f, 0.075f);
+    Vec2 hd = P(-0.32f, 2.05f);
+    ellipse(c.img, hd.x, hd.y, c.X(0.11f * k), c.X(0.075f * k), 0, body, opacity);
+    polygon(c.img, {P(-0.4f, 2.09f), P(-0.4f, 2.01f), P(-0.82f, 2.04f)}, beak, opacity);
+    L(-0.26f, 2.1f, 0.02f, 2.2f, 0.02f);
+    if (wing == 1)
+        polygon(c.img, {P(-0.1f, 1.3f), P(0.15f, 2.35f), P(0.55f, 2.25f), P(0.8f, 1.75f), P(0.3f, 1.25f)}, body, opacity);
+    else if (wing == 2)
+        polygon(c.img, {P(-0.1f, 1.25f), P(0.25f, 0.55f), P(0.65f, 0.45f), P(0.85f, 0.8f), P(0.35f, 1.2f)}, body, opacity);
+}
+
+// A tuft of reeds: thin curved blades from (x, y) upwards.
+void reeds(Canvas& c, float x, float y, float h, int blades, Col col, uint32_t seed, float width = 1.2f) {
+    Random r(seed);
+    for (int i = 0; i < blades; ++i) {
+        float bx = x + r.range(-10, 10), bh = h * r.range(0.6f, 1.0f), lean = r.range(-0.35f, 0.35f);
+        float px = bx, py = y;
+        for (int sgm = 1; sgm <= 6; ++sgm) {
+            float t = sgm / 6.0f;
+            float nx = bx + lean * bh * t * t, ny = y - bh * t;
+            line(c.img, c.X(px), c.X(py), c.X(nx), c.X(ny), c.X(width * (1.2f - t)), col);
+            px = nx;
+            py = ny;
+        }
+        if (i % 3 == 0) ellipse(c.img, c.X(px), c.X(py + 4), c.X(1.6f), c.X(5), lean, col);
+    }
+}
+
+void sun(Canvas& c, float x, float y, float r, Col col) {
+    for (int i = 6; i >= 1; --i) disc(c.img, c.X(x), c.X(y), c.X(r * (1 + i * 0.35f)), col, 0.06f);
+    disc(c.img, c.X(x), c.X(y), c.X(r), col);
+}
+
+void dawnSky(Canvas& c, float horizon) {
+    float hz = horizon / 200.0f;
+    verticalGradient(c.img, {{0.0f, Deep}, {hz * 0.55f, Steel}, {hz * 0.9f, Dawn}, {hz, hex(0xF6C9A0)},
+                             {hz + 0.001f, hex(0x6F8CA8)}, {1.0f, hex(0x23344C)}});
+}
+
+void water(Canvas& c, float horizon, uint32_t seed) {
+    Random r(seed);
+    for (int i = 0; i < 60; ++i) {
+        float y = horizon + 4 + (200 - horizon) * std::pow(r.uniform(), 1.6f);
+        float len = 6 + (y - horizon) * 0.4f * r.range(0.5f, 1.5f), x = r.range(0, 320);
+        line(c.img, c.X(x), c.X(y), c.X(x + len), c.X(y), c.X(0.5f + (y - horizon) * 0.012f), Pale, 0.35f);
+    }
+}
+
+// The line art of the credits, in the credit colour.
+void rule(Canvas& c, float y, float x0, float x1, Col col) { line(c.img, c.X(x0), c.X(y), c.X(x1), c.X(y), c.X(1.2f), col); }
+
+void credit(Canvas& c, const std::string& role, const std::string& thing, float y) {
+    Col roleInk = inkOnWhite(InkAccent), thingInk = inkOnWhite(InkNavy);
+    text(c, 160, y, role, 3, roleInk, true);
+    rule(c, y + 27, 160 - 70, 160 + 70, roleInk);
+    text(c, 160, y + 36, thing, 2, thingInk, true);
+}
+
+} // namespace
+
+Image kolibri(int w, int h) {
+    Canvas c(w, h);
+    verticalGradient(c.img, {{0, hex(0x203A5E)}, {0.45f, hex(0x7E95B5)}, {0.8f, hex(0xF1CFB0)}, {1, hex(0xF7E2C8)}});
+    sun(c, 250, 150, 18, hex(0xFFF1D8));
+    // A branch with trumpet flowers from the lower left.
+    const Col branch = hex(0x2E3A35), leaf = hex(0x4F7464), flower = hex(0xD9472B);
+    std::vector<Vec2> path = {{-10, 170}, {40, 150}, {90, 138}, {130, 128}, {160, 122}};
+    for (size_t i = 1; i < path.size(); ++i)
+        line(c.img, c.X(path[i - 1].x), c.X(path[i - 1].y), c.X(path[i].x), c.X(path[i].y), c.X(5 - i * 0.8f), branch);
+    for (int i = 0; i < 5; ++i) {
+        float x = 20 + i * 28, y = 158 - i * 8;
+        ellipse(c.img, c.X(x), c.X(y + 10), c.X(14), c.X(5), 0.5f + i * 0.2f, leaf);
+    }
+    for (int i = 0; i < 3; ++i) {
+        float x = 110 + i * 22, y = 130 - i * 4;
+        polygon(c.img, {{c.X(x), c.X(y)}, {c.X(x - 6), c.X(y + 26)}, {c.X(x + 8), c.X(y + 26)}}, flower);
+        ellipse(c.img, c.X(x + 1), c.X(y + 27), c.X(8), c.X(3), 0, hex(0xF06A3C));
+    }
+    // The hummingbird, hovering at the highest flower, beak into it.
+    const float bx = 190, by = 92;
+    const Col back = hex(0x2F8C72), belly = hex(0xCFE3D6), throat = hex(0xC2264A);
+    for (int i = 0; i < 4; ++i) // wings in a blur
+        ellipse(c.img, c.X(bx + 8 + i * 3), c.X(by - 22 + i * 4), c.X(30), c.X(7), -1.0f + i * 0.25f, hex(0xDDE7EE), 0.22f);
+    ellipse(c.img, c.X(bx + 6), c.X(by), c.X(22), c.X(11), 0.45f, back);
+    ellipse(c.img, c.X(bx + 4), c.X(by + 4), c.X(15), c.X(6), 0.45f, belly);
+    polygon(c.img, {{c.X(bx + 22), c.X(by + 8)}, {c.X(bx + 44), c.X(by + 26)}, {c.X(bx + 36), c.X(by + 28)}, {c.X(bx + 18), c.X(by + 14)}}, hex(0x1E4F44));
+    disc(c.img, c.X(bx - 14), c.X(by - 10), c.X(9), back);
+    ellipse(c.img, c.X(bx - 12), c.X(by - 2), c.X(7), c.X(4), 0.3f, throat);
+    disc(c.img, c.X(bx - 17), c.X(by - 12), c.X(1.8f), Black);
+    disc(c.img, c.X(bx - 17.5f), c.X(by - 12.6f), c.X(0.6f), White);
+    line(c.img, c.X(bx - 22), c.X(by - 9), c.X(bx - 58), c.X(by + 20), c.X(1.4f), hex(0x1A1A1A));
+    return c.img;
+}
+
+Image pampa(int w, int h) {
+    // Line art only: the file is written with two colours.
+    Canvas c(w, h);
+    Col ink = White;
+    rule(c, 160, 0, 320, ink);
+    reeds(c, 40, 160, 60, 9, ink, 5, 1.0f);
+    reeds(c, 285, 160, 70, 11, ink, 9, 1.0f);
+    heron(c, 230, 168, 70, ink, ink, 0);
+    for (int i = 0; i < 6; ++i) rule(c, 170 + i * 5, 60 + i * 14, 140 + i * 10, ink);
+    text(c, 130, 48, "HERON ENGINE", 3, ink, true);
+    text(c, 130, 84, "PRESENTS", 2, ink, true);
+    return c.img;
+}
+
+Image fast(int w, int h) {
+    Canvas c(w, h);
+    const Col ink = inkOnWhite(InkNavy), accent = inkOnWhite(InkAccent);
+    Random r(17);
+    for (int i = 0; i < 26; ++i) { // speed lines
+        float y = r.range(30, 170), x = r.range(-40, 200), len = r.range(40, 160);
+        line(c.img, c.X(x), c.X(y), c.X(x + len), c.X(y), c.X(r.range(0.6f, 2.0f)), mix(ink, Black, 0.4f));
+    }
+    // The word in a gradient that the 16 colours dither.
+    Image word(w, h, {0, 0, 0, 0});
+    TextStyle st;
+    st.scale = 14 * c.s;
+    st.spacing = 0.8f;
+    st.color = White;
+    drawTextCentered(word, c.X(165), c.X(52), "FAST", st);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float a = word.at(x, y).a * word.at(x, y).r;
+            if (a <= 0) continue;
+            float t = clamp01((y / c.s - 52) / 98.0f);
+            c.img.blend(x, y, mix(ink, accent, t), a);
+        }
+    text(c, 160, 164, "THE HERON INTRO", 1.5f, accent, true);
+    return c.img;
+}
+
+Image cred1(int w, int h) {
+    Canvas c(w, h);
+    // A grey picture: white is the darkest ink. Circuit traces around the words.
+    for (int i = 0; i < 8; ++i) {
+        float y = 30 + i * 20;
+        line(c.img, c.X(8), c.X(y), c.X(40 + (i % 3) * 10), c.X(y), c.X(1.5f), hex(0x707070));
+        disc(c.img, c.X(42 + (i % 3) * 10), c.X(y), c.X(3), hex(0x909090));
+        line(c.img, c.X(312), c.X(y + 6), c.X(280 - (i % 2) * 14), c.X(y + 6), c.X(1.5f), hex(0x707070));
+        disc(c.img, c.X(278 - (i % 2) * 14), c.X(y + 6), c.X(3), hex(0x909090));
+    }
+    text(c, 160, 60, "CODE", 4, White, true);
+    rule(c, 96, 100, 220, hex(0xB0B0B0));
+    text(c, 160, 108, "HERON ENGINE", 2.4f, hex(0xE0E0E0), true);
+    return c.img;
+}
+
+Image cred2(int w, int h) {
+    Canvas c(w, h);
+    const Col staff = inkOnWhite(InkGrey), note = inkOnWhite(InkNavy);
+    for (int i = 0; i < 5; ++i) rule(c, 128 + i * 7, 20, 300, staff);
+    const float xs[] = {50, 80, 110, 140, 170, 200, 230, 260};
+    const int steps[] = {4, 2, 0, 2, 5, 3, 6, 4};
+    for (int i = 0; i < 8; ++i) {
+        float y = 156 - steps[i] * 3.5f;
+        ellipse(c.img, c.X(xs[i]), c.X(y), c.X(4.2f), c.X(3), -0.4f, note);
+        line(c.img, c.X(xs[i] + 3.6f), c.X(y), c.X(xs[i] + 3.6f), c.X(y - 24), c.X(1.3f), note);
+    }
+    credit(c, "MUSIC", "WRITTEN IN CODE", 36);
+    return c.img;
+}
+
+Image cred3(int w, int h) {
+    Canvas c(w, h);
+    const Col frame = inkOnWhite(InkGrey), inkA = inkOnWhite(InkAccent);
+    // An empty picture frame with a brush stroke of dots.
+    rect(c.img, c.X(96), c.X(118), c.X(128), c.X(62), frame, 0);
+    rect(c.img, c.X(100), c.X(122), c.X(120), c.X(54), Black, 0);
+    for (int i = 0; i < 40; ++i) {
+        float t = i / 39.0f;
+        disc(c.img, c.X(110 + t * 100), c.X(160 - std::sin(t * Pi * 2) * 14), c.X(1.5f + 2.5f * std::sin(t * Pi)), inkA);
+    }
+    credit(c, "PICTURES", "GENERATED", 30);
+    return c.img;
+}
+
+Image cred4(int w, int h) {
+    Canvas c(w, h);
+    const Col wire = inkOnWhite(InkNavy);
+    // A wireframe cube in perspective under the words.
+    const float a = 0.6f, b = 0.35f;
+    std::vector<std::array<float, 3>> v;
+    for (int i = 0; i < 8; ++i) v.push_back({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
+    auto project = [&](const std::array<float, 3>& p) {
+        float x = p[0] * std::cos(a) - p[2] * std::sin(a), z = p[0] * std::sin(a) + p[2] * std::cos(a);
+        float y = p[1] * std::cos(b) - z * std::sin(b);
+        z = p[1] * std::sin(b) + z * std::cos(b) + 4.5f;
+        return Vec2{c.X(160 + x / z * 160), c.X(150 + y / z * 160)};
+    };
+    for (int i = 0; i < 8; ++i)
+        for (int bit = 1; bit < 8; bit <<= 1)
+            if (!(i & bit)) {
+                Vec2 p = project(v[i]), q = project(v[i | bit]);
+                line(c.img, p.x, p.y, q.x, q.y, c.X(1.1f), wire);
+            }
+    credit(c, "3D", "SOFTWARE RASTERIZER", 24);
+    return c.img;
+}
+
+Image bata(int w, int h, int frame) {
+    Canvas c(w, h);
+    dawnSky(c, 118);
+    sun(c, 70, 104, 14, hex(0xFFE4C4));
+    water(c, 118, 31);
+    reeds(c, 20, 190, 90, 12, hex(0x2B3B3A), 3, 2.2f);
+    reeds(c, 300, 190, 100, 14, hex(0x2B3B3A), 8, 2.4f);
+    // The heron and its reflection.
+    heron(c, 170, 150, 92, hex(0x3E4A5C), Accent, frame == 1 ? 1 : 2);
+    Image mirror = c.img;
+    Canvas r(w, h, {0, 0, 0, 0});
+    heron(r, 170, 150, 92, hex(0x3E4A5C), Accent, frame == 1 ? 1 : 2);
+    float axis = c.X(152);
+    for (int y = int(axis); y < h; ++y) {
+        int sy = int(2 * axis - y);
+        if (sy < 0) break;
+        int wobble = int(std::sin(y * 0.5f) * 1.5f * c.s);
+        for (int x = 0; x < w; ++x) {
+            int sx = std::min(w - 1, std::max(0, x + wobble));
+            const Col& p = r.img.at(sx, sy);
+            if (p.a > 0) c.img.blend(x, y, p, p.a * 0.45f);
+        }
+    }
+    text(c, 8, 8, frame == 1 ? "bata 1" : "bata 2", 1, Pale);
+    return c.img;
+}
+
+Image gay(int w, int h) {
+    Canvas c(w, h);
+    // A rainbow plasma, confetti and a merry word.
+    c.img.fillAll([&](float x, float y) {
+        float u = x / c.s, v = y / c.s;
+        float p = std::sin(u * 0.045f) + std::sin(v * 0.06f + u * 0.02f) + std::sin(std::hypot(u - 160, v - 100) * 0.05f);
+        float hue = p * 0.6f;
+        return Col{0.5f + 0.5f * std::sin(hue * Pi), 0.5f + 0.5f * std::sin(hue * Pi + 2.1f),
+                   0.5f + 0.5f * std::sin(hue * Pi + 4.2f), 1};
+    });
+    Random r(99);
+    for (int i = 0; i < 90; ++i) {
+        Col k = hex(r.next() | 0x404040);
+        float x = r.range(0, 320), y = r.range(0, 200);
+        if (i % 2)
+            disc(c.img, c.X(x), c.X(y), c.X(r.range(1.5f, 4)), k);
+        else
+            rect(c.img, c.X(x), c.X(y), c.X(r.range(3, 7)), c.X(r.range(2, 4)), k, c.X(1));
+    }
+    TextStyle st;
+    st.scale = 12 * c.s;
+    st.color = {0.1f, 0.05f, 0.2f, 0.6f};
+    drawTextCentered(c.img, c.X(164), c.X(64), "JOY!", st);
+    st.color = White;
+    drawTextCentered(c.img, c.X(160), c.X(60), "JOY!", st);
+    text(c, 160, 160, "BRIGHT AND MERRY", 2, hex(0x2A1040), true);
+    return c.img;
+}
+
+Image elite(int w, int h) {
+    Canvas c(w, h);
+    verticalGradient(c.img, {{0, Black}, {0.6f, hex(0x101C34)}, {1, hex(0x2A1830)}});
+    Random r(5);
+    for (int i = 0; i < 120; ++i) disc(c.img, c.X(r.range(0, 320)), c.X(r.range(0, 110)), c.X(r.range(0.3f, 1.0f)), White, r.range(0.4f, 1));
+    // A perspective grid to the horizon.
+    for (int i = -12; i <= 12; ++i) line(c.img, c.X(160 + i * 4), c.X(120), c.X(160 + i * 40), c.X(200), c.X(0.8f), Accent, 0.6f);
+    for (int i = 0; i < 8; ++i) {
+        float y = 120 + 80 * std::pow(i / 7.0f, 2.0f);
+        line(c.img, 0, c.X(y), c.X(320), c.X(y), c.X(0.8f), Accent, 0.6f);
+    }
+    // The word in chrome: a sky to ground gradient inside the letters.
+    Image word(w, h, {0, 0, 0, 0});
+    TextStyle st;
+    st.scale = 10 * c.s;
+    st.color = White;
+    drawTextCentered(word, c.X(160), c.X(42), "ELITE", st);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float a = word.at(x, y).a;
+            if (a <= 0) continue;
+            float t = (y / c.s - 42) / 70.0f;
+            Col chrome = gradientAt({{0, hex(0x2E4A7A)}, {0.45f, hex(0xE8F0FF)}, {0.5f, hex(0x503020)}, {0.8f, hex(0xF0A060)}, {1, hex(0xFFF0D0)}}, t);
+            if (x + 3 < w && y + 3 < h) c.img.blend(x + 3, y + 3, Black, a * 0.7f);
+            c.img.blend(x, y, chrome, a);
+        }
+    text(c, 160, 126, "HERON ENGINE", 1.5f, Mist, true);
+    return c.img;
+}
+
+Image globo(int w, int h, int frame) {
+    Canvas c(w, h);
+    verticalGradient(c.img, {{0, hex(0x5C86B8)}, {0.7f, hex(0xBFD4E6)}, {1, hex(0xE8EEF0)}});
+    Random r(13);
+    for (int i = 0; i < 6; ++i) { // clouds
+        float x = r.range(0, 320), y = r.range(20, 120);
+        for (int k = 0; k < 5; ++k) disc(c.img, c.X(x + k * 9), c.X(y - (k % 2) * 4), c.X(9 + (k % 3) * 3), White, 0.8f);
+    }
+    // Hills.
+    for (int layer = 0; layer < 2; ++layer) {
+        std::vector<Vec2> hill{{0, c.X(200)}};
+        for (int x = 0; x <= 320; x += 8)
+            hill.push_back({c.X(x), c.X(160 + layer * 16 - 14 * std::sin(x * 0.02f + layer * 2) - 6 * std::sin(x * 0.07f))});
+        hill.push_back({c.X(320), c.X(200)});
+        polygon(c.img, hill, layer ? hex(0x3F5F4C) : hex(0x6C8A76));
+    }
+    float bx = frame == 1 ? 120 : 180, by = frame == 1 ? 118 : 58;
+    // The envelope in stripes of the palette.
+    const Col stripes[] = {Accent, Pale, Deep, Pale, Accent};
+    for (int i = 0; i < 5; ++i) {
+        float k = (i - 2) / 2.5f;
+        ellipse(c.img, c.X(bx + k * 20), c.X(by), c.X(std::max(4.0f, 30 * (1 - std::fabs(k)) + 4)), c.X(34), 0, stripes[i]);
+    }
+    polygon(c.img, {{c.X(bx - 22), c.X(by + 22)}, {c.X(bx + 22), c.X(by + 22)}, {c.X(bx + 8), c.X(by + 42)}, {c.X(bx - 8), c.X(by + 42)}}, Accent);
+    line(c.img, c.X(bx - 8), c.X(by + 42), c.X(bx - 7), c.X(by + 52), c.X(0.8f), hex(0x3B2A20));
+    line(c.img, c.X(bx + 8), c.X(by + 42), c.X(bx + 7), c.X(by + 52), c.X(0.8f), hex(0x3B2A20));
+    rect(c.img, c.X(bx - 8), c.X(by + 52), c.X(16), c.X(10), hex(0x7A5030), c.X(1.5f));
+    return c.img;
+}
+
+Image tio(int w, int h, int frame) {
+    Canvas c(w, h, hex(0xF3E6D2));
+    disc(c.img, c.X(160), c.X(96), c.X(84), hex(0xF0C890));
+    rect(c.img, 0, c.X(168), c.X(320), c.X(32), hex(0x5C7A66));
+    const Col skin = hex(0xE9B48A), shirt = hex(0x2F5C8A), trousers = hex(0x2B2F3A), hair = hex(0x3A2A1E);
+    const float x = 160, foot = 170;
+    line(c.img, c.X(x - 8), c.X(foot), c.X(x - 5), c.X(foot - 40), c.X(8), trousers);
+    line(c.img, c.X(x + 8), c.X(foot), c.X(x + 5), c.X(foot - 40), c.X(8), trousers);
+    rect(c.img, c.X(x - 16), c.X(foot - 88), c.X(32), c.X(52), shirt, c.X(8));
+    line(c.img, c.X(x - 14), c.X(foot - 80), c.X(x - 26), c.X(foot - 44), c.X(7), shirt);
+    // The waving arm: shoulder to elbow to hand, swinging with the frame.
+    float angle = frame == 1 ? -0.5f : (frame == 2 ? 0.0f : 0.5f);
+    float ex = x + 28, ey = foot - 96;
+    line(c.img, c.X(x + 14), c.X(foot - 80), c.X(ex), c.X(ey), c.X(7), shirt);
+    float hx = ex + std::sin(angle) * 24, hy = ey - std::cos(angle) * 24;
+    line(c.img, c.X(ex), c.X(ey), c.X(hx), c.X(hy), c.X(6), skin);
+    disc(c.img, c.X(hx), c.X(hy), c.X(5), skin);
+    for (int k = 1; k <= 2; ++k) // motion marks beside the hand
+        ring(c.img, c.X(hx), c.X(hy), c.X(9 + 5 * k), c.X(1), hex(0xA05A30), 0.5f);
+    disc(c.img, c.X(x), c.X(foot - 102), c.X(14), skin);
+    ellipse(c.img, c.X(x), c.X(foot - 112), c.X(14), c.X(7), 0, hair);
+    disc(c.img, c.X(x - 5), c.X(foot - 104), c.X(1.6f), Black);
+    disc(c.img, c.X(x + 5), c.X(foot - 104), c.X(1.6f), Black);
+    line(c.img, c.X(x - 5), c.X(foot - 96), c.X(x + 5), c.X(foot - 96), c.X(1.4f), hex(0x8A3A2A));
+    text(c, 160, 16, frame == 2 ? "HELLO!" : "HI!", 3, hex(0x2F3A4A), true);
+    return c.img;
+}
+
+Image titulo(int w, int h) {
+    Canvas c(w, h);
+    verticalGradient(c.img, {{0, Night}, {0.62f, Deep}, {0.63f, hex(0x243A58)}, {1, Night}});
+    for (int i = 0; i < 14; ++i) // a thin dawn line on the horizon
+        line(c.img, 0, c.X(124), c.X(320), c.X(124), c.X(0.6f + i * 0.8f), Dawn, 0.05f);
+    reeds(c, 26, 200, 74, 10, hex(0x0E1A2A), 21, 2);
+    reeds(c, 296, 200, 86, 12, hex(0x0E1A2A), 22, 2);
+    heron(c, 262, 196, 64, hex(0x0E1A2A), hex(0x0E1A2A), 0);
+    TextStyle glow;
+    glow.scale = 4.4f * c.s;
+    glow.color = {Accent.r, Accent.g, Accent.b, 0.18f};
+    for (int d = 3; d >= 1; --d)
+        for (int k = 0; k < 4; ++k) {
+            float ox = (k & 1 ? d : -d) * c.s, oy = (k & 2 ? d : -d) * c.s;
+            drawTextCentered(c.img, c.X(160) + ox, c.X(44) + oy, "Brakel QVRT", glow);
+        }
+    TextStyle st;
+    st.scale = 4.4f * c.s;
+    st.color = Pale;
+    drawTextCentered(c.img, c.X(160), c.X(44), "Brakel QVRT", st);
+    st.scale = 3.4f * c.s;
+    st.color = Accent;
+    drawTextCentered(c.img, c.X(160), c.X(94), "Fast Intro", st);
+    return c.img;
+}
+
+Image logo(int w, int h) {
+    Canvas c(w, h);
+    ring(c.img, c.X(160), c.X(88), c.X(62), c.X(5), Mist);
+    heron(c, 166, 138, 96, Pale, White, 0);
+    text(c, 160, 162, "HERON", 4, White, true);
+    return c.img;
+}
+
+// Textures. Sizes are powers of two and the patterns tile.
+
+Image waterTexture(int size) {
+    Image img(size, size);
+    img.fillAll([&](float x, float y) {
+        float u = x / size, v = y / size;
+        float n = fractalNoise(u * 8, v * 8, 4, 3, 8);
+        float ripple = std::sin((u * 3 + v * 2) * 2 * Pi + n * 5) * 0.5f + 0.5f;
+        float glint = std::pow(std::max(0.0f, std::sin((u * 5 - v * 4) * 2 * Pi + n * 7)), 16.0f);
+        Col c = mix(hex(0x24466A), hex(0x5E8CB0), ripple * 0.6f + n * 0.4f);
+        return mix(c, hex(0xE4F0F8), glint * 0.7f);
+    });
+    return img;
+}
+
+Image stoneTexture(int w, int h) {
+    Image img(w, h);
+    img.fillAll([&](float x, float y) {
+        int row = int(y / (h / 2.0f));
+        float bx = std::fmod(x + row * w / 4.0f, w / 2.0f), by = std::fmod(y, h / 2.0f);
+        bool mortar = bx < 1.5f || by < 1.5f;
+        float n = fractalNoise(x / w * 8, y / h * 4, 3, 7, 8);
+        Col stone = mix(hex(0x7A8088), hex(0xB8B2A6), n);
+        return mortar ? hex(0x3C3A38) : stone;
+    });
+    return img;
+}
+
+Image latticeTexture(int size) {
+    // Diagonal laths; the gaps are transparent.
+    Image img(size, size, {0, 0, 0, 0});
+    float s = float(size);
+    for (int k = -2; k <= 2; ++k) {
+        float o = k * s / 2;
+        img.fill(0, 0, s, s, Capsule{o - 8, -8, o + s + 8, s + 8, s * 0.05f}, Solid{hex(0xC9B48A)});
+        img.fill(0, 0, s, s, Capsule{o - 8, s + 8, o + s + 8, -8, s * 0.05f}, Solid{hex(0xA8925E)});
+    }
+    return img;
+}
+
+Image leavesTexture(int size) {
+    Image img(size, size, {0, 0, 0, 0});
+    Random r(61);
+    float s = size / 256.0f;
+    for (int i = 0; i < 40; ++i) {
+        float x = r.range(20, 236) * s, y = r.range(20, 236) * s, a = r.range(0, 2 * Pi);
+        Col c = mix(hex(0x3E6B3A), hex(0x9CC46A), r.uniform());
+        ellipse(img, x, y, 22 * s, 8 * s, a, c);
+        line(img, x - std::cos(a) * 20 * s, y - std::sin(a) * 20 * s, x + std::cos(a) * 20 * s, y + std::sin(a) * 20 * s,
+             1.2f * s, hex(0x2C4A26));
+    }
+    return img;
+}
+
+Image skyEnvironment(int size, bool warm) {
+    // What a chrome ball sees: sky above, a bright horizon, water below.
+    Image img(size, size);
+    const float half = size / 2.0f;
+    img.fillAll([&](float x, float y) {
+        float dx = (x - half) / half, dy = (y - half) / half;
+        float r = std::min(1.0f, std::hypot(dx, dy));
+        float elevation = -dy * (1 - 0.3f * r);
+        Col sky = warm ? mix(hex(0xF7C59A), hex(0x3D5C8A), clamp01(elevation * 1.4f))
+                       : mix(hex(0xDCE8F2), hex(0x2A4A78), clamp01(elevation * 1.4f));
+        Col ground = mix(hex(0x1C2C3C), hex(0x5A7890), clamp01(-elevation * 2));
+        Col c = elevation > 0 ? sky : ground;
+        float band = std::exp(-elevation * elevation * 120);
+        c = mix(c, warm ? hex(0xFFE0B0) : hex(0xFFFFFF), band * 0.8f);
+        float stripes = std::sin(std::atan2(dy, dx) * 6) * 0.5f + 0.5f;
+        return mix(c, warm ? Accent : hex(0x8FB0CC), stripes * r * r * 0.25f);
+    });
+    return img;
+}
+
+Image ribbonTexture(int size) {
+    Image img(size, size);
+    img.fillAll([&](float x, float y) {
+        float u = x / size, v = y / size;
+        int band = int(v * 8);
+        Col base = band % 2 ? Accent : Pale;
+        float wave = std::sin(u * 4 * Pi + v * 2 * Pi) * 0.5f + 0.5f;
+        return mix(base, band % 2 ? hex(0x9A4A1E) : Mist, wave * 0.5f);
+    });
+    for (int i = 0; i < 4; ++i) ring(img, size * (0.125f + 0.25f * i), size * 0.5f, size * 0.08f, size * 0.02f, Deep);
+    return img;
+}
+
+Image flowersTexture(int size) {
+    // A water lily: petals round a yellow heart; the rest is transparent.
+    Image img(size, size, {0, 0, 0, 0});
+    float h = size / 2.0f;
+    disc(img, h, h, h * 0.92f, hex(0x3F6E48));
+    // The notch of the pad.
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (x > h && std::fabs(y + 0.5f - h) < (x - h) * 0.18f) img.at(x, y) = {0, 0, 0, 0};
+    for (int i = 0; i < 10; ++i) {
+        float a = i * 2 * Pi / 10;
+        ellipse(img, h + std::cos(a) * h * 0.38f, h + std::sin(a) * h * 0.38f, h * 0.34f, h * 0.12f, a, i % 2 ? hex(0xF4D8E4) : hex(0xFFFFFF));
+    }
+    disc(img, h, h, h * 0.16f, hex(0xF2C230));
+    return img;
+}
+
+Image barkTexture(int w, int h) {
+    Image img(w, h);
+    img.fillAll([&](float x, float y) {
+        float n = fractalNoise(x / w * 16, y / h * 2, 4, 19, 16);
+        float grain = std::sin(x / w * 2 * Pi * 12 + n * 6) * 0.5f + 0.5f;
+        return mix(hex(0x3A2A1E), hex(0x8A6A4A), grain * 0.7f + n * 0.3f);
+    });
+    return img;
+}
+
+Image grassTexture(int size) {
+    Image img(size, size, {0, 0, 0, 0});
+    Random r(77);
+    float s = size / 64.0f;
+    for (int i = 0; i < 22; ++i) {
+        float x = r.range(4, 60) * s, lean = r.range(-10, 10) * s, top = r.range(4, 30) * s;
+        Col c = mix(hex(0x4A6A3A), hex(0xA8C070), r.uniform());
+        line(img, x, size - 1.0f, x + lean, top, r.range(1.2f, 2.4f) * s, c);
+    }
+    return img;
+}
+
+} // namespace Demo::Pictures

@@ -1,0 +1,42 @@
+// The demo's pictures and textures, drawn in code. Each function returns the
+// picture at the size the demo ships it in; demo.cpp chooses the file format.
+#pragma once
+
+#include "image.h"
+
+namespace Demo::Pictures {
+
+// The closing picture: a hummingbird at a flower in the dawn.
+Image kolibri(int w, int h);
+// The credits: light line art and lettering on black, subtracted from the
+// white frame so that they read as dark ink.
+Image pampa(int w, int h);
+Image fast(int w, int h);
+Image cred1(int w, int h);
+Image cred2(int w, int h);
+Image cred3(int w, int h);
+Image cred4(int w, int h);
+// A heron on the water, wings up (frame 1) and down (frame 2).
+Image bata(int w, int h, int frame);
+Image gay(int w, int h);
+Image elite(int w, int h);
+// A balloon rising: frame 1 low, frame 2 high.
+Image globo(int w, int h, int frame);
+// A figure waving, arm in three positions.
+Image tio(int w, int h, int frame);
+Image titulo(int w, int h);
+Image logo(int w, int h);
+
+// Textures of the 3D scene; the keyed ones mark transparent texels with
+// alpha 0.
+Image waterTexture(int size);
+Image stoneTexture(int w, int h);
+Image latticeTexture(int size);
+Image leavesTexture(int size);
+Image skyEnvironment(int size, bool warm);
+Image ribbonTexture(int size);
+Image flowersTexture(int size);
+Image barkTexture(int w, int h);
+Image grassTexture(int size);
+
+} // namespace Demo::Pictures
