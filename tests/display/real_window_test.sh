@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Screen in a real window: starts a private Xvfb, runs window_check in
-# full screen and in a window, photographs the display and compares it with
+# full screen and in a window, directly and on the 8-bit fallback, photographs the display and compares it with
 # the picture drawn, switches with Alt+Enter, ends the program with Escape
 # and with SIGTERM (which SDL turns into a close request), dismisses the
 # "Exception" message box, and finally starts the intro and ends it.
@@ -126,7 +126,25 @@ finish "full-screen run" 20
 grep -q "key 27" "$work/fullscreen.out" || fail "Escape was not read"
 echo "full-screen run: $(grep frames "$work/fullscreen.out")"
 
-# 2. Windowed (flags 14), then full screen by Alt+Enter, then SIGTERM, which
+# 2. The 8-bit fallback (the 32-bit mode refused): a 640 x 400 indexed
+#    display of 2 x 2 palette blocks, full screen and then in a window.
+start fallback timeout 120 "$check" show-fallback 10 "$work/expected.ppm"
+wait_until 30 printed ready fallback || fail "no frame from the fallback"
+wait_until 10 geometry_is "$title" "${screen_width}x${screen_height}+0+0" ||
+  fail "full-screen fallback window is $(window_geometry "$title")"
+photograph root "$work/fallback.ppm"
+compare_with "$work/fallback.ppm" "8-bit fallback, full screen"
+id=$(window_id "$title")
+xdotool key --window "$id" alt+Return
+wait_until 10 eval '[ "$(window_geometry "$title" | cut -d+ -f1)" != "${screen_width}x${screen_height}" ]' ||
+  fail "Alt+Enter did not leave full screen"
+sleep 0.5
+photograph "$id" "$work/fallback-window.ppm"
+compare_with "$work/fallback-window.ppm" "8-bit fallback, window $(window_geometry "$title")"
+xdotool key --window "$id" Escape
+finish "fallback run" 20
+
+# 3. Windowed (flags 14), then full screen by Alt+Enter, then SIGTERM, which
 #    SDL delivers as a request to close, read as Escape.
 start windowed timeout 120 "$check" show 14 "$work/expected.ppm"
 wait_until 30 printed ready windowed || fail "no frame in a window"
@@ -147,7 +165,7 @@ kill -TERM "$program_pid"
 finish "windowed run" 20
 grep -q "key 27" "$work/windowed.out" || fail "the close request was not read as Escape"
 
-# 3. The engine's exception: the message box captioned "Exception" waits
+# 4. The engine's exception: the message box captioned "Exception" waits
 #    for OK; dismissed with Return over it, the program ends with 0.
 start throw timeout 60 "$check" throw
 wait_until 20 has_window Exception || fail "no message box"
@@ -161,7 +179,7 @@ grep -q "Exception: FileManager: File: titulo.\* not found" "$work/throw.err" ||
   fail "the message was not written to stderr"
 echo "message box $box dismissed"
 
-# 4. The intro program: ends with 0 after Escape (or after its message box,
+# 5. The intro program: ends with 0 after Escape (or after its message box,
 #    when it stops on something missing in this empty folder).
 if [ -n "$intro" ]; then
   intro_title="Brakel QVRT Fast Intro"

@@ -255,6 +255,34 @@ TEST_F(DisplayScreen, KeysAreAskedForWithoutConsumingAndReadWithTheirModifiers)
     EXPECT_FALSE(screen.keyPressed());
 }
 
+TEST_F(DisplayScreen, RenderDriverDrawsIntoThePresentedFrame)
+{
+    for (const bool fallback : {false, true}) {
+        SCOPED_TRACE(fallback ? "8-bit fallback" : "direct display");
+        headless::reset();
+        if (fallback)
+            headless::refuseFormat(Xrgb32);
+        Screen screen;
+        openNamed(screen, ScreenMode(320, 200, 10, ARGB8888));
+        ASSERT_NE(screen.renderDriver.clear, nullptr);
+        ASSERT_NE(screen.renderDriver.setClearColor, nullptr);
+        const Color green(0, 1, 0);
+        screen.renderDriver.setClearColor(&green);
+        screen.renderDriver.clear(ClearColorBuffer);
+        screen.update();
+        ASSERT_EQ(headless::frames().size(), 1u);
+        const headless::Frame& frame = headless::frames()[0];
+        if (fallback) {
+            EXPECT_EQ(frame.index(638, 398), 63);
+            EXPECT_EQ(frame.index(639, 398), 64);
+            EXPECT_EQ(frame.index(638, 399), 128);
+        } else {
+            EXPECT_EQ(frame.color(319, 199), 0x00FF00u);
+            EXPECT_EQ(frame.color(0, 0), 0x00FF00u);
+        }
+    }
+}
+
 TEST_F(DisplayScreen, DestructionClosesTheDisplay)
 {
     {

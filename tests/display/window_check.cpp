@@ -2,6 +2,9 @@
 //   window_check show FLAGS EXPECTED.ppm   opens the Screen (320 x 200, ARGB8888),
 //       draws a known picture, writes it to EXPECTED.ppm, prints "ready" once
 //       frames are on screen and presents until Escape; exit code 0.
+//   window_check show-fallback FLAGS EXPECTED.ppm   the same on the 8-bit
+//       fallback (the 32-bit mode refused): EXPECTED.ppm is the 640 x 400 frame
+//       of palette colours the display was given.
 //   window_check compare EXPECTED.ppm SHOT.ppm   checks a photograph of the
 //       display: the picture letter-boxed at 4:3, scaled nearest-neighbour,
 //       black around it; exit code 0 when it matches.
@@ -10,7 +13,11 @@
 #include "foundation/exception.h"
 #include "foundation/timer.h"
 #include "pixels/tables.h"
+#include "platform/ptc/console.h"
 #include "platform/ptc/entry.h"
+#include "platform/ptc/format.h"
+#include "platform/ptc/palette.h"
+#include "platform/ptc/surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,11 +43,14 @@ uint32_t cellColor(int i, int j)
            uint32_t((i * 7 + j * 17) * 3 & 0xFF);
 }
 
-// The known picture: a one-pixel white frame around a grid of coloured cells.
+// The known picture: a one-pixel white frame around a grid of coloured
+// cells, one of them a one-pixel checkerboard.
 uint32_t expectedPixel(int x, int y)
 {
     if (x == 0 || y == 0 || x == Width - 1 || y == Height - 1)
         return Border;
+    if (x >= 250 && x < 310 && y >= 150 && y < 190)
+        return (x + y) % 2 ? Border : 0;
     return cellColor(x * CellsX / Width, y * CellsY / Height);
 }
 
@@ -54,13 +64,15 @@ struct Image {
     }
 };
 
-bool writePpm(const char* path)
+// colorAt(x, y) gives 0x00RRGGBB.
+template <class ColorAt>
+bool writePpm(const char* path, int width, int height, ColorAt colorAt)
 {
     std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << Width << " " << Height << "\n255\n";
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) {
-            const uint32_t c = expectedPixel(x, y);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = colorAt(x, y);
             const char rgb[3] = {char(c >> 16), char(c >> 8), char(c)};
             out.write(rgb, 3);
         }
@@ -99,7 +111,7 @@ bool readPpm(const char* path, Image& image)
 int compare(const char* expectedPath, const char* shotPath)
 {
     Image expected, shot;
-    if (!readPpm(expectedPath, expected) || expected.width != Width || expected.height != Height) {
+    if (!readPpm(expectedPath, expected)) {
         std::cerr << "cannot read the expected picture " << expectedPath << "\n";
         return 2;
     }
@@ -107,52 +119,53 @@ int compare(const char* expectedPath, const char* shotPath)
         std::cerr << "cannot read the photograph " << shotPath << "\n";
         return 2;
     }
-    // The largest centred 4:3 rectangle (320 x 200 with pixels 1.2 times as tall).
-    const double scale = std::min(shot.width / 320.0, shot.height / 240.0);
-    const int w = int(std::lround(320 * scale)), h = int(std::lround(240 * scale));
+    // A 16:10 picture is shown at 4:3, its pixels 1.2 times as tall as wide,
+    // in the largest centred rectangle of that shape.
+    const double shownHeight = expected.width * 10 == expected.height * 16 ? expected.height * 1.2
+                                                                           : expected.height;
+    const double scale = std::min(shot.width / double(expected.width), shot.height / shownHeight);
+    const int w = int(std::lround(expected.width * scale)), h = int(std::lround(shownHeight * scale));
     const int x0 = (shot.width - w) / 2, y0 = (shot.height - h) / 2;
-    std::cout << "photo " << shot.width << "x" << shot.height << ", picture expected at " << x0 << ","
-              << y0 << " size " << w << "x" << h << "\n";
+    std::cout << "photo " << shot.width << "x" << shot.height << ", picture " << expected.width << "x"
+              << expected.height << " expected at " << x0 << "," << y0 << " size " << w << "x" << h
+              << "\n";
     int mismatches = 0;
-    auto check = [&](int sx, int sy, uint32_t want, const char* what) {
-        const uint32_t got = shot.at(sx, sy);
-        if (got != want && mismatches++ < 10)
+    auto report = [&](int sx, int sy, uint32_t got, uint32_t want, const char* what) {
+        if (mismatches++ < 10)
             std::fprintf(stderr, "%s at %d,%d: got %06X, expected %06X\n", what, sx, sy, got, want);
     };
-    // Cell centres, well away from any rounding of the nearest-neighbour edges.
-    for (int j = 0; j < CellsY; ++j)
-        for (int i = 0; i < CellsX; ++i) {
-            const double u = (i + 0.5) / CellsX, v = (j + 0.5) / CellsY;
-            check(x0 + int(u * w), y0 + int(v * h), expected.at(int(u * Width), int(v * Height)), "cell");
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const uint32_t got = shot.at(x, y);
+            if (x < x0 || x >= x0 + w || y < y0 || y >= y0 + h) {
+                if (got != 0)
+                    report(x, y, got, 0, "black bar");
+                continue;
+            }
+            // Nearest neighbour: the colour of a picture pixel at or next to
+            // the one under this pixel's centre, never a blend.
+            const int px = int((x - x0 + 0.5) * expected.width / w);
+            const int py = int((y - y0 + 0.5) * expected.height / h);
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const int qx = px + dx, qy = py + dy;
+                    found = qx >= 0 && qy >= 0 && qx < expected.width && qy < expected.height &&
+                            expected.at(qx, qy) == got;
+                }
+            if (!found)
+                report(x, y, got, expected.at(std::min(px, expected.width - 1),
+                                              std::min(py, expected.height - 1)),
+                       "picture");
         }
-    // The white frame: one source pixel is scale x 1 wide and scale x 1.2 tall.
-    const int inset = std::max(0, int(scale / 2));
-    for (int k = 1; k < 8; ++k) {
-        const int sx = x0 + k * w / 8, sy = y0 + k * h / 8;
-        check(sx, y0 + inset, Border, "top edge");
-        check(sx, y0 + h - 1 - inset, Border, "bottom edge");
-        check(x0 + inset, sy, Border, "left edge");
-        check(x0 + w - 1 - inset, sy, Border, "right edge");
-    }
-    // Black bars around the picture, if there is room for them.
-    for (int k = 0; k < 8; ++k) {
-        const int sy = k * (shot.height - 1) / 7, sx = k * (shot.width - 1) / 7;
-        if (x0 > 1) {
-            check(0, sy, 0, "left bar");
-            check(x0 - 2, sy, 0, "left bar");
-            check(shot.width - 1, sy, 0, "right bar");
+    // Every picture pixel is on screen: the pixel under its centre shows it.
+    for (int py = 0; py < expected.height; ++py)
+        for (int px = 0; px < expected.width; ++px) {
+            const int x = x0 + int((px + 0.5) * w / expected.width);
+            const int y = y0 + int((py + 0.5) * h / expected.height);
+            if (shot.at(x, y) != expected.at(px, py))
+                report(x, y, shot.at(x, y), expected.at(px, py), "picture pixel centre");
         }
-        if (y0 > 1) {
-            check(sx, 0, 0, "top bar");
-            check(sx, shot.height - 1, 0, "bottom bar");
-        }
-    }
-    // The scaling is nearest-neighbour: inside one cell every photographed
-    // pixel has exactly the cell's colour, no blend of neighbours.
-    const int cellW = w / CellsX, cellH = h / CellsY;
-    for (int y = y0 + cellH + 4; y < y0 + 2 * cellH - 4; ++y)
-        for (int x = x0 + cellW + 4; x < x0 + 2 * cellW - 4; ++x)
-            check(x, y, cellColor(1, 1), "inside a cell");
     if (mismatches)
         std::cerr << mismatches << " pixels differ\n";
     return mismatches ? 1 : 0;
@@ -160,6 +173,22 @@ int compare(const char* expectedPath, const char* shotPath)
 
 int flagsArgument = 10;
 const char* expectedOutput = nullptr;
+bool indexedFallback = false;
+
+// What the display was given: the back buffer itself, or in the 8-bit
+// fallback the surface's palette indices through the Screen's palette.
+bool writeExpected(Screen& screen)
+{
+    if (!screen.isIndexedFallback())
+        return writePpm(expectedOutput, Width, Height, expectedPixel);
+    const uint8_t* indices = static_cast<const uint8_t*>(screen.surface->lock());
+    const uint32_t* colors = screen.palette->data();
+    const int width = screen.surface->width();
+    const bool written = writePpm(expectedOutput, width, screen.surface->height(),
+                                  [&](int x, int y) { return colors[indices[y * width + x]]; });
+    screen.surface->unlock();
+    return written;
+}
 
 int show()
 {
@@ -167,9 +196,9 @@ int show()
         initTables();
         Screen screen;
         screen.backBuffer.setName("HERON window check");
+        if (indexedFallback)
+            ptc::Console::refuseFormat(ptc::Format(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0));
         screen.open(ScreenMode(Width, Height, flagsArgument, ARGB8888));
-        if (!writePpm(expectedOutput))
-            throw Exception(Exception::Category::None, Exception::Code::FileNotCreated, expectedOutput);
         int frames = 0;
         Timer timer;
         timer.start();
@@ -181,8 +210,12 @@ int show()
                     row[x] = 0xFF000000u | expectedPixel(x, y);
             }
             screen.update();
-            if (++frames == 20)
+            if (++frames == 20) {
+                if (!writeExpected(screen))
+                    throw Exception(Exception::Category::None, Exception::Code::FileNotCreated,
+                                    expectedOutput);
                 std::cout << "ready" << std::endl;
+            }
             while (screen.keyPressed()) {
                 const Key key = screen.readKey();
                 std::cout << "key " << key.code << std::endl;
@@ -218,13 +251,15 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "compare" && argc == 4)
         return compare(argv[2], argv[3]);
-    if (command == "show" && argc == 4) {
+    if ((command == "show" || command == "show-fallback") && argc == 4) {
+        indexedFallback = command == "show-fallback";
         flagsArgument = std::atoi(argv[2]);
         expectedOutput = argv[3];
         return ptc::runMain(show);
     }
     if (command == "throw")
         return ptc::runMain(throwOne);
-    std::cerr << "usage: window_check show FLAGS EXPECTED.ppm | compare EXPECTED.ppm SHOT.ppm | throw\n";
+    std::cerr << "usage: window_check show|show-fallback FLAGS EXPECTED.ppm | compare EXPECTED.ppm "
+                 "SHOT.ppm | throw\n";
     return 2;
 }
