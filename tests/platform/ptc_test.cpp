@@ -107,6 +107,26 @@ TEST_F(PlatformHeadlessConsole, FrameSinkReceivesFramesInsteadOfKeepingThem)
     EXPECT_TRUE(headless::frames().empty());
 }
 
+TEST_F(PlatformHeadlessConsole, KeepsOnlyTheNewestFramesUpToItsLimit)
+{
+    headless::setKeptFrameLimit(3);
+    ptc::Console console;
+    console.open("t", 1, 1, Xrgb32);
+    ptc::Surface surface(1, 1, Xrgb32);
+    for (uint32_t frame = 1; frame <= 5; ++frame) {
+        *static_cast<uint32_t*>(surface.lock()) = frame;
+        surface.unlock();
+        surface.copy(console);
+        console.update();
+    }
+    EXPECT_EQ(headless::presentedFrames(), 5);
+    ASSERT_EQ(headless::frames().size(), 3u);
+    EXPECT_EQ(headless::frames()[0].color(0, 0), 3u);
+    EXPECT_EQ(headless::frames()[2].color(0, 0), 5u);
+    headless::reset();
+    EXPECT_EQ(headless::keptFrameLimit(), headless::DefaultKeptFrames);
+}
+
 TEST_F(PlatformHeadlessConsole, ScriptedKeysArriveAfterTheirFramesInOrder)
 {
     headless::pressKey(0, 'A', false, true, false);

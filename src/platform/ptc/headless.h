@@ -35,13 +35,18 @@ struct Opening {
 };
 
 // Forgets frames, openings and scripted keys, drops the sink, resets the
-// frame count and accepts every format again.
+// frame count and the kept-frame limit, and accepts every format again.
 void reset();
 
 // Each presented frame goes to `sink` instead of being kept (an empty
 // function keeps them again).
 void setFrameSink(std::function<void(const Frame&)> sink);
+// The kept frames, oldest first: the last `keptFrameLimit()` presented.
 const std::vector<Frame>& frames();
+// A whole intro is thousands of frames; only the newest are kept.
+constexpr int DefaultKeptFrames = 64;
+void setKeptFrameLimit(int frames);
+int keptFrameLimit();
 // Frames presented since the last reset, kept or not.
 int presentedFrames();
 

@@ -21,6 +21,7 @@ struct HeadlessState {
     std::vector<headless::Opening> openings;
     std::deque<ScriptedKey> script;
     int presented = 0;
+    int keptLimit = headless::DefaultKeptFrames;
 };
 
 HeadlessState state;
@@ -45,8 +46,12 @@ public:
         ++state.presented;
         if (state.sink)
             state.sink(frame);
-        else
+        else if (state.keptLimit > 0) {
+            if (int(state.frames.size()) >= state.keptLimit)
+                state.frames.erase(state.frames.begin(),
+                                   state.frames.begin() + (int(state.frames.size()) - state.keptLimit + 1));
             state.frames.push_back(std::move(frame));
+        }
     }
 
     void poll(std::deque<KeyPress>& keys) override
@@ -88,6 +93,8 @@ void reset()
 
 void setFrameSink(std::function<void(const Frame&)> sink) { state.sink = std::move(sink); }
 const std::vector<Frame>& frames() { return state.frames; }
+void setKeptFrameLimit(int frames) { state.keptLimit = frames < 0 ? 0 : frames; }
+int keptFrameLimit() { return state.keptLimit; }
 int presentedFrames() { return state.presented; }
 const std::vector<Opening>& openings() { return state.openings; }
 
