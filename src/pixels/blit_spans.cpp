@@ -62,13 +62,15 @@ struct Vec {
     // table results and an alpha byte of 0.
     static T add(T d, T s) { return _mm_adds_epu8(_mm_and_si128(d, colour()), _mm_and_si128(s, colour())); }
     static T subtract(T d, T s) { return _mm_subs_epu8(_mm_and_si128(d, colour()), _mm_and_si128(s, colour())); }
-    // d + (((s - d) * a) >> 8) equals (d * (256 - a) + s * a) >> 8, whose sum
-    // stays below 65536 in 16-bit lanes.
+    // d + (((s - d) * a) >> 8) per 16-bit channel: the high half of
+    // (2 (s - d)) x (128 a) is exactly the floored ((s - d) a) >> 8, and both
+    // factors fit signed 16 bits. The alpha word itself comes out as garbage
+    // and is cleared after packing.
     static T alphaWords(T d, T s)
     {
-        const T a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-        const T inverse = _mm_sub_epi16(_mm_set1_epi16(256), a);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, inverse), _mm_mullo_epi16(s, a)), 8);
+        const T a = _mm_slli_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF), 7);
+        const T difference = _mm_sub_epi16(s, d);
+        return _mm_add_epi16(d, _mm_mulhi_epi16(_mm_add_epi16(difference, difference), a));
     }
     static T alpha(T d, T s)
     {
@@ -127,9 +129,9 @@ struct Vec {
     static T subtract(T d, T s) { return _mm256_subs_epu8(_mm256_and_si256(d, colour()), _mm256_and_si256(s, colour())); }
     static T alphaWords(T d, T s)
     {
-        const T a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
-        const T inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), a);
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, inverse), _mm256_mullo_epi16(s, a)), 8);
+        const T a = _mm256_slli_epi16(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF), 7);
+        const T difference = _mm256_sub_epi16(s, d);
+        return _mm256_add_epi16(d, _mm256_mulhi_epi16(_mm256_add_epi16(difference, difference), a));
     }
     // Unpack and pack both work within 128-bit halves, so pixel order holds.
     static T alpha(T d, T s)

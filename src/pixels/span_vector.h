@@ -45,6 +45,18 @@ inline void writeLanes(uint8_t* p, typename Vec::T s)
     Vec::store(p, combine<Rule>(d, s));
 }
 
+// Destination pixels to take one at a time before the stores fall on whole
+// vectors: a vector that straddles two cache lines costs two accesses.
+inline uint32_t alignmentPeel(const uint8_t* dst, uint32_t count)
+{
+    constexpr uint32_t vectorBytes = 4 * Vec::lanes;
+    const uint32_t offset = uint32_t(reinterpret_cast<uintptr_t>(dst) % vectorBytes);
+    if (offset == 0 || offset % 4 != 0)
+        return 0;
+    const uint32_t peel = (vectorBytes - offset) / 4;
+    return peel < count ? peel : count;
+}
+
 template <class Rule, class Src, class Dst, class Step>
 void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, uint32_t step,
                const uint8_t* palette)
@@ -76,6 +88,9 @@ void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, ui
                 // Reduced twice: every second source pixel. The load takes one
                 // pixel past the last sample, so it runs only while a further
                 // sample (which lies beyond that pixel) remains.
+                k = alignmentPeel(dst, count);
+                plainRow<Rule, Src, Dst, Step>(dst, src, k, sx, step, palette);
+                sx += k * step;
                 for (; k + lanes < count; k += lanes, sx += lanes * step)
                     writeLanes<Rule>(dst + 4 * size_t(k), Vec::evens(src + 4 * size_t(sx >> 16)));
             } else {
@@ -83,6 +98,16 @@ void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, ui
                     writeLanes<Rule>(dst + 4 * size_t(k), fetchLanes<Src, Step>(src, k, sx, step, palette));
             }
         } else {
+            if constexpr (Step::oneToOne && Src::code == ARGB8888) {
+                k = alignmentPeel(dst, count);
+                plainRow<Rule, Src, Dst, Step>(dst, src, k, sx, step, palette);
+                // Two blocks per pass: the loads of the second overlap the
+                // arithmetic of the first.
+                for (; k + 2 * lanes <= count; k += 2 * lanes) {
+                    writeLanes<Rule>(dst + 4 * size_t(k), Vec::load(src + 4 * size_t(k)));
+                    writeLanes<Rule>(dst + 4 * size_t(k + lanes), Vec::load(src + 4 * size_t(k + lanes)));
+                }
+            }
             for (; k + lanes <= count; k += lanes) {
                 typename Vec::T s;
                 if constexpr (Step::oneToOne && Src::code == ARGB8888)

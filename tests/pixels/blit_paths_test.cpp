@@ -107,24 +107,29 @@ TEST_F(BlitPathsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
             const size_t walkCount = member.oneToOne ? 1 : sizeof(walks) / sizeof(walks[0]);
             for (size_t w = 0; w < walkCount; ++w) {
                 for (uint32_t count : counts) {
-                    const Walk walk = member.oneToOne ? Walk{0, 0x10000} : walks[w];
-                    const size_t sampled =
-                        member.oneToOne ? count : size_t((walk.sx + uint64_t(count - 1) * walk.step) >> 16) + 1;
-                    std::vector<uint8_t> source(sampled * size_t(sourceBytes));
-                    randomSource(random, source.data(), sampled, member.sourceCode);
-                    randomBytes(random, palette.data(), palette.size());
-                    palette[0] = palette[1] = palette[2] = 0; // a black entry among the indices
-                    std::vector<uint8_t> expected(size_t(count) * size_t(destinationBytes));
-                    randomBytes(random, expected.data(), expected.size());
-                    std::vector<uint8_t> actual = expected;
+                    // Destination rows starting 0, 1 and 3 pixels past a vector
+                    // boundary, so that the alignment steps run too.
+                    for (uint32_t shift : {0u, 1u, 3u}) {
+                        const Walk walk = member.oneToOne ? Walk{0, 0x10000} : walks[w];
+                        const size_t sampled =
+                            member.oneToOne ? count : size_t((walk.sx + uint64_t(count - 1) * walk.step) >> 16) + 1;
+                        std::vector<uint8_t> source(sampled * size_t(sourceBytes));
+                        randomSource(random, source.data(), sampled, member.sourceCode);
+                        randomBytes(random, palette.data(), palette.size());
+                        palette[0] = palette[1] = palette[2] = 0; // a black entry among the indices
+                        std::vector<uint8_t> expected(size_t(count + shift) * size_t(destinationBytes));
+                        randomBytes(random, expected.data(), expected.size());
+                        std::vector<uint8_t> actual = expected;
+                        const size_t first = size_t(shift) * size_t(destinationBytes);
 
-                    plain(expected.data(), source.data(), count, walk.sx, walk.step, palette.data());
-                    fast(actual.data(), source.data(), count, walk.sx, walk.step, palette.data());
-                    for (size_t i = 0; i < expected.size(); ++i)
-                        ASSERT_EQ(actual[i], expected[i])
-                            << member.name() << " on " << blitPathName(path) << ": " << count << " pixels, sx 0x"
-                            << std::hex << walk.sx << ", step 0x" << walk.step << std::dec << ", byte " << i
-                            << " (pixel " << i / size_t(destinationBytes) << ")";
+                        plain(expected.data() + first, source.data(), count, walk.sx, walk.step, palette.data());
+                        fast(actual.data() + first, source.data(), count, walk.sx, walk.step, palette.data());
+                        for (size_t i = 0; i < expected.size(); ++i)
+                            ASSERT_EQ(actual[i], expected[i])
+                                << member.name() << " on " << blitPathName(path) << ": " << count << " pixels from pixel "
+                                << shift << ", sx 0x" << std::hex << walk.sx << ", step 0x" << walk.step << std::dec
+                                << ", byte " << i << " (pixel " << i / size_t(destinationBytes) << ")";
+                    }
                 }
             }
         }
