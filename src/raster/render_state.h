@@ -46,6 +46,10 @@ enum class RasterPath : int {
 // First stage of the polygon pipeline, and the 3D line of PrimLines.
 using PolygonFunction = void (*)(int count, RasterVertex** vertices);
 using LineFunction = void (*)(float x0, float y0, float z0, float x1, float y1, float z1);
+// Builds in `out` the vertex where the edge from `outside` to `inside` meets
+// z = c (clip space), y = c or x = c (screen space).
+using IntersectFunction = void (*)(RasterVertex* out, RasterVertex* outside, RasterVertex* inside,
+                                   float c);
 
 struct RenderState {
     static constexpr uint32_t TextureCapacity = 1000;
@@ -128,6 +132,17 @@ struct RenderState {
     RasterPath path = RasterPath::None;
     PolygonFunction polygonEntry = nullptr;
     LineFunction lineEntry = nullptr;
+    // The polygon pipeline: each clip stage calls the next one through these;
+    // the right-edge stage always calls polygonFill.
+    PolygonFunction afterNear = nullptr;
+    PolygonFunction afterProject = nullptr;
+    PolygonFunction afterTop = nullptr;
+    PolygonFunction afterBottom = nullptr;
+    PolygonFunction afterLeft = nullptr;
+    IntersectFunction intersectAtZ = nullptr;
+    IntersectFunction intersectAtY = nullptr;
+    IntersectFunction intersectAtX = nullptr;
+    PolygonFunction polygonFill = nullptr;
     float texScaleU = 0, texScaleV = 0; // bound texture width - 1, height - 1
     float envScaleS = 0, envScaleT = 0; // environment texture width - 1, height - 1
     const uint8_t* texPixels = nullptr;
