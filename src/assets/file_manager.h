@@ -1,0 +1,91 @@
+// The engine's file front end: assets found by base name whatever their
+// extension (pictures, the scene, the curves), and the archive, a single file
+// holding named files behind a checksum.
+//
+// Archive layout, little-endian:
+//   0    30  "HERON VirtualFileSystem v1.00" and the byte 0x1A
+//   30    4  number of directory records
+//   34    4  CRC-32 of every byte from offset 38 to the end of the file
+//   38       the archived files' bytes, one after the other
+//   ...  136 x count  directory records, in the order the files were added
+//   ...   4  the offset at which this trailer starts
+// A directory record (136 bytes):
+//   0   128  the file's name, zero-terminated and zero-padded (at most 127
+//            characters)
+//   128   4  offset of the file's first byte from the start of the archive
+//   132   4  size of the file in bytes
+#pragma once
+
+#include "assets/stream.h"
+#include "foundation/list.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Heron {
+
+class Bitmap;
+class Scene;
+class Curve;
+
+class FileManager {
+public:
+    static constexpr uint32_t HeaderSize = 38;
+    static constexpr uint32_t RecordSize = 136;
+    static constexpr uint32_t NameSize = 128;
+
+    struct Entry {
+        std::string name;
+        uint32_t offset;
+        uint32_t size;
+    };
+
+    FileManager();
+    // Finishes an archive still open (errors are lost here: call close()).
+    ~FileManager();
+    FileManager(const FileManager&) = delete;
+    FileManager& operator=(const FileManager&) = delete;
+
+    // Asset lookup: the first file named `name` with any extension (matched
+    // without regard to case) whose extension the operation accepts. A
+    // requested extension is ignored.
+    void loadPicture(const char* name, Bitmap& bitmap); // .BMP, .PCX, .TGA
+    void loadScene(const char* name, Scene& scene);     // .TSC
+    void loadCurves(const char* name, Curve& curve);    // .TCV
+    // The path loadPicture would open for `name`; throws as loadPicture does.
+    std::string locatePicture(const char* name);
+
+    // Archive, writing: create, add files, close.
+    void create(const char* path);
+    void add(const char* name, const void* data, uint32_t size);
+    // Adds the file at `path` under `name`.
+    void addFile(const char* name, const char* path);
+
+    // Archive, reading: open checks the signature, the checksum and the
+    // directory; then list and extract.
+    void open(const char* path);
+    std::vector<Entry> entries();
+    std::vector<uint8_t> extract(const char* name);
+    void extractTo(const char* name, const char* path);
+
+    // An archive opened for writing is finished (directory, trailer,
+    // checksum, header); in every case the file is closed.
+    void close();
+
+    bool isOpen = false;
+    List directory;
+    bool writing = false;
+    uint8_t header[HeaderSize] = {};
+    FileStream stream;
+
+private:
+    std::string archivePath;
+
+    void requireOpen(bool forWriting) const;
+    const Entry* findEntry(const std::vector<Entry>& all, const char* name) const;
+    void finishArchive();
+    uint32_t checksumFromHeaderEnd();
+};
+
+} // namespace Heron

@@ -1,0 +1,135 @@
+#include "assets/file_manager.h"
+#include "pixels/bitmap.h"
+#include "platform/system/directory.h"
+#include "scene/curve.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+
+using namespace assets_test;
+using Heron::Bitmap;
+using Heron::FileManager;
+
+namespace {
+
+int decodedFormat(FileManager& files, const std::string& name)
+{
+    Bitmap bitmap;
+    files.loadPicture(name.c_str(), bitmap);
+    return bitmap.format.code;
+}
+
+TEST(AssetsPathSplit, SplitsIntoDirectoryBaseNameAndExtension)
+{
+    const struct {
+        const char* path;
+        const char* directory;
+        const char* base;
+        const char* extension;
+    } cases[] = {
+        {"logo", "", "logo", ""},
+        {"logo.tga", "", "logo", ".tga"},
+        {"pics/logo.tar.TGA", "pics/", "logo.tar", ".TGA"},
+        {"/a.b/c", "/a.b/", "c", ""},
+        {"dir\\x.pcx", "dir\\", "x", ".pcx"},
+        {"pics/", "pics/", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto parts = Heron::Platform::splitPath(c.path);
+        EXPECT_EQ(parts.directory, c.directory) << c.path;
+        EXPECT_EQ(parts.baseName, c.base) << c.path;
+        EXPECT_EQ(parts.extension, c.extension) << c.path;
+    }
+}
+
+TEST(AssetsDirectorySearch, MatchesTheBaseNameWithoutRegardToCaseAndLeavesDirectoriesOut)
+{
+    ScratchDir dir("search");
+    for (const char* name : {"LOGO.Tga", "logo.txt", "logo", "logos.tga", "xlogo.tga", "Logo.a.b"})
+        dir.write(name, {1});
+    std::filesystem::create_directory(dir.file("logo.pcx"));
+    const std::vector<std::string> expected = {"logo", "Logo.a.b", "LOGO.Tga", "logo.txt"};
+    EXPECT_EQ(Heron::Platform::findByBaseName(dir.prefix(), "lOgO"), expected);
+    // A base name is taken literally, never as a wildcard.
+    EXPECT_TRUE(Heron::Platform::findByBaseName(dir.prefix(), "l*").empty());
+    EXPECT_TRUE(Heron::Platform::findByBaseName(dir.file("missing"), "logo").empty());
+}
+
+TEST(AssetsLookup, SkipsFilesOfOtherTypesAndDecodesTheFirstPictureFound)
+{
+    ScratchDir dir("lookup");
+    FileManager files;
+    dir.write("logo.txt", {1, 2, 3});
+    dir.write("logo.tga", tinyTga());
+    EXPECT_EQ(decodedFormat(files, dir.prefix() + "logo"), Heron::ARGB8888);
+
+    // With two pictures the search order decides: names sort without regard
+    // to case, so the BMP comes first.
+    dir.write("LOGO.Bmp", tinyBmp());
+    EXPECT_EQ(decodedFormat(files, dir.prefix() + "logo"), Heron::RGB888);
+
+    // A requested extension is ignored.
+    dir.write("title.PCX", tinyPcx());
+    EXPECT_EQ(decodedFormat(files, dir.prefix() + "title.png"), Heron::Indexed8Pal24);
+    EXPECT_EQ(decodedFormat(files, dir.prefix() + "TITLE"), Heron::Indexed8Pal24);
+}
+
+TEST(AssetsLookup, TheBitmapIsNamedAfterTheFileFound)
+{
+    ScratchDir dir("lookup");
+    dir.write("Pampa.TGA", tinyTga());
+    FileManager files;
+    Bitmap bitmap;
+    files.loadPicture((dir.prefix() + "pampa").c_str(), bitmap);
+    EXPECT_EQ(std::string(bitmap.name), dir.prefix() + "Pampa.TGA");
+    EXPECT_EQ(files.locatePicture((dir.prefix() + "pampa").c_str()), dir.prefix() + "Pampa.TGA");
+}
+
+TEST(AssetsLookup, FailuresNameWhatWasSought)
+{
+    ScratchDir dir("lookup");
+    dir.write("escenita.tga", tinyTga());
+    dir.write("notes", {1});
+    std::filesystem::create_symlink(dir.file("gone.tga"), dir.file("broken.tga"));
+    std::filesystem::create_directory(dir.file("folder.tga"));
+    FileManager files;
+    Bitmap bitmap;
+    const std::string p = dir.prefix();
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((p + "titulo").c_str(), bitmap); }),
+              "FileManager: File: " + p + "titulo.* not found");
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((p + "titulo.png").c_str(), bitmap); }),
+              "FileManager: File: " + p + "titulo.* not found");
+    // The lookup fails before any scene is touched, so a stand-in object
+    // of the incomplete type will do.
+    alignas(std::max_align_t) unsigned char sceneStandIn[64] = {};
+    Heron::Scene& scene = *reinterpret_cast<Heron::Scene*>(sceneStandIn);
+    EXPECT_EQ(thrownMessage([&] { files.loadScene((p + "escenita").c_str(), scene); }),
+              "FileManager: File not supported");
+    Heron::Curve curve;
+    EXPECT_EQ(thrownMessage([&] { files.loadCurves((p + "escenita").c_str(), curve); }),
+              "FileManager: File not supported");
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((p + "notes").c_str(), bitmap); }),
+              "FileManager: File not supported");
+    // Found but not readable: reported, never read from a closed stream.
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((p + "broken").c_str(), bitmap); }),
+              "FileManager: File: " + p + "broken.tga could not be opened");
+    // A directory of a picture's name is not a picture.
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((p + "folder").c_str(), bitmap); }),
+              "FileManager: File: " + p + "folder.* not found");
+}
+
+TEST(AssetsLookup, DecoderFailuresPassThroughUnchanged)
+{
+    ScratchDir dir("lookup");
+    dir.write("bad.bmp", {'B', 'A', 0, 0});
+    FileManager files;
+    Bitmap bitmap;
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((dir.prefix() + "bad").c_str(), bitmap); }),
+              "BMP: Bad file data format: BMP::(file)Header::check()");
+}
+
+} // namespace

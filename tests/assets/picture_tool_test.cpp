@@ -1,0 +1,127 @@
+// heron-picture end to end: decoding through the asset lookup, the PAM and
+// PNG outputs, --info, --help and the failures.
+#include "imagemagick_support.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <string>
+#include <sys/wait.h>
+
+using namespace assets_test;
+
+namespace {
+
+const std::string tool = std::string(HERON_BINARY_DIR) + "/tools/picture/heron-picture";
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result runTool(const std::string& arguments, const ScratchDir& dir)
+{
+    const std::string errFile = dir.file("stderr.txt");
+    Result result;
+    std::string command = quoted(tool) + " " + arguments + " 2>" + quoted(errFile);
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char chunk[512];
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+        result.out.append(chunk, n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Bytes err = readFile(errFile);
+    result.err.assign(err.begin(), err.end());
+    return result;
+}
+
+// A 2 x 2 top-to-bottom 32-bit TGA with four different alphas.
+Bytes translucentTga()
+{
+    Bytes file = tgaHeader(2, 2, 2, 32, 0x28);
+    append(file, {1, 2, 3, 0, 4, 5, 6, 0x40, 7, 8, 9, 0x80, 10, 11, 12, 0xFF});
+    return file;
+}
+const Bytes expectedRgba = {3, 2, 1, 0, 6, 5, 4, 0x40, 9, 8, 7, 0x80, 12, 11, 10, 0xFF};
+
+TEST(AssetsPictureTool, WritesPamWithAlphaAsStored)
+{
+    ScratchDir dir("tool");
+    dir.write("Glass.TGA", translucentTga());
+    const Result r = runTool(quoted(dir.file("glass")) + " " + quoted(dir.file("out.pam")), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string header =
+        "P7\nWIDTH 2\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    Bytes expected(header.begin(), header.end());
+    append(expected, expectedRgba);
+    EXPECT_EQ(readFile(dir.file("out.pam")), expected);
+}
+
+TEST(AssetsPictureTool, WritesPngThatDecodesToTheSamePixels)
+{
+    ScratchDir dir("tool");
+    dir.write("glass.tga", translucentTga());
+    const Result r = runTool(quoted(dir.file("glass.tga")) + " " + quoted(dir.file("out.png")), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, dir.file("out.png").c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    Bytes pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(image.width, 2u);
+    EXPECT_EQ(image.height, 2u);
+    EXPECT_EQ(pixels, expectedRgba);
+}
+
+TEST(AssetsPictureTool, InfoDescribesTheFileAndTheBitmapFormat)
+{
+    ScratchDir dir("tool");
+    Bytes file = tgaHeader(10, 3, 1, 24, 0x00);
+    append(file, {0x82, 1, 2, 3});
+    dir.write("logo.tga", file);
+    const Result r = runTool("--info " + quoted(dir.file("logo")), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "file: " + dir.file("logo.tga") +
+                         "\nformat: TGA (true colour, run-length, bottom-to-top)\nsize: 3 x 1\n"
+                         "bit depth: 24\ndecodes to: RGB888 (0x41)\n");
+}
+
+TEST(AssetsPictureTool, FailuresPrintTheEnginesMessageAndExitWithOne)
+{
+    ScratchDir dir("tool");
+    dir.write("broken.bmp", {'B', 'A'});
+    const struct {
+        std::string arguments;
+        int status;
+        std::string err;
+    } cases[] = {
+        {quoted(dir.file("nothing")) + " x.png", 1,
+         "FileManager: File: " + dir.file("nothing") + ".* not found\n"},
+        {quoted(dir.file("broken")) + " " + quoted(dir.file("x.png")), 1,
+         "BMP: Bad file data format: BMP::(file)Header::check()\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = runTool(c.arguments, dir);
+        EXPECT_EQ(r.status, c.status) << c.arguments;
+        EXPECT_EQ(r.err, c.err) << c.arguments;
+    }
+    const Result usage = runTool("only-one-operand", dir);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("usage: heron-picture"), std::string::npos);
+}
+
+TEST(AssetsPictureTool, HelpAnswers)
+{
+    ScratchDir dir("tool");
+    const Result r = runTool("--help", dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: heron-picture [--info] NAME [OUT]\n", 0), 0u);
+    EXPECT_NE(r.out.find(".pam"), std::string::npos);
+}
+
+} // namespace
