@@ -12,7 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <vector>
 
 namespace ptc {
@@ -134,8 +134,6 @@ public:
                                "\" video driver; set SDL_VIDEODRIVER to use it on purpose)");
         }
 
-        frameWidth = width;
-        frameHeight = height;
         // A 16:10 frame was made for a 4:3 screen: its pixels are 1.2 times as
         // tall as wide. Every other shape is shown with square pixels.
         shownWidth = width;
@@ -337,7 +335,6 @@ private:
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     std::vector<uint32_t> converted;
-    int frameWidth = 0, frameHeight = 0;
     double shownWidth = 1, shownHeight = 1;
     int windowedWidth = 0, windowedHeight = 0;
     SDL_Rect bounds{};
