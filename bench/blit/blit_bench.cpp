@@ -50,6 +50,7 @@ struct Images {
     Bitmap keyed{frameWidth, frameHeight, ARGB8888};
     Bitmap small{160, 100, ARGB8888};
     Bitmap large{640, 400, ARGB8888};
+    Bitmap odd{256, 160, ARGB8888}; // a ratio without its own path: 0.8
 
     Images()
     {
@@ -59,6 +60,7 @@ struct Images {
         randomPixels(keyed, 3, true);
         randomPixels(small, 4, false);
         randomPixels(large, 5, false);
+        randomPixels(odd, 6, false);
     }
 };
 
@@ -165,6 +167,10 @@ void Magnify_Heron(benchmark::State& s) { heronBlit(s, images().small, Copy, wid
 void Magnify_HeronPlain(benchmark::State& s) { heronBlit(s, images().small, Copy, BlitPath::Plain); }
 void Reduce_Heron(benchmark::State& s) { heronBlit(s, images().large, Copy, widestBlitPath()); }
 void Reduce_HeronPlain(benchmark::State& s) { heronBlit(s, images().large, Copy, BlitPath::Plain); }
+void OddScale_Heron(benchmark::State& s) { heronBlit(s, images().odd, Copy, widestBlitPath()); }
+void OddScale_HeronPlain(benchmark::State& s) { heronBlit(s, images().odd, Copy, BlitPath::Plain); }
+void OddScaleAlpha_Heron(benchmark::State& s) { heronBlit(s, images().odd, Alpha, widestBlitPath()); }
+void OddScaleAlpha_HeronPlain(benchmark::State& s) { heronBlit(s, images().odd, Alpha, BlitPath::Plain); }
 
 // --- pixman composites.
 
@@ -191,6 +197,7 @@ void Alpha_pixman_OVER(benchmark::State& s) { pixmanComposite(s, images().pictur
 // The transform maps destination to source coordinates.
 void Magnify_pixman_nearest(benchmark::State& s) { pixmanComposite(s, images().small, PIXMAN_OP_SRC, 0.5); }
 void Reduce_pixman_nearest(benchmark::State& s) { pixmanComposite(s, images().large, PIXMAN_OP_SRC, 2.0); }
+void OddScale_pixman_nearest(benchmark::State& s) { pixmanComposite(s, images().odd, PIXMAN_OP_SRC, 0.8); }
 
 // --- SDL blitters.
 
@@ -219,6 +226,7 @@ void sdlScaled(benchmark::State& state, Bitmap& picture)
 
 void Magnify_SDL_BlitScaled(benchmark::State& s) { sdlScaled(s, images().small); }
 void Reduce_SDL_BlitScaled(benchmark::State& s) { sdlScaled(s, images().large); }
+void OddScale_SDL_BlitScaled(benchmark::State& s) { sdlScaled(s, images().odd); }
 
 // --- The summary: each of our figures over its peer's, with the target.
 
@@ -253,6 +261,8 @@ public:
             {"Magnify_Heron", "Magnify_SDL_BlitScaled", 0.5},
             {"Reduce_Heron", "Reduce_pixman_nearest", 0.5},
             {"Reduce_Heron", "Reduce_SDL_BlitScaled", 0.5},
+            {"OddScale_Heron", "OddScale_pixman_nearest", 0.0},
+            {"OddScale_Heron", "OddScale_SDL_BlitScaled", 0.0},
             {"Copy_HeronPlain", "Copy_Heron", 0.0},
             {"Add_HeronPlain", "Add_Heron", 0.0},
             {"Subtract_HeronPlain", "Subtract_Heron", 0.0},
@@ -260,6 +270,8 @@ public:
             {"Alpha_HeronPlain", "Alpha_Heron", 0.0},
             {"Magnify_HeronPlain", "Magnify_Heron", 0.0},
             {"Reduce_HeronPlain", "Reduce_Heron", 0.0},
+            {"OddScale_HeronPlain", "OddScale_Heron", 0.0},
+            {"OddScaleAlpha_HeronPlain", "OddScaleAlpha_Heron", 0.0},
         };
         std::printf("\nSummary (time per 320 x 200 frame; ratio = first / second; fast path %s)\n",
                     blitPathName(widestBlitPath()));
@@ -310,6 +322,12 @@ HERON_BENCH(Reduce_Heron);
 HERON_BENCH(Reduce_HeronPlain);
 HERON_BENCH(Reduce_pixman_nearest);
 HERON_BENCH(Reduce_SDL_BlitScaled);
+HERON_BENCH(OddScale_Heron);
+HERON_BENCH(OddScale_HeronPlain);
+HERON_BENCH(OddScale_pixman_nearest);
+HERON_BENCH(OddScale_SDL_BlitScaled);
+HERON_BENCH(OddScaleAlpha_Heron);
+HERON_BENCH(OddScaleAlpha_HeronPlain);
 
 int main(int argc, char** argv)
 {

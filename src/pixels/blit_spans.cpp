@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+// HERON_BLIT_PORTABLE builds only the plain forms, as on other processors.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_BLIT_PORTABLE)
 #define HERON_BLIT_X86 1
 #include <immintrin.h>
 #else

@@ -224,6 +224,43 @@ TEST_F(BlitPathsTest, FullFrameScalesMatchThePlainPath)
     }
 }
 
+TEST_F(BlitPathsTest, ABitmapDrawnOntoItselfGivesThePlainResult)
+{
+    // The plain rows read pixels that earlier pixels of the same blit wrote;
+    // the fast paths must not read ahead of those writes.
+    struct Case {
+        const char* what;
+        FloatRect srcWindow, dstWindow;
+    };
+    const Case cases[] = {
+        {"shifted right and down", {0, 0, 1, 1}, {0.1f, 0.1f, 1, 1}},
+        {"shifted left and up", {0, 0, 1, 1}, {-0.1f, -0.1f, 1, 1}},
+        {"a quarter magnified", {0, 0, 0.5f, 0.5f}, {0, 0, 1, 1}},
+        {"reduced into a corner", {0, 0, 1, 1}, {0.5f, 0.5f, 0.5f, 0.5f}},
+    };
+    for (BlitPath path : fastPaths()) {
+        for (const Case& c : cases) {
+            for (int32_t mode = Copy; mode <= Alpha; ++mode) {
+                std::mt19937 random(9);
+                Bitmap expected(41, 29, ARGB8888), actual(41, 29, ARGB8888);
+                randomBitmap(random, expected);
+                std::memcpy(actual.pixels, expected.pixels, expected.size);
+                for (Bitmap* b : {&expected, &actual}) {
+                    b->blendMode = mode;
+                    b->srcWindow = c.srcWindow;
+                    b->dstWindow = c.dstWindow;
+                }
+                setBlitPath(BlitPath::Plain);
+                expected.blit(expected);
+                setBlitPath(path);
+                actual.blit(actual);
+                EXPECT_EQ(0, std::memcmp(actual.pixels, expected.pixels, expected.size))
+                    << c.what << ", mode " << mode << " on " << blitPathName(path);
+            }
+        }
+    }
+}
+
 TEST_F(BlitPathsTest, PathSwitchClampsToWhatTheProcessorRuns)
 {
     setBlitPath(BlitPath::Plain);
