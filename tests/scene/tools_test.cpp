@@ -1,0 +1,146 @@
+// Runs heron-curve and heron-scene on files written here and checks what
+// they print and how they exit.
+#include "scene_file_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+using namespace SceneFiles;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string output; // standard output and error together
+};
+
+ToolRun run(const std::string& tool, const std::string& arguments)
+{
+    const std::string command =
+        std::string(HERON_BINARY_DIR) + "/tools/" + tool + "/heron-" + tool + " " + arguments + " 2>&1";
+    ToolRun result{-1, ""};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class SceneTools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/heron-scene-tools-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void write(const std::string& file, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream out(folder + "/" + file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    void write(const std::string& file, const std::string& text)
+    {
+        write(file, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+
+    std::string folder;
+};
+
+} // namespace
+
+TEST_F(SceneTools, HelpAnswersOnBothTools)
+{
+    for (const char* tool : {"curve", "scene"}) {
+        const ToolRun r = run(tool, "--help");
+        EXPECT_EQ(r.status, 0) << tool;
+        EXPECT_EQ(r.output.rfind(std::string("usage: heron-") + tool, 0), 0u) << r.output;
+    }
+}
+
+TEST_F(SceneTools, CurvePrintsValuesAndInfo)
+{
+    write("fx.TCV", "dim 2\ninterp linear\nwrapping clamp\n0 0 100\n1000 10 200\n");
+    const ToolRun r = run("curve", folder + "/fx --info 0 250 -7 5000");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "dimension: 2\n"
+                        "interpolation: linear\n"
+                        "end mode: clamp\n"
+                        "keys: 2\n"
+                        "first time: 0\n"
+                        "last time: 1000\n"
+                        "0 0 100\n"
+                        "250 2.5 125\n"
+                        "-7 0 100\n"
+                        "5000 10 200\n");
+}
+
+TEST_F(SceneTools, FailuresExitOneWithTheEngineMessage)
+{
+    write("broken.tcv", "dim 2\n0 1\n");
+    write("bad.tsc", "HERON Scene v9.99");
+    struct Case {
+        const char* tool;
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"curve", folder + "/missing 0", "heron-curve: FileManager: File: " + folder + "/missing.* not found\n"},
+        {"curve", folder + "/broken 0", "heron-curve: TCV: Bad file data format: " + folder + "/broken.tcv\n"},
+        {"scene", folder + "/bad", "heron-scene: TSC: Bad file data format: " + folder + "/bad.tsc\n"},
+        {"scene", folder + "/none", "heron-scene: FileManager: File: " + folder + "/none.* not found\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run(c.tool, c.arguments);
+        EXPECT_EQ(r.status, 1) << c.arguments;
+        EXPECT_EQ(r.output, c.message);
+    }
+    EXPECT_EQ(run("curve", "").status, 1);
+    EXPECT_EQ(run("scene", folder + "/bad --bogus").status, 1);
+}
+
+TEST_F(SceneTools, ScenePrintsTheTreeAndMaterials)
+{
+    // A 1 x 1 true-colour TGA picture.
+    write("stone.tga", std::vector<uint8_t>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0x20, 9, 9, 9});
+    SceneFile file(30, "world");
+    MaterialRecord m;
+    m.maps = {{1, 3, "stone"}};
+    file.materials({m});
+    file.mesh(triangle("ground", 1));
+    MeshRecord rock = triangle("rock", 2, 5);
+    rock.animated = true;
+    rock.lastFrame = 1;
+    rock.frames = {moved(0, 0, 0)};
+    file.mesh(rock);
+    CameraRecord camera;
+    camera.frames = {moved(0, 0, 0)};
+    camera.lens = {{0, 0, 1}};
+    file.camera(camera);
+    write("world.tsc", file.bytes.data);
+
+    const ToolRun r = run("scene", folder + "/world");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string expected =
+        "scene \"world\" depth=0 frame-rate=30 materials=1 bounds=[0 0 0 .. 6 1 0] sphere=(3 0.5 0 r 3.20711) shape=box\n"
+        "  mesh \"ground\" depth=1 vertices=3 faces=1 material=0 bounds=[0 0 0 .. 6 1 0] sphere=(3 0.5 0 r 3.20711) shape=box\n"
+        "    animated-mesh \"rock\" depth=2 vertices=3 faces=1 frames=1 (0..1) material=0 bounds=[5 0 0 .. 6 1 0] sphere=(5.5 0.5 0 r 0.707107) shape=box\n"
+        "    camera \"camera\" depth=2 frames=1 (0..1) bounds=none\n"
+        "materials: 1\n"
+        "  material 0 color=(1 0.5 0.25) sphere-mapping=0\n"
+        "    map 3 amount=1 picture=\"" + folder + "/stone.tga\" 1x1 format=0x41\n";
+    EXPECT_EQ(r.output, expected);
+}

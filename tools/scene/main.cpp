@@ -1,0 +1,153 @@
+// heron-scene NAME: loads the scene file NAME (found by base name, as the
+// intro finds "escenita", textures beside it) and prints its graph as an
+// indented tree, then its materials.
+#include "assets/file_manager.h"
+#include "foundation/exception.h"
+#include "scene/scene.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+using namespace Heron;
+
+namespace {
+
+void usage(std::FILE* out)
+{
+    std::fputs("usage: heron-scene NAME\n"
+               "\n"
+               "Loads the scene file NAME (a .TSC file found by its base name, any\n"
+               "extension given is ignored; its texture pictures are looked up beside it)\n"
+               "and prints the scene graph as an indented tree, one node per line: kind,\n"
+               "name, depth, vertex, face and frame counts, material and bounds. Then the\n"
+               "materials with their used texture maps and pictures.\n"
+               "\n"
+               "  --help   show this text\n"
+               "\n"
+               "Exits 1 with the engine's message when the scene cannot be loaded.\n",
+               out);
+}
+
+const char* kindName(int32_t kind)
+{
+    switch (kind) {
+    case SceneNode::KindScene: return "scene";
+    case SceneNode::KindMesh: return "mesh";
+    case SceneNode::KindAnimatedMesh: return "animated-mesh";
+    case SceneNode::KindCamera: return "camera";
+    default: return "node";
+    }
+}
+
+void printBounds(const SceneNode& node)
+{
+    if (!node.boundsValid) {
+        std::printf(" bounds=none");
+        return;
+    }
+    const BoundingVolume& b = node.bounds;
+    std::printf(" bounds=[%g %g %g .. %g %g %g] sphere=(%g %g %g r %g) shape=%s",
+                double(b.box.min.x), double(b.box.min.y), double(b.box.min.z), double(b.box.max.x),
+                double(b.box.max.y), double(b.box.max.z), double(b.sphere.center.x),
+                double(b.sphere.center.y), double(b.sphere.center.z), double(b.sphere.radius),
+                b.shape == BoundingVolume::ShapeCube ? "cube" : b.shape == BoundingVolume::ShapeBox ? "box" : "none");
+}
+
+void printNode(const SceneNode& node, int depth)
+{
+    std::printf("%*s%s \"%s\" depth=%d", depth * 2, "", kindName(node.kind), node.name, depth);
+    if (node.kind == SceneNode::KindMesh || node.kind == SceneNode::KindAnimatedMesh) {
+        const auto& mesh = static_cast<const Mesh&>(node);
+        std::printf(" vertices=%u faces=%u", mesh.vertexCount, mesh.faceCount);
+        if (mesh.texVertexCount > 0)
+            std::printf(" tex-vertices=%u", mesh.texVertexCount);
+        if (node.kind == SceneNode::KindAnimatedMesh) {
+            const auto& animated = static_cast<const AnimatedMesh&>(node);
+            std::printf(" frames=%zu (%d..%d)", animated.frames.size(), animated.firstFrame,
+                        animated.lastFrame);
+        }
+        std::printf(" material=%d", mesh.materialIndex);
+    } else if (node.kind == SceneNode::KindCamera) {
+        const auto& camera = static_cast<const Camera&>(node);
+        std::printf(" frames=%zu (%d..%d)", camera.frames.size(), camera.firstFrame, camera.lastFrame);
+    } else if (node.kind == SceneNode::KindScene) {
+        const auto& scene = static_cast<const Scene&>(node);
+        std::printf(" frame-rate=%d materials=%d", scene.frameRate, scene.materialCount);
+    }
+    printBounds(node);
+    std::printf("\n");
+}
+
+// Depth first, without recursion: a node, its children, its next sibling.
+void printTree(const Scene& scene)
+{
+    printNode(scene, 0);
+    std::vector<std::pair<const SceneNode*, int>> pending;
+    if (scene.firstChild)
+        pending.emplace_back(scene.firstChild, 1);
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        printNode(*node, depth);
+        if (node->next)
+            pending.emplace_back(node->next, depth);
+        if (node->firstChild)
+            pending.emplace_back(node->firstChild, depth + 1);
+    }
+}
+
+void printMaterials(const Scene& scene)
+{
+    std::printf("materials: %d\n", scene.materialCount);
+    for (int32_t i = 0; i < scene.materialCount; ++i) {
+        const Material& m = scene.materials[i];
+        std::printf("  material %d color=(%g %g %g) sphere-mapping=%d%s%s\n", i, double(m.color.r),
+                    double(m.color.g), double(m.color.b), m.sphereMapping, m.twoSided ? " two-sided" : "",
+                    m.wireframe ? " wireframe" : "");
+        for (int slot = 0; slot < Material::MapCount; ++slot) {
+            const TextureMap& map = m.maps[slot];
+            if (!map.used())
+                continue;
+            std::printf("    map %d amount=%g picture=\"%s\" %ux%u format=0x%02X\n", slot, double(map.amount),
+                        map.texture.name, map.texture.width, map.texture.height,
+                        unsigned(map.texture.format.code));
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* name = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            usage(stdout);
+            return 0;
+        }
+        if (name || argv[i][0] == '-') {
+            std::fprintf(stderr, "heron-scene: unexpected argument \"%s\"\n\n", argv[i]);
+            usage(stderr);
+            return 1;
+        }
+        name = argv[i];
+    }
+    if (!name) {
+        usage(stderr);
+        return 1;
+    }
+
+    Scene scene;
+    try {
+        FileManager files;
+        files.loadScene(name, scene);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "heron-scene: %s\n", e.text().c_str());
+        return 1;
+    }
+    printTree(scene);
+    printMaterials(scene);
+    return 0;
+}
