@@ -37,6 +37,17 @@ TEST(PlatformSdlConsole, WithoutADisplayOpeningFailsWithAClearError)
     EXPECT_FALSE(console.isOpen());
 }
 
+TEST(PlatformSdlConsole, ChannelMasksWithoutAnSdlFormatFailToOpen)
+{
+    Heron::Platform::useReal();
+    forgetDisplays();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ptc::Console console;
+    EXPECT_THROW(console.open("t", 320, 200, ptc::Format(16, 0x0001, 0x0002, 0x0004)),
+                 ptc::DynamicError);
+    EXPECT_FALSE(console.isOpen());
+}
+
 void pushKey(SDL_Keycode sym, Uint16 mod)
 {
     SDL_Event event{};
