@@ -235,9 +235,17 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // The fastest repetition: on a shared machine the others measure
+        // the neighbours too.
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string name = run.run_name.function_name;
+            const double time = run.GetAdjustedRealTime();
+            const auto known = times.find(name);
+            if (known == times.end() || time < known->second)
+                times[name] = time;
+        }
     }
 
     void printSummary() const
@@ -273,7 +281,7 @@ public:
             {"OddScale_HeronPlain", "OddScale_Heron", 0.0},
             {"OddScaleAlpha_HeronPlain", "OddScaleAlpha_Heron", 0.0},
         };
-        std::printf("\nSummary (time per 320 x 200 frame; ratio = first / second; fast path %s)\n",
+        std::printf("\nSummary (fastest repetition per 320 x 200 frame; ratio = first / second; fast path %s)\n",
                     blitPathName(widestBlitPath()));
         std::printf("%-22s %-24s %10s %10s %7s  %s\n", "ours", "peer", "ours us", "peer us", "ratio", "target");
         for (const Pair& p : pairs) {
@@ -331,6 +339,17 @@ HERON_BENCH(OddScaleAlpha_HeronPlain);
 
 int main(int argc, char** argv)
 {
+    // Five repetitions unless the command line asks otherwise.
+    std::vector<char*> arguments(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven = repetitionsGiven || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    char repetitions[] = "--benchmark_repetitions=5";
+    if (!repetitionsGiven)
+        arguments.push_back(repetitions);
+    argc = int(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
