@@ -28,6 +28,10 @@ inline float smoothstep(float e0, float e1, float x) {
     return t * t * (3 - 2 * t);
 }
 
+// sqrt(x² + y²) spelled out: std::hypot is a library call for one compiler
+// and inline code for another, and the pictures must come out the same.
+inline float length(float x, float y) { return std::sqrt(x * x + y * y); }
+
 struct Vec2 {
     float x, y;
 };
@@ -85,7 +89,7 @@ struct Solid {
 // Shapes (signed distances in pixels).
 struct Circle {
     float cx, cy, r;
-    float operator()(float x, float y) const { return std::hypot(x - cx, y - cy) - r; }
+    float operator()(float x, float y) const { return Demo::length(x - cx, y - cy) - r; }
 };
 struct Ellipse { // rotated by `angle` radians; an approximate distance
     float cx, cy, rx, ry, angle = 0;
@@ -93,7 +97,7 @@ struct Ellipse { // rotated by `angle` radians; an approximate distance
         float c = std::cos(angle), s = std::sin(angle);
         float dx = x - cx, dy = y - cy;
         float u = dx * c + dy * s, v = -dx * s + dy * c;
-        float k = std::hypot(u / rx, v / ry);
+        float k = Demo::length(u / rx, v / ry);
         return (k - 1) * std::min(rx, ry);
     }
 };
@@ -103,7 +107,7 @@ struct Capsule { // a segment with round ends, `r` its half width
         float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
         float len2 = dx * dx + dy * dy;
         float t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0;
-        return std::hypot(px - dx * t, py - dy * t) - r;
+        return Demo::length(px - dx * t, py - dy * t) - r;
     }
 };
 struct Box { // centre, half sizes, corner radius
@@ -111,7 +115,7 @@ struct Box { // centre, half sizes, corner radius
     float operator()(float x, float y) const {
         float qx = std::fabs(x - cx) - hw + radius, qy = std::fabs(y - cy) - hh + radius;
         float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
-        return std::hypot(ox, oy) + std::min(std::max(qx, qy), 0.0f) - radius;
+        return Demo::length(ox, oy) + std::min(std::max(qx, qy), 0.0f) - radius;
     }
 };
 struct Polygon { // any simple polygon, even-odd inside test
@@ -121,7 +125,7 @@ struct Polygon { // any simple polygon, even-odd inside test
 };
 struct Ring { // the outline of a circle, `halfWidth` thick on each side
     float cx, cy, r, halfWidth;
-    float operator()(float x, float y) const { return std::fabs(std::hypot(x - cx, y - cy) - r) - halfWidth; }
+    float operator()(float x, float y) const { return std::fabs(Demo::length(x - cx, y - cy) - r) - halfWidth; }
 };
 
 // Convenience drawing of the shapes above with a solid colour.

@@ -289,7 +289,7 @@ Image gay(int w, int h) {
     // A rainbow plasma, confetti and a merry word.
     c.img.fillAll([&](float x, float y) {
         float u = x / c.s, v = y / c.s;
-        float p = std::sin(u * 0.045f) + std::sin(v * 0.06f + u * 0.02f) + std::sin(std::hypot(u - 160, v - 100) * 0.05f);
+        float p = std::sin(u * 0.045f) + std::sin(v * 0.06f + u * 0.02f) + std::sin(Demo::length(u - 160, v - 100) * 0.05f);
         float hue = p * 0.6f;
         return Col{0.5f + 0.5f * std::sin(hue * Pi), 0.5f + 0.5f * std::sin(hue * Pi + 2.1f),
                    0.5f + 0.5f * std::sin(hue * Pi + 4.2f), 1};
@@ -298,10 +298,13 @@ Image gay(int w, int h) {
     for (int i = 0; i < 90; ++i) {
         Col k = hex(r.next() | 0x404040);
         float x = r.range(0, 320), y = r.range(0, 200);
+        // One draw per statement: the order in which the arguments of one
+        // call are evaluated differs between compilers.
+        float a = r.range(1.5f, 4), b = r.range(3, 7), d = r.range(2, 4);
         if (i % 2)
-            disc(c.img, c.X(x), c.X(y), c.X(r.range(1.5f, 4)), k);
+            disc(c.img, c.X(x), c.X(y), c.X(a), k);
         else
-            rect(c.img, c.X(x), c.X(y), c.X(r.range(3, 7)), c.X(r.range(2, 4)), k, c.X(1));
+            rect(c.img, c.X(x), c.X(y), c.X(b), c.X(d), k, c.X(1));
     }
     TextStyle st;
     st.scale = 12 * c.s;
@@ -317,7 +320,10 @@ Image elite(int w, int h) {
     Canvas c(w, h);
     verticalGradient(c.img, {{0, Black}, {0.6f, hex(0x101C34)}, {1, hex(0x2A1830)}});
     Random r(5);
-    for (int i = 0; i < 120; ++i) disc(c.img, c.X(r.range(0, 320)), c.X(r.range(0, 110)), c.X(r.range(0.3f, 1.0f)), White, r.range(0.4f, 1));
+    for (int i = 0; i < 120; ++i) {
+        float x = r.range(0, 320), y = r.range(0, 110), radius = r.range(0.3f, 1.0f), glow = r.range(0.4f, 1);
+        disc(c.img, c.X(x), c.X(y), c.X(radius), White, glow);
+    }
     // A perspective grid to the horizon.
     for (int i = -12; i <= 12; ++i) line(c.img, c.X(160 + i * 4), c.X(120), c.X(160 + i * 40), c.X(200), c.X(0.8f), Accent, 0.6f);
     for (int i = 0; i < 8; ++i) {
@@ -495,7 +501,7 @@ Image skyEnvironment(int size, bool warm) {
     const float half = size / 2.0f;
     img.fillAll([&](float x, float y) {
         float dx = (x - half) / half, dy = (y - half) / half;
-        float r = std::min(1.0f, std::hypot(dx, dy));
+        float r = std::min(1.0f, Demo::length(dx, dy));
         float elevation = -dy * (1 - 0.3f * r);
         Col sky = warm ? mix(hex(0xF7C59A), hex(0x3D5C8A), clamp01(elevation * 1.4f))
                        : mix(hex(0xDCE8F2), hex(0x2A4A78), clamp01(elevation * 1.4f));

@@ -395,7 +395,7 @@ SceneFile demoScene() {
             uint32_t a = 2 * i, c = 2 * i + 2;
             b.quadUv(a, a + 1, c + 1, c, a, a + 1, c + 1, c);
         }
-        const V3 places[3] = {{-120, 75, 110}, {120, 75, 80}, {-140, 75, -140}};
+        const V3 places[3] = {{-120, 75, 110}, {120, 75, 80}, {30, 75, -200}};
         V3 at = places[k];
         float speed = 0.5f + 0.2f * k;
         animate(b.m, track([=](float t) { return Rigid::translation(at + V3{0, 4 * std::sin(t + k), 0}) * Rigid::rotationY(t * speed); }));
