@@ -2,6 +2,8 @@
 // `vertex`, and the array forms that take positions transformed in advance.
 #include "raster/pipeline.h"
 
+#include "raster/clip.h"
+
 #include "foundation/exception.h"
 #include "pixels/bitmap.h"
 
@@ -165,21 +167,25 @@ void installRasterPath(RasterPath path)
     case RasterPath::None:
         return;
     case RasterPath::Wireframe:
-        s.polygonEntry = discardPolygon;
-        if (s.primitive == PrimLines)
+        if (s.primitive == PrimLines) {
+            s.intersectAtZ = intersectPositionAtZ;
+            s.polygonEntry = discardPolygon;
             s.lineEntry = discardLine;
+        } else {
+            buildOutlineChain(s, discardPolygon);
+        }
         return;
     case RasterPath::Solid:
     case RasterPath::SolidDepth:
-        s.polygonEntry = discardPolygon;
+        buildPolygonChain(s, discardPolygon, ClipAttributes::Position);
         return;
     case RasterPath::Textured:
     case RasterPath::TexturedDepth:
-        s.polygonEntry = discardPolygon;
+        buildPolygonChain(s, discardPolygon, ClipAttributes::TexCoords);
         takeTextureParameters(s);
         return;
     case RasterPath::SphereMapDepth:
-        s.polygonEntry = discardPolygon;
+        buildPolygonChain(s, discardPolygon, ClipAttributes::EnvCoords);
         takeEnvironmentParameters(s);
         return;
     }

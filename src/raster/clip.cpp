@@ -1,0 +1,376 @@
+// The polygon pipeline's clip stages, intersections and projection.
+#include "raster/clip.h"
+
+#include <algorithm>
+
+namespace Heron {
+namespace Raster {
+
+namespace {
+
+// Records for vertices made by clipping, set up before the program starts
+// (each draws its edge, like a new record); the index is reset for every
+// polygon, so the pool is free again once a polygon has been filled.
+RasterVertex clipPool[ClipPoolSize];
+int clipPoolUsed = 0;
+
+// The list the running stage builds, and the list it hands to the next
+// stage. A stage has finished reading its input before it copies its output
+// over it, so two lists serve the whole chain.
+RasterVertex* buildList[ClipListSize];
+RasterVertex* passList[ClipListSize];
+
+// Bounds a projected vertex must keep to go on. Screen positions stay far
+// below the range where the cuts lose precision (and never reach infinity or
+// NaN, which every comparison below rejects); depth stays positive so that
+// 1/z is finite for the cuts and the fillers; where an edge stage is left out
+// of the chain, its bound is the frame edge itself, so nothing is filled
+// outside the frame and its depth buffer.
+constexpr float PositionLimit = 1e12f;
+constexpr float AttributeLimit = 1e12f;
+constexpr float DepthMin = 1e-30f;
+constexpr float DepthMax = 1e30f;
+
+struct ProjectionGuard {
+    float minX = -PositionLimit, maxX = PositionLimit;
+    float minY = -PositionLimit, maxY = PositionLimit;
+    ClipAttributes attributes = ClipAttributes::Position;
+};
+ProjectionGuard guard;
+
+bool withinLimit(float value, float limit) { return value >= -limit && value <= limit; }
+
+bool acceptable(const RasterVertex& v)
+{
+    if (!(v.x >= guard.minX && v.x <= guard.maxX && v.y >= guard.minY && v.y <= guard.maxY &&
+          v.z >= DepthMin && v.z <= DepthMax))
+        return false;
+    switch (guard.attributes) {
+    case ClipAttributes::Position:
+        return true;
+    case ClipAttributes::TexCoords:
+        return withinLimit(v.u, AttributeLimit) && withinLimit(v.v, AttributeLimit);
+    case ClipAttributes::EnvCoords:
+        return withinLimit(v.s, AttributeLimit) && withinLimit(v.t, AttributeLimit);
+    }
+    return false;
+}
+
+// Projects every vertex of the list; false when one of them may not go on,
+// and the polygon is then dropped whole.
+bool projectAll(const RenderState& s, int count, RasterVertex** v)
+{
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        projectVertex(s, *v[i]);
+        ok = ok && acceptable(*v[i]);
+    }
+    return ok;
+}
+
+// One pass of the clip pattern over the list: inside vertices are kept, and
+// every edge that crosses the boundary gets a new vertex at the crossing,
+// always cut from its outside end towards its inside end so that an edge
+// shared by two polygons is cut at the same point. The new vertex draws the
+// edge that its walk started from. Returns the output length, or -1 when the
+// output or the pool would overflow (only a badly twisted input gets there;
+// a convex polygon gains at most one vertex per stage).
+template <class IsOutside>
+int clipAgainst(int count, RasterVertex** in, IsOutside isOutside, IntersectFunction intersect,
+                float c)
+{
+    if (intersect == nullptr)
+        return -1;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        RasterVertex* current = in[i];
+        RasterVertex* following = in[i + 1 < count ? i + 1 : 0];
+        const bool currentOut = isOutside(*current);
+        const bool followingOut = isOutside(*following);
+        if (!currentOut) {
+            if (n == ClipListSize)
+                return -1;
+            buildList[n++] = current;
+        }
+        if (currentOut != followingOut) {
+            if (n == ClipListSize || clipPoolUsed == ClipPoolSize)
+                return -1;
+            RasterVertex* cut = &clipPool[clipPoolUsed++];
+            if (currentOut)
+                intersect(cut, current, following, c);
+            else
+                intersect(cut, following, current, c);
+            cut->edgeVisible = current->edgeVisible;
+            buildList[n++] = cut;
+        }
+    }
+    return n;
+}
+
+// Hands the built list to the next stage and frees the pool afterwards.
+void passOn(int n, PolygonFunction next)
+{
+    std::copy(buildList, buildList + n, passList);
+    if (next != nullptr)
+        next(n, passList);
+    clipPoolUsed = 0;
+}
+
+// Linear interpolation from a towards b, in double precision.
+inline double lerp(float a, float b, double t) { return double(a) + (double(b) - double(a)) * t; }
+
+// Position of a cut at clip-space z = c; returns the parameter along the edge.
+double cutAtZ(RasterVertex* out, const RasterVertex* a, const RasterVertex* b, float c)
+{
+    const double t = (double(c) - a->z) / (double(b->z) - a->z);
+    out->x = float(lerp(a->x, b->x, t));
+    out->y = float(lerp(a->y, b->y, t));
+    out->z = c;
+    return t;
+}
+
+// A screen-space cut: `along` is the coordinate that meets c (y or x), the
+// other one is interpolated linearly, depth through 1/z. Returns the
+// parameter along the edge.
+double cutOnScreen(RasterVertex* out, const RasterVertex* a, const RasterVertex* b, float c,
+                   float RasterVertex::*along, float RasterVertex::*other)
+{
+    const double t = (double(c) - a->*along) / (double(b->*along) - a->*along);
+    out->*other = float(lerp(a->*other, b->*other, t));
+    const double qa = 1.0 / double(a->z), qb = 1.0 / double(b->z);
+    out->z = float(1.0 / (qa + (qb - qa) * t));
+    out->*along = c;
+    return t;
+}
+
+// An attribute pair carried perspective-correctly: interpolated divided by
+// z, then multiplied by the new vertex's z.
+void carryOnScreen(RasterVertex* out, const RasterVertex* a, const RasterVertex* b, double t,
+                   float RasterVertex::*first, float RasterVertex::*second)
+{
+    const double za = a->z, zb = b->z, z = out->z;
+    for (float RasterVertex::*field : {first, second}) {
+        const double fa = double(a->*field) / za, fb = double(b->*field) / zb;
+        out->*field = float((fa + (fb - fa) * t) * z);
+    }
+}
+
+void carryLinear(RasterVertex* out, const RasterVertex* a, const RasterVertex* b, double t,
+                 float RasterVertex::*first, float RasterVertex::*second)
+{
+    out->*first = float(lerp(a->*first, b->*first, t));
+    out->*second = float(lerp(a->*second, b->*second, t));
+}
+
+} // namespace
+
+// ---- Projection -------------------------------------------------------------
+
+void projectVertex(const RenderState& s, RasterVertex& v)
+{
+    v.x = float(double(v.x) / double(v.z));
+    v.y = float(double(v.y) / double(v.z));
+    // Half the window in whole pixels (integer division), the sums in
+    // floating point: screen positions keep their fractions.
+    const int halfWidth = s.projWidth / 2, halfHeight = s.projHeight / 2;
+    v.x = float(double(halfWidth) * double(v.x) + double(s.centerX));
+    v.y = float(double(halfHeight) * -double(v.y) + double(s.centerY));
+}
+
+// ---- Intersections ----------------------------------------------------------
+
+void intersectPositionAtZ(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+{
+    cutAtZ(out, outside, inside, c);
+}
+
+void intersectTexturedAtZ(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+{
+    const double t = cutAtZ(out, outside, inside, c);
+    carryLinear(out, outside, inside, t, &RasterVertex::u, &RasterVertex::v);
+}
+
+void intersectEnvAtZ(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+{
+    const double t = cutAtZ(out, outside, inside, c);
+    carryLinear(out, outside, inside, t, &RasterVertex::s, &RasterVertex::t);
+}
+
+void intersectPositionAtY(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+{
+    cutOnScreen(out, outside, inside, c, &RasterVertex::y, &RasterVertex::x);
+}
+
+void intersectPositionAtX(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+{
+    cutOnScreen(out, outside, inside, c, &RasterVertex::x, &RasterVertex::y);
+}
+
+void intersectTexturedAtY(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+{
+    const double t = cutOnScreen(out, outside, inside, c, &RasterVertex::y, &RasterVertex::x);
+    carryOnScreen(out, outside, inside, t, &RasterVertex::u, &RasterVertex::v);
+}
+
+void intersectTexturedAtX(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+{
+    const double t = cutOnScreen(out, outside, inside, c, &RasterVertex::x, &RasterVertex::y);
+    carryOnScreen(out, outside, inside, t, &RasterVertex::u, &RasterVertex::v);
+}
+
+void intersectEnvAtY(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+{
+    const double t = cutOnScreen(out, outside, inside, c, &RasterVertex::y, &RasterVertex::x);
+    carryOnScreen(out, outside, inside, t, &RasterVertex::s, &RasterVertex::t);
+}
+
+void intersectEnvAtX(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+{
+    const double t = cutOnScreen(out, outside, inside, c, &RasterVertex::x, &RasterVertex::y);
+    carryOnScreen(out, outside, inside, t, &RasterVertex::s, &RasterVertex::t);
+}
+
+// ---- Stages -----------------------------------------------------------------
+
+void nearStage(int count, RasterVertex** v)
+{
+    RenderState& s = renderState;
+    clipPoolUsed = 0;
+    if (count <= 0 || count > ClipListSize || s.afterNear == nullptr)
+        return;
+    // Clip-space z = 1 is the cut; z = 1 itself is inside. A vertex whose z
+    // is not a number counts as inside here and is rejected after projection.
+    constexpr float nearZ = 1.0f;
+    const int n = clipAgainst(
+        count, v, [](const RasterVertex& r) { return r.z < nearZ; }, s.intersectAtZ, nearZ);
+    if (n <= 0)
+        return;
+    std::copy(buildList, buildList + n, passList);
+    if (projectAll(s, n, passList))
+        s.afterNear(n, passList);
+    clipPoolUsed = 0;
+}
+
+void projectStage(int count, RasterVertex** v)
+{
+    RenderState& s = renderState;
+    clipPoolUsed = 0;
+    if (count <= 0 || count > ClipListSize || s.afterProject == nullptr)
+        return;
+    if (projectAll(s, count, v))
+        s.afterProject(count, v);
+}
+
+void topStage(int count, RasterVertex** v)
+{
+    const RenderState& s = renderState;
+    const float c = s.clipTop;
+    const int n = clipAgainst(
+        count, v, [c](const RasterVertex& r) { return r.y < c; }, s.intersectAtY, c);
+    if (n > 0)
+        passOn(n, s.afterTop);
+}
+
+void bottomStage(int count, RasterVertex** v)
+{
+    const RenderState& s = renderState;
+    const float c = s.clipBottom - 1.0f;
+    const int n = clipAgainst(
+        count, v, [c](const RasterVertex& r) { return r.y > c; }, s.intersectAtY, c);
+    if (n > 0)
+        passOn(n, s.afterBottom);
+}
+
+void leftStage(int count, RasterVertex** v)
+{
+    const RenderState& s = renderState;
+    const float c = s.clipLeft;
+    const int n = clipAgainst(
+        count, v, [c](const RasterVertex& r) { return r.x < c; }, s.intersectAtX, c);
+    if (n > 0)
+        passOn(n, s.afterLeft);
+}
+
+void rightStage(int count, RasterVertex** v)
+{
+    const RenderState& s = renderState;
+    const float c = s.clipRight - 1.0f;
+    const int n = clipAgainst(
+        count, v, [c](const RasterVertex& r) { return r.x > c; }, s.intersectAtX, c);
+    if (n > 0)
+        passOn(n, s.polygonFill);
+}
+
+// ---- Chains -----------------------------------------------------------------
+
+void buildPolygonChain(RenderState& s, PolygonFunction fill, ClipAttributes attributes)
+{
+    switch (attributes) {
+    case ClipAttributes::Position:
+        s.intersectAtZ = intersectPositionAtZ;
+        s.intersectAtY = intersectPositionAtY;
+        s.intersectAtX = intersectPositionAtX;
+        break;
+    case ClipAttributes::TexCoords:
+        s.intersectAtZ = intersectTexturedAtZ;
+        s.intersectAtY = intersectTexturedAtY;
+        s.intersectAtX = intersectTexturedAtX;
+        break;
+    case ClipAttributes::EnvCoords:
+        s.intersectAtZ = intersectEnvAtZ;
+        s.intersectAtY = intersectEnvAtY;
+        s.intersectAtX = intersectEnvAtX;
+        break;
+    }
+    s.polygonFill = fill;
+
+    // Built from the far end; each edge stage only when its bit is set.
+    const uint32_t mask = s.clipMask & 0xFF;
+    PolygonFunction next = fill;
+    if (mask & ClipRight)
+        next = rightStage;
+    if (mask & ClipLeft) {
+        s.afterLeft = next;
+        next = leftStage;
+    }
+    if (mask & ClipBottom) {
+        s.afterBottom = next;
+        next = bottomStage;
+    }
+    if (mask & ClipTop) {
+        s.afterTop = next;
+        next = topStage;
+    }
+    if (mask & (ClipNear | 0x02)) {
+        s.afterNear = next;
+        s.polygonEntry = nearStage;
+    } else {
+        s.afterProject = next;
+        s.polygonEntry = projectStage;
+    }
+
+    // The stages that are left out leave the frame edges to the guard.
+    const float frameRight = float(s.depthWidth) - 1.0f;
+    const float frameBottom = float(s.depthHeight) - 1.0f;
+    guard = ProjectionGuard();
+    guard.attributes = attributes;
+    if (!(mask & ClipTop))
+        guard.minY = 0.0f;
+    if (!(mask & ClipBottom))
+        guard.maxY = frameBottom;
+    if (!(mask & ClipLeft))
+        guard.minX = 0.0f;
+    if (!(mask & ClipRight))
+        guard.maxX = frameRight;
+}
+
+void buildOutlineChain(RenderState& s, PolygonFunction outline)
+{
+    s.intersectAtZ = intersectPositionAtZ;
+    s.afterNear = outline;
+    s.polygonEntry = nearStage;
+    guard = ProjectionGuard(); // the outline's line function clips every edge
+}
+
+} // namespace Raster
+} // namespace Heron

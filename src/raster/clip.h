@@ -1,0 +1,66 @@
+// The polygon pipeline between `vertex` and a path's polygon filler: the
+// near-plane clip in clip space, the projection to the screen, and the clips
+// against the four viewport edges, each stage calling the next one through
+// the render state's slots. Clipping works on a fixed pool of vertex records
+// and two fixed pointer lists, so it never allocates.
+#pragma once
+
+#include "raster/render_driver.h"
+#include "raster/render_state.h"
+
+namespace Heron {
+namespace Raster {
+
+// Vertices created by clipping one polygon, and the longest vertex list a
+// stage may pass on.
+constexpr int ClipPoolSize = 50;
+constexpr int ClipListSize = 50;
+
+// What the intersections carry besides the position, and what the
+// projection checks before a polygon goes on.
+enum class ClipAttributes : int {
+    Position,     // solid and wireframe paths
+    TexCoords,    // u, v
+    EnvCoords,    // s, t
+};
+
+// Stages. Each takes the polygon's vertex list and calls the next stage (or
+// the filler) with its output, unless the output is empty.
+void nearStage(int count, RasterVertex** v);    // clip at clip-space z = 1, then project
+void projectStage(int count, RasterVertex** v); // project only
+void topStage(int count, RasterVertex** v);     // keep y >= clipTop
+void bottomStage(int count, RasterVertex** v);  // keep y <= clipBottom - 1
+void leftStage(int count, RasterVertex** v);    // keep x >= clipLeft
+void rightStage(int count, RasterVertex** v);   // keep x <= clipRight - 1, then polygonFill
+
+// Intersections: `out` becomes the point where the edge from `outside` to
+// `inside` meets z = c (linear in clip space) or y = c, x = c (screen space,
+// depth and attributes interpolated perspective-correctly).
+void intersectPositionAtZ(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c);
+void intersectPositionAtY(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c);
+void intersectPositionAtX(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c);
+void intersectTexturedAtZ(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c);
+void intersectTexturedAtY(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c);
+void intersectTexturedAtX(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c);
+void intersectEnvAtZ(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c);
+void intersectEnvAtY(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c);
+void intersectEnvAtX(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c);
+
+// Clip space to the screen: x/z and y/z scaled by half the projection
+// window and moved to its centre (y downwards). z keeps its clip value.
+void projectVertex(const RenderState& s, RasterVertex& v);
+
+// Installs the intersections for `attributes` and builds the stage chain
+// that ends in `fill`, with the screen-edge stages that the low bits of
+// `clipMask` enable, in the order near (or projection only), top, bottom,
+// left, right. Where an edge stage is left out, a projected polygon that
+// reaches past that edge of the frame is dropped instead of being filled
+// outside the frame.
+void buildPolygonChain(RenderState& s, PolygonFunction fill, ClipAttributes attributes);
+
+// The wireframe chain: near clip and projection, then `outline`, which clips
+// each edge itself; clipMask is not consulted.
+void buildOutlineChain(RenderState& s, PolygonFunction outline);
+
+} // namespace Raster
+} // namespace Heron
