@@ -63,6 +63,25 @@ struct Vec {
     // table results and an alpha byte of 0.
     static T add(T d, T s) { return _mm_adds_epu8(_mm_and_si128(d, colour()), _mm_and_si128(s, colour())); }
     static T subtract(T d, T s) { return _mm_subs_epu8(_mm_and_si128(d, colour()), _mm_and_si128(s, colour())); }
+    // RGB565: each field saturates on its own. The red field sits at the
+    // top, so its sum saturates in 16 bits before it is capped; the others
+    // cannot leave their lane.
+    static T keyed565(T d, T s) { return _mm_blendv_epi8(s, d, _mm_cmpeq_epi16(s, _mm_setzero_si128())); }
+    static T field(T v, int mask) { return _mm_and_si128(v, _mm_set1_epi16(short(mask))); }
+    static T add565(T d, T s)
+    {
+        const T r = _mm_min_epu16(_mm_adds_epu16(field(d, 0xF800), field(s, 0xF800)), _mm_set1_epi16(short(0xF800)));
+        const T g = _mm_min_epu16(_mm_add_epi16(field(d, 0x07E0), field(s, 0x07E0)), _mm_set1_epi16(0x07E0));
+        const T b = _mm_min_epu16(_mm_add_epi16(field(d, 0x001F), field(s, 0x001F)), _mm_set1_epi16(0x001F));
+        return _mm_or_si128(_mm_or_si128(r, g), b);
+    }
+    static T subtract565(T d, T s)
+    {
+        const T r = _mm_subs_epu16(field(d, 0xF800), field(s, 0xF800));
+        const T g = _mm_subs_epu16(field(d, 0x07E0), field(s, 0x07E0));
+        const T b = _mm_subs_epu16(field(d, 0x001F), field(s, 0x001F));
+        return _mm_or_si128(_mm_or_si128(r, g), b);
+    }
     // d + (((s - d) * a) >> 8) per 16-bit channel: the high half of
     // (2 (s - d)) x (128 a) is exactly the floored ((s - d) a) >> 8, and both
     // factors fit signed 16 bits. The alpha word itself comes out as garbage
@@ -128,6 +147,23 @@ struct Vec {
     }
     static T add(T d, T s) { return _mm256_adds_epu8(_mm256_and_si256(d, colour()), _mm256_and_si256(s, colour())); }
     static T subtract(T d, T s) { return _mm256_subs_epu8(_mm256_and_si256(d, colour()), _mm256_and_si256(s, colour())); }
+    static T keyed565(T d, T s) { return _mm256_blendv_epi8(s, d, _mm256_cmpeq_epi16(s, _mm256_setzero_si256())); }
+    static T field(T v, int mask) { return _mm256_and_si256(v, _mm256_set1_epi16(short(mask))); }
+    static T add565(T d, T s)
+    {
+        const T r = _mm256_min_epu16(_mm256_adds_epu16(field(d, 0xF800), field(s, 0xF800)),
+                                     _mm256_set1_epi16(short(0xF800)));
+        const T g = _mm256_min_epu16(_mm256_add_epi16(field(d, 0x07E0), field(s, 0x07E0)), _mm256_set1_epi16(0x07E0));
+        const T b = _mm256_min_epu16(_mm256_add_epi16(field(d, 0x001F), field(s, 0x001F)), _mm256_set1_epi16(0x001F));
+        return _mm256_or_si256(_mm256_or_si256(r, g), b);
+    }
+    static T subtract565(T d, T s)
+    {
+        const T r = _mm256_subs_epu16(field(d, 0xF800), field(s, 0xF800));
+        const T g = _mm256_subs_epu16(field(d, 0x07E0), field(s, 0x07E0));
+        const T b = _mm256_subs_epu16(field(d, 0x001F), field(s, 0x001F));
+        return _mm256_or_si256(_mm256_or_si256(r, g), b);
+    }
     static T alphaWords(T d, T s)
     {
         const T a = _mm256_slli_epi16(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF), 7);

@@ -7,7 +7,8 @@
 //
 // Vec provides: T, lanes, load, store, fromPixels (lanes scalar values),
 // doubled (lanes/2 pixels, each twice), evens (every second of 2 x lanes
-// pixels), and the rules keyed, add, subtract, alpha on ARGB8888 lanes.
+// pixels), the rules keyed, add, subtract, alpha on ARGB8888 lanes, and
+// keyed565, add565, subtract565 on RGB565 lanes.
 
 // Source pixels for the next `lanes` destination pixels of a general row:
 // one scalar fetch per lane.
@@ -66,8 +67,26 @@ void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, ui
     // source is not visible in its palette entries, so that one stays plain.
     constexpr bool vectorised = Dst::code == ARGB8888 && Src::wide &&
                                 (Rule::mode != ColorKey || Src::code == ARGB8888);
+    // RGB565 rows walked one-to-one: twice as many pixels per vector, in
+    // 16-bit lanes.
+    constexpr bool narrow = Src::code == RGB565 && Dst::code == RGB565 && Step::oneToOne &&
+                            (Rule::mode == ColorKey || Rule::mode == Add || Rule::mode == Subtract);
     if constexpr (Rule::mode == Copy && Step::oneToOne && Src::code == Dst::code) {
         std::memmove(dst, src, size_t(count) * Dst::bytes);
+    } else if constexpr (narrow) {
+        constexpr uint32_t pixels = 2 * Vec::lanes;
+        uint32_t k = 0;
+        for (; k + pixels <= count; k += pixels) {
+            uint8_t* p = dst + 2 * size_t(k);
+            const typename Vec::T s = Vec::load(src + 2 * size_t(k)), d = Vec::load(p);
+            if constexpr (Rule::mode == ColorKey)
+                Vec::store(p, Vec::keyed565(d, s));
+            else if constexpr (Rule::mode == Add)
+                Vec::store(p, Vec::add565(d, s));
+            else
+                Vec::store(p, Vec::subtract565(d, s));
+        }
+        plainRow<Rule, Src, Dst, Step>(dst + 2 * size_t(k), src + 2 * size_t(k), count - k, sx, step, palette);
     } else if constexpr (!vectorised) {
         plainRow<Rule, Src, Dst, Step>(dst, src, count, sx, step, palette);
     } else {
