@@ -106,6 +106,8 @@ template <class Expand>
 void readRawRows(Stream& stream, Bitmap& bitmap, const RowOrder& order, uint32_t rowBytes,
                  Expand expand)
 {
+    if (rowBytes == 0) // a picture 0 pixels wide: rows of no bytes, no padding
+        return;
     std::vector<uint8_t> row(rowBytes);
     uint8_t padding[3];
     const uint32_t paddingBytes = (4 - rowBytes % 4) % 4;

@@ -90,6 +90,8 @@ void readPixels(Stream& stream, const Header& h, Bitmap& bitmap, uint32_t bpp)
     const bool topToBottom = (h.imageDescriptor & 0x20) != 0;
     const bool rightToLeft = (h.imageDescriptor & 0x10) != 0;
     const bool direct = topToBottom && !rightToLeft;
+    if (total == 0)
+        return;
 
     std::vector<uint8_t> temporary;
     uint8_t* out = bitmap.pixels;

@@ -122,6 +122,22 @@ TEST(AssetsLookup, FailuresNameWhatWasSought)
               "FileManager: File: " + p + "folder.* not found");
 }
 
+TEST(AssetsLookup, AFoundPathTooLongForTheStreamIsReportedNotCut)
+{
+    // The stream's name holds 255 characters; cutting the path would open
+    // some other file.
+    ScratchDir dir("lookup");
+    const std::string deep = dir.prefix() + std::string(120, 'd') + "/" + std::string(120, 'e');
+    std::filesystem::create_directories(deep);
+    const Bytes picture = tinyTga();
+    std::ofstream(deep + "/logo.tga", std::ios::binary)
+        .write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
+    FileManager files;
+    Bitmap bitmap;
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((deep + "/logo").c_str(), bitmap); }),
+              std::string("FileManager: File: " + deep + "/logo.tga could not be opened").substr(0, 255));
+}
+
 TEST(AssetsLookup, DecoderFailuresPassThroughUnchanged)
 {
     ScratchDir dir("lookup");
