@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Heron;
 
@@ -259,6 +263,34 @@ TEST_F(BlitPathsTest, ABitmapDrawnOntoItselfGivesThePlainResult)
             }
         }
     }
+}
+
+// The environment switch is read once, at the first use of the blit path, so
+// it is checked in a fresh run of this program that runs only this test.
+TEST(BlitPathSwitch, PlainBlitEnvironmentVariableStartsOnThePlainPath)
+{
+    if (std::getenv("HERON_BLIT_SWITCH_CHILD")) {
+        EXPECT_EQ(blitPath(), BlitPath::Plain);
+        return;
+    }
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("HERON_PLAIN_BLIT", "1", 1);
+        setenv("HERON_BLIT_SWITCH_CHILD", "1", 1);
+        char filter[] = "--gtest_filter=BlitPathSwitch.PlainBlitEnvironmentVariableStartsOnThePlainPath";
+        char* arguments[] = {self, filter, nullptr};
+        execv(self, arguments);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child run did not start on the plain path";
 }
 
 TEST_F(BlitPathsTest, PathSwitchClampsToWhatTheProcessorRuns)
