@@ -251,6 +251,22 @@ TEST(AssetsBmp, DamagedFilesThrowTheirMessages)
     }
 }
 
+TEST(AssetsBmp, PicturesWithoutPixelsDecodeEmpty)
+{
+    for (uint16_t bits : {1, 4, 8, 24}) {
+        BmpSpec spec;
+        spec.bits = bits;
+        spec.width = 0;
+        spec.height = 2;
+        spec.paletteEntries = bits == 24 ? 0 : 2;
+        spec.clrUsed = spec.paletteEntries;
+        Bitmap bitmap;
+        loadBmp(bmpFile(spec), bitmap);
+        EXPECT_EQ(bitmap.width, 0u) << bits;
+        EXPECT_EQ(bitmap.height, 2u) << bits;
+    }
+}
+
 TEST(AssetsBmp, AFailedCompressionCheckLeavesTheNewBitmapWithItsPaletteButUnnamed)
 {
     BmpSpec spec;

@@ -205,6 +205,17 @@ TEST(AssetsTga, DamagedFilesThrowTheirMessages)
         EXPECT_EQ(tgaError(c.file), c.message) << c.what;
 }
 
+TEST(AssetsTga, PicturesWithoutPixelsDecodeEmpty)
+{
+    for (uint8_t descriptor : {0x00, 0x20, 0x30}) {
+        Bitmap bitmap;
+        loadTga(tgaHeader(2, 0, 3, 24, descriptor), bitmap);
+        EXPECT_EQ(bitmap.width, 0u);
+        EXPECT_EQ(bitmap.height, 3u);
+        EXPECT_EQ(bitmap.size, 0u);
+    }
+}
+
 TEST(AssetsTga, AFailedDepthCheckLeavesTheNewBitmapUnnamed)
 {
     Bytes file = tgaHeader(1, 2, 3, 16);
