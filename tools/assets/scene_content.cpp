@@ -241,7 +241,7 @@ SceneCamera camera() {
     };
     const std::vector<Key> look = {
         {0, {0, 60, 0}},    {5, {0, 60, 0}},     {9, {220, 90, 40}},   {13, {0, 80, 0}},   {16, {0, 90, 0}},
-        {19, {0, 60, -220}}, {22, {-180, 80, -60}}, {25, {-180, 90, -60}}, {29, {0, 80, 0}},
+        {19, {-60, 60, -220}}, {22, {-180, 80, -60}}, {25, {-180, 90, -60}}, {29, {0, 80, 0}},
     };
     SceneCamera c;
     c.name = "camera";
@@ -282,12 +282,13 @@ SceneFile demoScene() {
     }
     {
         Builder b("water", MWater);
-        const int n = 20;
-        const float half = 640, step = 2 * half / n;
+        // Wide enough to reach the horizon from every point of the flight.
+        const int n = 32;
+        const float half = 1600, step = 2 * half / n;
         for (int j = 0; j <= n; ++j)
             for (int i = 0; i <= n; ++i) {
                 b.vertex({-half + i * step, 0, -half + j * step});
-                b.uv(i * 0.5f, j * 0.5f);
+                b.uv(i * 0.75f, j * 0.75f);
             }
         auto at = [&](int i, int j) { return uint32_t(j * (n + 1) + i); };
         for (int j = 0; j < n; ++j)
@@ -297,7 +298,7 @@ SceneFile demoScene() {
     }
     {
         Builder b("reeds", MReed);
-        const V3 clumps[] = {{-260, 0, 170}, {230, 0, -240}, {320, 0, 230}, {-230, 0, -300}, {120, 0, 330}};
+        const V3 clumps[] = {{-260, 0, 170}, {230, 0, -240}, {320, 0, 230}, {-230, 0, -300}, {120, 0, 330}, {-70, 0, -340}};
         for (const V3& c : clumps)
             for (int i = 0; i < 9; ++i) {
                 V3 at = c + V3{rnd.range(-30, 30), 0, rnd.range(-30, 30)};
