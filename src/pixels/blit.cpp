@@ -36,7 +36,7 @@ int64_t truncSaturated(double v, int64_t low, int64_t high)
 
 int32_t saturate32(int64_t v) { return int32_t(std::clamp(v, int32Min, int32Max)); }
 
-// A viewport part given as fractions (x, y, w, h), in 16.16.
+// The window (x, y, w, h: fractions of the viewport) in 16.16 pixels.
 FixedRect fixedRect(const IntRect& viewport, const FloatRect& window)
 {
     auto fixed = [](double v) { return int32_t(truncSaturated(v * double(fixedOne), int32Min, int32Max)); };
