@@ -1,0 +1,333 @@
+// Wireframe lines: polygon edge walks, the 3D line with its z limits and
+// projection, Cohen-Sutherland clipping, the rasterizer that turns a line
+// into a 16.16 run, and the antialiased run functions.
+#include "raster/lines.h"
+
+#include "pixels/bitmap.h"
+#include "pixels/tables.h"
+#include "raster/render_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace Heron {
+namespace Raster {
+
+namespace {
+
+// Clip-space z limits of the 3D line.
+constexpr float NearZ = 1.0f;
+constexpr float FarZ = 65535.0f;
+
+// --- Frame pixels for the runs: channels expanded to 8 bits, and packed.
+
+struct Pixel16 {
+    static constexpr uint32_t bytes = 2;
+    static uint32_t load(const uint8_t* p)
+    {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    static void store(uint8_t* p, uint32_t value)
+    {
+        const uint16_t v = uint16_t(value);
+        std::memcpy(p, &v, 2);
+    }
+    static uint32_t red(uint32_t p) { return (p >> 8) & 0xF8u; }
+    static uint32_t green(uint32_t p) { return (p >> 3) & 0xFCu; }
+    static uint32_t blue(uint32_t p) { return (p & 0x1Fu) << 3; }
+    static uint32_t pack(uint32_t r, uint32_t g, uint32_t b) { return ((r & 0xF8u) << 8) | ((g & 0xFCu) << 3) | (b >> 3); }
+};
+
+struct Pixel32 {
+    static constexpr uint32_t bytes = 4;
+    static uint32_t load(const uint8_t* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    static void store(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
+    static uint32_t red(uint32_t p) { return (p >> 16) & 0xFFu; }
+    static uint32_t green(uint32_t p) { return (p >> 8) & 0xFFu; }
+    static uint32_t blue(uint32_t p) { return p & 0xFFu; }
+    // The top byte becomes 0.
+    static uint32_t pack(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
+};
+
+// Line colour weight w (0..255) over the frame channel c, through the gamma
+// tables; the line colour itself is taken as it is.
+inline uint32_t blendChannel(uint32_t c, uint32_t line, uint32_t w)
+{
+    return gammaEncode16[(gammaDecode16[c] * (255u - w) + line * w) >> 8];
+}
+
+template <class Pixel>
+inline void blendPixel(uint8_t* p, uint32_t w, uint32_t r, uint32_t g, uint32_t b)
+{
+    const uint32_t value = Pixel::load(p);
+    Pixel::store(p, Pixel::pack(blendChannel(Pixel::red(value), r, w), blendChannel(Pixel::green(value), g, w),
+                                blendChannel(Pixel::blue(value), b, w)));
+}
+
+// One antialiased run. Shallow runs blend the pixel (weight 255 - a for the
+// colour, a = bits 8..15 of frac) and the one below it (weight a), moving one
+// column per step and one row more when the fraction leaves 0..65535; steep
+// runs blend the pixel and its right neighbour, move one row per step and
+// one column more when the fraction exceeds 65536. The address is checked
+// against the frame at every step, so no rounding drift can take the pair
+// of pixels outside it.
+template <bool Steep, class Pixel>
+void run(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrdiff_t step, int32_t wrap)
+{
+    const RasterSetup& s = rasterSetup;
+    if (s.framePixels == nullptr || s.frameWidth <= 0 || s.frameHeight <= 0)
+        return;
+    const ptrdiff_t pitch = s.framePitch;
+    const ptrdiff_t neighbour = Steep ? ptrdiff_t(Pixel::bytes) : pitch;
+    const ptrdiff_t advance = Steep ? pitch : ptrdiff_t(Pixel::bytes);
+    const ptrdiff_t lastPixel = ptrdiff_t(s.frameHeight - 1) * pitch + ptrdiff_t(s.frameWidth - 1) * Pixel::bytes;
+    const ptrdiff_t highest = lastPixel - neighbour; // the pair's second pixel stays inside
+    const uint32_t r = uint32_t(s.flatR), g = uint32_t(s.flatG), b = uint32_t(s.flatB);
+    uint8_t* const base = s.framePixels;
+
+    ptrdiff_t offset = address - base;
+    for (int32_t i = 0; i < count; ++i) {
+        if (offset < 0 || offset > highest)
+            return;
+        const uint32_t a = (frac >> 8) & 0xFFu;
+        blendPixel<Pixel>(base + offset, 255u - a, r, g, b);
+        blendPixel<Pixel>(base + offset + neighbour, a, r, g, b);
+        frac += uint32_t(slope);
+        const bool wraps = Steep ? frac > 65536u : frac >= 65536u;
+        if (wraps) {
+            frac += uint32_t(wrap);
+            offset += step;
+        } else {
+            offset += advance;
+        }
+    }
+}
+
+bool finite(float a, float b, float c, float d)
+{
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+// Moves end p towards end q to z = c.
+void moveToZ(float& px, float& py, float& pz, float qx, float qy, float qz, float c)
+{
+    const double t = (double(c) - pz) / (double(qz) - pz);
+    px = float(px + (double(qx) - px) * t);
+    py = float(py + (double(qy) - py) * t);
+    pz = c;
+}
+
+// Clip space to the screen, as polygon vertices are projected.
+void project(const RenderState& s, float x, float y, float z, float& sx, float& sy)
+{
+    const float xz = float(double(x) / z);
+    const float yz = float(double(y) / z);
+    sx = float(double(s.projWidth / 2) * xz + s.centerX);
+    sy = float(double(s.projHeight / 2) * -double(yz) + s.centerY);
+}
+
+uint8_t* frameAddress(const RasterSetup& r, int32_t x, int32_t y)
+{
+    return r.framePixels + ptrdiff_t(y) * r.framePitch + ptrdiff_t(x) * r.frameBytesPerPixel;
+}
+
+bool insideFrame(const RasterSetup& r, int32_t x, int32_t y)
+{
+    return x >= 0 && y >= 0 && x < r.frameWidth && y < r.frameHeight;
+}
+
+} // namespace
+
+const RunMember runMembers[RunMemberCount] = {
+    {"runX/frame16", false, true, run<false, Pixel16>},
+    {"runX/frame32", false, false, run<false, Pixel32>},
+    {"runY/frame16", true, true, run<true, Pixel16>},
+    {"runY/frame32", true, false, run<true, Pixel32>},
+};
+
+void installLinePath()
+{
+    const RenderState& s = renderState;
+    RasterSetup& r = rasterSetup;
+    const bool frame16 = s.frame != nullptr && (s.frame->format.code & 0x20) != 0;
+    r.linePixelBytes = frame16 ? 2 : 4;
+    r.line2D = line2D;
+    r.lineRaster = lineRaster;
+    r.runX = runMembers[frame16 ? 0 : 1].function;
+    r.runY = runMembers[frame16 ? 2 : 3].function;
+}
+
+void polygonOutline(int count, RasterVertex** v)
+{
+    const Line2DFunction line = rasterSetup.line2D;
+    if (count <= 0 || v == nullptr || line == nullptr)
+        return;
+    for (int i = 0; i + 1 < count; ++i) {
+        if (v[i]->edgeVisible)
+            line(v[i]->x, v[i]->y, v[i + 1]->x, v[i + 1]->y);
+    }
+    if (v[count - 1]->edgeVisible)
+        line(v[count - 1]->x, v[count - 1]->y, v[0]->x, v[0]->y);
+}
+
+void polygonEdges(int count, RasterVertex** v)
+{
+    const LineFunction line = renderState.lineEntry;
+    if (count <= 0 || v == nullptr || line == nullptr)
+        return;
+    for (int i = 0; i + 1 < count; ++i) {
+        if (v[i]->edgeVisible)
+            line(v[i]->x, v[i]->y, v[i]->z, v[i + 1]->x, v[i + 1]->y, v[i + 1]->z);
+    }
+    const RasterVertex& last = *v[count - 1];
+    if (last.edgeVisible)
+        line(last.x, last.y, last.z, v[0]->x, v[0]->y, v[0]->z);
+}
+
+void line3D(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    if (z0 < NearZ && z1 < NearZ)
+        return;
+    if (z0 < NearZ)
+        moveToZ(x0, y0, z0, x1, y1, z1, NearZ);
+    if (z1 < NearZ)
+        moveToZ(x1, y1, z1, x0, y0, z0, NearZ);
+    if (z0 > FarZ && z1 > FarZ)
+        return;
+    if (z0 > FarZ)
+        moveToZ(x0, y0, z0, x1, y1, z1, FarZ);
+    if (z1 > FarZ)
+        moveToZ(x1, y1, z1, x0, y0, z0, FarZ);
+
+    const RenderState& s = renderState;
+    float sx0, sy0, sx1, sy1;
+    project(s, x0, y0, z0, sx0, sy0);
+    project(s, x1, y1, z1, sx1, sy1);
+    line2D(sx0, sy0, sx1, sy1);
+}
+
+void line2D(float x0, float y0, float x1, float y1)
+{
+    RasterSetup& r = rasterSetup;
+    if (r.lineRaster == nullptr || !finite(x0, y0, x1, y1) || !prepareTarget(r.linePixelBytes, false))
+        return;
+
+    // One pixel inside at the top and left, two at the bottom and right: a
+    // run touches the pixel below (or right of) the line as well.
+    const RenderState& s = renderState;
+    const float xMin = float(double(std::max(s.clipLeft, 0.0f)) + 1.0);
+    const float xMax = float(double(std::min(s.clipRight, float(r.frameWidth))) - 2.0);
+    const float yMin = float(double(std::max(s.clipTop, 0.0f)) + 1.0);
+    const float yMax = float(double(std::min(s.clipBottom, float(r.frameHeight))) - 2.0);
+    if (!(xMin <= xMax && yMin <= yMax))
+        return;
+
+    auto outcode = [&](float x, float y) {
+        int code = 0;
+        if (x < xMin)
+            code |= 8;
+        if (x > xMax)
+            code |= 4;
+        if (y < yMin)
+            code |= 2;
+        if (y > yMax)
+            code |= 1;
+        return code;
+    };
+
+    // Each pass moves one end onto one boundary; four per end suffice.
+    for (int pass = 0; pass < 8; ++pass) {
+        const int c0 = outcode(x0, y0), c1 = outcode(x1, y1);
+        if ((c0 | c1) == 0) {
+            r.lineRaster(x0, y0, x1, y1);
+            return;
+        }
+        if (c0 & c1)
+            return;
+        const bool moveFirst = c0 != 0;
+        const int code = moveFirst ? c0 : c1;
+        float& x = moveFirst ? x0 : x1;
+        float& y = moveFirst ? y0 : y1;
+        const float ox = moveFirst ? x1 : x0;
+        const float oy = moveFirst ? y1 : y0;
+        if (code & 8) {
+            y = float(y + (double(oy) - y) * (double(xMin) - x) / (double(ox) - x));
+            x = xMin;
+        } else if (code & 4) {
+            y = float(y + (double(oy) - y) * (double(xMax) - x) / (double(ox) - x));
+            x = xMax;
+        } else if (code & 2) {
+            x = float(x + (double(ox) - x) * (double(yMin) - y) / (double(oy) - y));
+            y = yMin;
+        } else {
+            x = float(x + (double(ox) - x) * (double(yMax) - y) / (double(oy) - y));
+            y = yMax;
+        }
+    }
+}
+
+void lineRaster(float x0, float y0, float x1, float y1)
+{
+    const RasterSetup& r = rasterSetup;
+    if (r.framePixels == nullptr || r.runX == nullptr || r.runY == nullptr || !finite(x0, y0, x1, y1))
+        return;
+    const ptrdiff_t pitch = r.framePitch;
+    const ptrdiff_t bytes = ptrdiff_t(r.frameBytesPerPixel);
+
+    const bool vertical = x1 == x0;
+    const float k = vertical ? 0.0f : float((double(y1) - y0) / (double(x1) - x0));
+    if (!vertical && std::fabs(k) <= 1.0f) {
+        if (x0 > x1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const float slopeK = float((double(y1) - y0) / (double(x1) - x0));
+        const int32_t xs = ceilLine(x0), xe = ceilLine(x1);
+        const int64_t n = int64_t(xe) - xs;
+        if (n <= 0)
+            return;
+        const float y = float(y0 + (double(xs) - x0) * slopeK);
+        const int32_t yi = truncSaturated32(y);
+        const uint32_t frac = truncWrapped((double(y) - yi) * FixedOne + RoundNearest);
+        const int32_t slope = truncSaturated32(double(slopeK) * FixedOne + RoundNearest);
+        if (!insideFrame(r, xs, yi))
+            return;
+        if (slopeK >= 0)
+            r.runX(frameAddress(r, xs, yi), int32_t(n), frac, slope, bytes + pitch, -65536);
+        else
+            r.runX(frameAddress(r, xs, yi), int32_t(n), frac, slope, bytes - pitch, 65536);
+        return;
+    }
+
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const int32_t ys = ceilLine(y0);
+    const int64_t n = int64_t(ceilLine(y1)) - ys;
+    if (n <= 0)
+        return;
+    const float slopeK = float((double(x1) - x0) / (double(y1) - y0));
+    const float x = float(x0 + (double(ys) - y0) * slopeK);
+    const int32_t xi = truncSaturated32(x);
+    const uint32_t frac = truncWrapped((double(x) - xi) * FixedOne + RoundNearest);
+    const int32_t slope = truncSaturated32(double(slopeK) * FixedOne + RoundNearest);
+    if (!insideFrame(r, xi, ys))
+        return;
+    if (slopeK >= 0)
+        r.runY(frameAddress(r, xi, ys), int32_t(n), frac, slope, pitch + bytes, -65536);
+    else
+        r.runY(frameAddress(r, xi, ys), int32_t(n), frac, slope, pitch - bytes, 65536);
+}
+
+} // namespace Raster
+} // namespace Heron

@@ -1,0 +1,534 @@
+// Polygon fillers: set-up (top and bottom vertex, depth plane, the u/z, v/z,
+// 1/z transform, subdivision of large solid polygons) and the two edge
+// walkers that call the installed span function once per scanline.
+#include "raster/polygon_fill.h"
+
+#include "pixels/bitmap.h"
+#include "raster/clip.h"
+#include "raster/span_fill.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Heron {
+namespace Raster {
+
+namespace {
+
+// Solid polygons whose longest edge is longer than 64 pixels are split, at
+// most six levels deep: the solid spans keep one depth value per run.
+constexpr double SubdivideLength2 = 4096.0;
+constexpr int SubdivideLevels = 6;
+
+bool acceptable(int count, RasterVertex* const* v)
+{
+    if (count < 3 || count > MaxPolygonVertices || v == nullptr)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (v[i] == nullptr || !std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || !std::isfinite(v[i]->z))
+            return false;
+    }
+    return true;
+}
+
+int nextIndex(int i, int count) { return i + 1 == count ? 0 : i + 1; }
+int previousIndex(int i, int count) { return i == 0 ? count - 1 : i - 1; }
+
+// One side of the edge walk: the end vertex of its current edge and the
+// first row past that edge.
+struct SideWalk {
+    int end = 0;
+    int32_t endLine = INT32_MIN; // no edge yet: the first row takes one
+};
+
+// Moves a side on to the edge that covers row y. In the walk from the top
+// y is always an edge's start line, so pre = y - A.y is the distance from
+// the edge's start vertex to its first row; when rows above the frame are
+// skipped, y lies further down and pre positions the edge there. Edges
+// that cover no row (start line = end line) are passed over.
+template <class TakeEdge>
+void advanceSide(SideWalk& side, bool forward, int count, RasterVertex* const* v, int bottom, int32_t y,
+                 TakeEdge&& take)
+{
+    for (int guard = 0; guard < count && y >= side.endLine && side.end != bottom; ++guard) {
+        const int start = side.end;
+        const int next = forward ? nextIndex(start, count) : previousIndex(start, count);
+        side.end = next;
+        side.endLine = ceilLine(v[next]->y);
+        if (y < side.endLine)
+            take(*v[start], *v[next], double(y) - double(v[start]->y));
+    }
+}
+
+// Rows of the polygon inside the frame.
+void visibleRows(const RasterSetup& r, int32_t& first, int32_t& end)
+{
+    first = std::max<int32_t>(r.firstLine, 0);
+    end = std::min<int32_t>(r.endLine, r.frameHeight);
+}
+
+int64_t addWrapping(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+
+// --- Solid walker (16.16 integers).
+
+struct SolidSide {
+    SideWalk walk;
+    int64_t x16 = 0, slope16 = 0;
+    int64_t z16 = 0, dzEdge16 = 0; // left side, with depth
+};
+
+template <bool Depth>
+void solidScan(int count, RasterVertex* const* v)
+{
+    RasterSetup& r = rasterSetup;
+    if (r.framePixels == nullptr || (Depth ? r.spanFill.depthSolid == nullptr : r.spanFill.solid == nullptr))
+        return;
+    if (Depth && r.depthBuffer == nullptr)
+        return;
+
+    // A side takes an edge: x16 rounds up to the first pixel centre at or
+    // right of the edge; the left side also carries the depth along it.
+    auto takeEdge = [&r](SolidSide& side, bool carriesDepth) {
+        return [&r, &side, carriesDepth](const RasterVertex& a, const RasterVertex& b, double pre) {
+            side.slope16 = truncSaturated((double(b.x) - a.x) / (double(b.y) - a.y) * FixedOne + RoundNearest);
+            side.x16 = truncSaturated(double(side.slope16) * pre + double(a.x) * FixedOne + FixedRoundUp);
+            if (Depth && carriesDepth) {
+                side.dzEdge16 =
+                    truncSaturated(double(side.slope16) * r.dzdx + double(r.dzdy) * FixedOne + RoundNearest);
+                side.z16 = truncSaturated(double(side.dzEdge16) * pre + double(a.z) * FixedOne + RoundNearest);
+            }
+        };
+    };
+
+    SolidSide left, right;
+    left.walk.end = right.walk.end = r.topIndex;
+    int32_t y, endRow;
+    visibleRows(r, y, endRow);
+    const int64_t width = r.frameWidth;
+    const int32_t zStepPerPixel = r.dzdx16 >> 8; // arithmetic shift: 8.8 per pixel fraction
+    for (; y < endRow; ++y) {
+        advanceSide(left.walk, true, count, v, r.bottomIndex, y, takeEdge(left, true));
+        advanceSide(right.walk, false, count, v, r.bottomIndex, y, takeEdge(right, false));
+
+        const int64_t xl = left.x16 >> 16, xr = right.x16 >> 16;
+        const int64_t first = std::max<int64_t>(xl, 0), end = std::min<int64_t>(xr, width);
+        if (xr - xl > 0 && end > first) {
+            uint8_t* frame = r.framePixels + ptrdiff_t(y) * r.framePitch + ptrdiff_t(first) * r.frameBytesPerPixel;
+            const uint32_t n = uint32_t(end - first);
+            if constexpr (Depth) {
+                // Bits 8..15 of ~x: how far the first pixel lies right of the
+                // edge, in 1/256 pixel; the span keeps this one depth.
+                const uint32_t frac = uint32_t(~uint64_t(left.x16) >> 8) & 0xFFu;
+                const uint32_t z = uint32_t(uint64_t(left.z16)) + frac * uint32_t(zStepPerPixel);
+                r.spanFill.depthSolid(frame, r.depthBuffer + ptrdiff_t(y) * r.depthPitch + ptrdiff_t(first), n, z);
+            } else {
+                r.spanFill.solid(frame, n);
+            }
+        }
+        left.x16 = addWrapping(left.x16, left.slope16);
+        right.x16 = addWrapping(right.x16, right.slope16);
+        if constexpr (Depth)
+            left.z16 = addWrapping(left.z16, left.dzEdge16);
+    }
+}
+
+// --- Textured walker (floating point on u/z, v/z, 1/z).
+
+// The two interpolated coordinates of a path: u, v or s, t.
+struct TextureCoordinates {
+    static float& first(RasterVertex& v) { return v.u; }
+    static float& second(RasterVertex& v) { return v.v; }
+    static float first(const RasterVertex& v) { return v.u; }
+    static float second(const RasterVertex& v) { return v.v; }
+    static void setSteps(RasterSetup& r, uint32_t d1, uint32_t d2) { r.du16 = d1, r.dv16 = d2; }
+};
+
+struct EnvironmentCoordinates {
+    static float& first(RasterVertex& v) { return v.s; }
+    static float& second(RasterVertex& v) { return v.t; }
+    static float first(const RasterVertex& v) { return v.s; }
+    static float second(const RasterVertex& v) { return v.t; }
+    static void setSteps(RasterSetup& r, uint32_t d1, uint32_t d2) { r.ds16 = d1, r.dt16 = d2; }
+};
+
+struct FloatSide {
+    SideWalk walk;
+    float x = 0, dx = 0;
+    float a = 0, da = 0; // first coordinate / z
+    float b = 0, db = 0; // second coordinate / z
+    float q = 0, dq = 0; // 1 / z
+};
+
+template <class Coordinates, bool Depth>
+void texturedScan(int count, RasterVertex* const* v)
+{
+    RasterSetup& r = rasterSetup;
+    if (r.framePixels == nullptr || (Depth ? r.spanFill.depthTextured == nullptr : r.spanFill.textured == nullptr))
+        return;
+    if (Depth && r.depthBuffer == nullptr)
+        return;
+
+    auto take = [](FloatSide& side) {
+        return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
+            const double dy = double(b.y) - a.y;
+            const double slope = (double(b.x) - a.x) / dy;
+            side.x = float(a.x + slope * pre);
+            side.dx = float(slope);
+            const double sa = (double(Coordinates::first(b)) - Coordinates::first(a)) / dy;
+            side.a = float(Coordinates::first(a) + sa * pre);
+            side.da = float(sa);
+            const double sb = (double(Coordinates::second(b)) - Coordinates::second(a)) / dy;
+            side.b = float(Coordinates::second(a) + sb * pre);
+            side.db = float(sb);
+            const double sq = (double(b.z) - a.z) / dy;
+            side.q = float(a.z + sq * pre);
+            side.dq = float(sq);
+        };
+    };
+
+    FloatSide left, right;
+    left.walk.end = right.walk.end = r.topIndex;
+    int32_t y, endRow;
+    visibleRows(r, y, endRow);
+    const int64_t width = r.frameWidth;
+    for (; y < endRow; ++y) {
+        advanceSide(left.walk, true, count, v, r.bottomIndex, y, take(left));
+        advanceSide(right.walk, false, count, v, r.bottomIndex, y, take(right));
+
+        const int64_t xl = ceilLine(left.x), xr = ceilLine(right.x);
+        if (xr - xl > 0) {
+            const double pre = double(xl) - left.x;
+            const double inv = 1.0 / (double(right.x) - left.x);
+            // Depth at both ends in 16.16, and the texel coordinates there:
+            // exact at the ends, linear between them.
+            const double zL = FixedOne / left.q, zR = FixedOne / right.q;
+            const double uL = zL * left.a, uR = zR * right.a;
+            const double vL = zL * left.b, vR = zR * right.b;
+            const uint32_t du = truncWrapped((uR - uL) * inv + RoundNearest);
+            const uint32_t dv = truncWrapped((vR - vL) * inv + RoundNearest);
+            Coordinates::setSteps(r, du, dv);
+            uint32_t u = truncWrapped(double(int32_t(du)) * pre + uL + RoundNearest);
+            uint32_t w = truncWrapped(double(int32_t(dv)) * pre + vL + RoundNearest);
+            uint32_t dz = 0, z = 0;
+            if constexpr (Depth) {
+                dz = r.dz16 = truncWrapped((zR - zL) * inv + RoundNearest);
+                z = truncWrapped(double(int32_t(dz)) * pre + zL + RoundNearest);
+            }
+
+            // Cut to the frame, stepping the coordinates over the pixels
+            // left of it exactly as the span would have.
+            int64_t first = xl;
+            if (first < 0) {
+                const uint32_t skipped = uint32_t(uint64_t(-first));
+                u += du * skipped;
+                w += dv * skipped;
+                z += dz * skipped;
+                first = 0;
+            }
+            const int64_t end = std::min<int64_t>(xr, width);
+            if (end > first) {
+                uint8_t* frame = r.framePixels + ptrdiff_t(y) * r.framePitch + ptrdiff_t(first) * r.frameBytesPerPixel;
+                const uint32_t n = uint32_t(end - first);
+                if constexpr (Depth)
+                    r.spanFill.depthTextured(frame, r.depthBuffer + ptrdiff_t(y) * r.depthPitch + ptrdiff_t(first), n,
+                                             u, w, z);
+                else
+                    r.spanFill.textured(frame, n, u, w);
+            }
+        }
+        for (FloatSide* side : {&left, &right}) {
+            side->x += side->dx;
+            side->a += side->da;
+            side->b += side->db;
+            side->q += side->dq;
+        }
+    }
+}
+
+// Textured set-up: the walker interpolates first/z, second/z and 1/z
+// linearly in screen space; the records get their values back afterwards.
+template <class Coordinates>
+void texturedFill(int count, RasterVertex** v)
+{
+    RasterSetup& r = rasterSetup;
+    if (!acceptable(count, v) || r.triangleFill == nullptr || !prepareTarget(r.fillPixelBytes, r.fillDepth))
+        return;
+    findTopAndBottom(count, v);
+    auto divideByZ = [&]() {
+        for (int i = 0; i < count; ++i) {
+            RasterVertex& vertex = *v[i];
+            const double q = 1.0 / double(vertex.z);
+            Coordinates::first(vertex) = float(Coordinates::first(vertex) * q);
+            Coordinates::second(vertex) = float(Coordinates::second(vertex) * q);
+            vertex.z = float(q);
+        }
+    };
+    divideByZ();
+    r.triangleFill(count, v);
+    divideByZ(); // 1 / (1/z) is z again, up to rounding
+}
+
+// --- Solid path: subdivision and set-up.
+
+template <bool Depth>
+void solidSetup(int count, RasterVertex** v)
+{
+    findTopAndBottom(count, v);
+    if constexpr (Depth)
+        solidDepthPlane(v);
+    if (rasterSetup.triangleFill != nullptr)
+        rasterSetup.triangleFill(count, v);
+}
+
+template <bool Depth>
+void subdivide(int count, RasterVertex** v, int level)
+{
+    // The longest edge A -> B; the first of equal lengths wins.
+    int a = 0;
+    double longest = -1.0;
+    for (int i = 0; i < count; ++i) {
+        const RasterVertex& p = *v[i];
+        const RasterVertex& q = *v[nextIndex(i, count)];
+        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+        const double length2 = dx * dx + dy * dy;
+        if (length2 > longest) {
+            longest = length2;
+            a = i;
+        }
+    }
+    if (!(longest > SubdivideLength2)) {
+        solidSetup<Depth>(count, v);
+        return;
+    }
+    const int b = nextIndex(a, count);
+    const RasterVertex& A = *v[a];
+    const RasterVertex& B = *v[b];
+
+    // The vertex farthest from the line through A and B, measured along x
+    // (along the line x = m y + c); none when all lie on it.
+    const double m = B.y == A.y ? 0.0 : (double(B.x) - A.x) / (double(B.y) - A.y);
+    const double c = A.x - m * A.y;
+    int f = -1;
+    double farthest = 0.0;
+    for (int i = 0; i < count; ++i) {
+        if (i == a || i == b)
+            continue;
+        const double d = m * v[i]->y + c - v[i]->x;
+        if (d * d > farthest) {
+            farthest = d * d;
+            f = i;
+        }
+    }
+    if (f < 0) {
+        solidSetup<Depth>(count, v);
+        return;
+    }
+
+    // The midpoint, cut like a screen edge with A as the outside end.
+    RasterVertex middle = A;
+    const double dx = double(B.x) - A.x, dy = double(B.y) - A.y;
+    if (dy * dy < dx * dx)
+        intersectPositionAtX(&middle, v[a], v[b], float(A.x + 0.5 * dx));
+    else
+        intersectPositionAtY(&middle, v[a], v[b], float(A.y + 0.5 * dy));
+
+    // P1: F, the vertices after F up to A, the midpoint. P2: the midpoint,
+    // B, the vertices after B up to F. Both keep the winding.
+    RasterVertex* first[MaxPolygonVertices];
+    RasterVertex* second[MaxPolygonVertices];
+    int firstCount = 0, secondCount = 0;
+    for (int i = f;; i = nextIndex(i, count)) {
+        first[firstCount++] = v[i];
+        if (i == a)
+            break;
+    }
+    first[firstCount++] = &middle;
+    second[secondCount++] = &middle;
+    for (int i = b;; i = nextIndex(i, count)) {
+        second[secondCount++] = v[i];
+        if (i == f)
+            break;
+    }
+
+    for (auto [list, n] : {std::pair<RasterVertex**, int>{first, firstCount}, {second, secondCount}}) {
+        if (level < SubdivideLevels)
+            subdivide<Depth>(n, list, level + 1);
+        else
+            solidSetup<Depth>(n, list);
+    }
+}
+
+template <bool Depth>
+void solidFill(int count, RasterVertex** v)
+{
+    if (!acceptable(count, v) || !prepareTarget(rasterSetup.fillPixelBytes, Depth))
+        return;
+    subdivide<Depth>(count, v, 0);
+}
+
+// --- Installing a path.
+
+bool isIndexedCode(int code) { return (code & 0x10) != 0; }
+
+// Whether the span member can read every texel it may address: pixels (and
+// a palette) present, texels and palette entries of the size it reads, and
+// the largest offset its addressing yields inside the pixel block.
+bool texelsReadable(const Bitmap& texture, bool indexed, bool frame16, uint32_t maxOffset)
+{
+    const int32_t entryBytes = frame16 ? 2 : 4;
+    if (texture.pixels == nullptr)
+        return false;
+    uint64_t texelBytes;
+    if (indexed) {
+        if (texture.palette == nullptr || texture.format.paletteBytes != entryBytes || texture.format.bytesPerPixel != 1)
+            return false;
+        texelBytes = 1;
+    } else {
+        if (texture.format.bytesPerPixel != entryBytes)
+            return false;
+        texelBytes = uint64_t(entryBytes);
+    }
+    return (uint64_t(maxOffset) + 1) * texelBytes <= uint64_t(texture.size);
+}
+
+} // namespace
+
+void findTopAndBottom(int count, RasterVertex* const* v)
+{
+    RasterSetup& r = rasterSetup;
+    int top = 0, bottom = 0;
+    for (int i = 1; i < count; ++i) {
+        if (v[i]->y > v[bottom]->y)
+            bottom = i;
+        else if (v[i]->y < v[top]->y)
+            top = i;
+        else if (v[i]->y == v[top]->y && v[i]->x < v[top]->x)
+            top = i;
+    }
+    r.topIndex = top;
+    r.bottomIndex = bottom;
+    r.firstLine = ceilLine(v[top]->y);
+    r.endLine = ceilLine(v[bottom]->y);
+}
+
+void solidDepthPlane(RasterVertex* const* v)
+{
+    RasterSetup& r = rasterSetup;
+    const RasterVertex &p0 = *v[0], &p1 = *v[1], &p2 = *v[2];
+    const double dx1 = double(p0.x) - p1.x, dx2 = double(p0.x) - p2.x;
+    const double dy1 = double(p0.y) - p1.y, dy2 = double(p0.y) - p2.y;
+    const double dz1 = double(p0.z) - p1.z, dz2 = double(p0.z) - p2.z;
+    const double det = dy2 * dx1 - dy1 * dx2;
+    r.dzdx = float((dz1 * dy2 - dz2 * dy1) / det);
+    r.dzdy = float((dz2 * dx1 - dz1 * dx2) / det);
+    r.dzdx16 = truncSaturated32(double(r.dzdx) * FixedOne + RoundNearest);
+}
+
+void solidPolygonFill(int count, RasterVertex** v) { solidFill<false>(count, v); }
+void solidDepthPolygonFill(int count, RasterVertex** v) { solidFill<true>(count, v); }
+void texturedPolygonFill(int count, RasterVertex** v) { texturedFill<TextureCoordinates>(count, v); }
+void sphereMapPolygonFill(int count, RasterVertex** v) { texturedFill<EnvironmentCoordinates>(count, v); }
+void skipPolygon(int, RasterVertex**) {}
+
+void solidTriangleFill(int count, RasterVertex** v)
+{
+    if (count >= 3 && count <= MaxPolygonVertices)
+        solidScan<false>(count, v);
+}
+void solidDepthTriangleFill(int count, RasterVertex** v)
+{
+    if (count >= 3 && count <= MaxPolygonVertices)
+        solidScan<true>(count, v);
+}
+void texturedTriangleFill(int count, RasterVertex** v)
+{
+    if (count >= 3 && count <= MaxPolygonVertices)
+        texturedScan<TextureCoordinates, false>(count, v);
+}
+void texturedDepthTriangleFill(int count, RasterVertex** v)
+{
+    if (count >= 3 && count <= MaxPolygonVertices)
+        texturedScan<TextureCoordinates, true>(count, v);
+}
+void sphereMapTriangleFill(int count, RasterVertex** v)
+{
+    if (count >= 3 && count <= MaxPolygonVertices)
+        texturedScan<EnvironmentCoordinates, true>(count, v);
+}
+
+FillFunction installFillPath(RasterPath path)
+{
+    const RenderState& s = renderState;
+    RasterSetup& r = rasterSetup;
+    const bool frame16 = s.frame != nullptr && (s.frame->format.code & 0x20) != 0;
+    const bool colorKey = (s.caps & CapBitColorKey) != 0;
+    r.fillPixelBytes = frame16 ? 2 : 4;
+
+    switch (path) {
+    case RasterPath::None:
+    case RasterPath::Wireframe:
+        return nullptr;
+
+    case RasterPath::Solid:
+    case RasterPath::SolidDepth: {
+        const bool depth = path == RasterPath::SolidDepth;
+        r.fillDepth = depth;
+        r.spanFill = findSpan(SpanFamily::Solid, false, frame16, false, depth)->function;
+        r.triangleFill = depth ? solidDepthTriangleFill : solidTriangleFill;
+        return depth ? solidDepthPolygonFill : solidPolygonFill;
+    }
+
+    case RasterPath::Textured:
+    case RasterPath::TexturedDepth: {
+        const bool depth = path == RasterPath::TexturedDepth;
+        r.fillDepth = depth;
+        r.triangleFill = depth ? texturedDepthTriangleFill : texturedTriangleFill;
+        FillFunction fill = skipPolygon;
+        const Bitmap* texture = s.texture;
+        if (texture == nullptr)
+            return fill;
+        const bool indexed = isIndexedCode(texture->format.code);
+        const bool size256 = texture->width == 256 && texture->height == 256;
+        uint32_t maxOffset = 0xFFFF;
+        if (!size256) {
+            // 16.16 masks that wrap texel coordinates on power-of-two sizes:
+            // (2^log2 + 0xFFFF) << 16 in 32 bits is (size - 1) << 16.
+            r.uMask = uint32_t(((uint64_t(1) << (texture->log2Width & 63)) + 0xFFFF) << 16);
+            r.vMask = uint32_t(((uint64_t(1) << (texture->log2Height & 63)) + 0xFFFF) << 16);
+            r.vShift = 16u - texture->log2Width;
+            if (r.vShift > 31) // a texture wider than 2^16 texels
+                return fill;
+            maxOffset = (r.uMask >> 16) | (r.vMask >> r.vShift);
+        }
+        r.spanFill = findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey,
+                              depth)
+                         ->function;
+        r.texPixels = texture->pixels;
+        r.texPalette = indexed ? texture->palette : nullptr;
+        if (texelsReadable(*texture, indexed, frame16, maxOffset))
+            fill = texturedPolygonFill;
+        return fill;
+    }
+
+    case RasterPath::SphereMapDepth: {
+        r.fillDepth = true;
+        r.triangleFill = sphereMapTriangleFill;
+        FillFunction fill = skipPolygon;
+        const Bitmap* texture = s.envTexture;
+        if (texture == nullptr)
+            return fill;
+        const bool indexed = isIndexedCode(texture->format.code);
+        r.spanFill = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true)->function;
+        r.envPixels = texture->pixels;
+        r.envPalette = indexed ? texture->palette : nullptr;
+        // The environment spans address 256 x 256 texels whatever the size.
+        if (texture->width == 256 && texture->height == 256 && texelsReadable(*texture, indexed, frame16, 0xFFFF))
+            fill = sphereMapPolygonFill;
+        return fill;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace Raster
+} // namespace Heron

@@ -1,0 +1,144 @@
+// The plain record that the scan converters share: the functions `begin`
+// installed for the current raster path, the frame and depth buffer they draw
+// into, the per-polygon set-up values and the per-span steps. Polygon set-up
+// writes it; span and run functions read it and touch nothing else but frame
+// pixels and depth entries.
+#pragma once
+
+#include "raster/render_driver.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace Heron {
+namespace Raster {
+
+// Span functions, by kind. Frame and depth addresses point at the first pixel
+// of the run; u, v (or s, t) and z are unsigned 16.16 fixed point.
+using TexturedSpan = void (*)(uint8_t* frame, uint32_t count, uint32_t u, uint32_t v);
+using DepthTexturedSpan = void (*)(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u,
+                                   uint32_t v, uint32_t z); // also the sphere-mapped spans (s, t)
+using SolidSpan = void (*)(uint8_t* frame, uint32_t count);
+using DepthSolidSpan = void (*)(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t z);
+
+// The span slot: the member of one kind; the scan converter of the installed
+// path calls the one field it knows.
+struct SpanFunction {
+    TexturedSpan textured = nullptr;
+    DepthTexturedSpan depthTextured = nullptr;
+    SolidSpan solid = nullptr;
+    DepthSolidSpan depthSolid = nullptr;
+};
+
+// polygonFill and triangleFill: a projected, clipped convex polygon.
+using FillFunction = void (*)(int count, RasterVertex** vertices);
+// line2D and lineRaster: screen-space end points.
+using Line2DFunction = void (*)(float x0, float y0, float x1, float y1);
+// runX and runY: one antialiased run of `count` steps from `address`.
+// `frac` is the 16.16 fraction across the line, `slope` its step per pixel,
+// `step` the address move when the fraction wraps and `wrap` the fraction's
+// correction then (-65536 or +65536).
+using RunFunction = void (*)(uint8_t* address, int32_t count, uint32_t frac, int32_t slope,
+                             ptrdiff_t step, int32_t wrap);
+
+// Rounding constants of the rasterizer. Sums that feed a conversion are taken
+// in double precision: trunc(10.0 + RoundUp) is 10, a float sum would be 11.
+constexpr float RoundUp = 0.9999999f;      // bits 0x3F7FFFFE
+constexpr float RoundNearest = 0.4999999f; // bits 0x3EFFFFFD
+constexpr double FixedOne = 65536.0;       // 16.16 fixed point
+constexpr double FixedRoundUp = 65535.5;
+
+// Largest polygon the fillers accept; the clip pipeline hands on at most 50
+// vertices and the subdivider adds one per split.
+constexpr int MaxPolygonVertices = 64;
+
+// Float to integer, truncating toward zero like the rasterizer's conversions
+// but saturating instead of overflowing: NaN gives 0, values beyond +-2^62
+// give +-2^62 (room left for sums). Identical to trunc for in-range values.
+inline int64_t truncSaturated(double value)
+{
+    constexpr double limit = 4611686018427387904.0; // 2^62
+    if (value != value)
+        return 0;
+    if (value >= limit)
+        return int64_t(1) << 62;
+    if (value <= -limit)
+        return -(int64_t(1) << 62);
+    return int64_t(value);
+}
+
+// The same into 32 bits, saturating at the int32 range.
+inline int32_t truncSaturated32(double value)
+{
+    const int64_t v = truncSaturated(value);
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+// 16.16 values that wrap modulo 2^32 (texel coordinates, depth): the low 32
+// bits of the truncated value.
+inline uint32_t truncWrapped(double value) { return uint32_t(uint64_t(truncSaturated(value))); }
+
+// The first scanline (or column) at or after a coordinate.
+inline int32_t ceilLine(float y) { return truncSaturated32(double(y) + double(RoundUp)); }
+
+struct RasterSetup {
+    // --- Installed with the raster path (see installFillPath, installLinePath;
+    // the path's polygonFill itself lives in the render state).
+    FillFunction triangleFill = nullptr;
+    SpanFunction spanFill;
+    Line2DFunction line2D = nullptr;
+    Line2DFunction lineRaster = nullptr;
+    RunFunction runX = nullptr;
+    RunFunction runY = nullptr;
+    // Frame pixel size the installed spans (fillPixelBytes) and runs
+    // (linePixelBytes) write, 2 or 4; a frame of another size is not drawn
+    // into. fillDepth: the installed polygon path tests depth.
+    uint32_t fillPixelBytes = 0;
+    uint32_t linePixelBytes = 0;
+    bool fillDepth = false;
+
+    // --- Target, taken from the render state for every polygon and line.
+    uint8_t* framePixels = nullptr;
+    ptrdiff_t framePitch = 0; // bytes per row
+    uint32_t frameBytesPerPixel = 0;
+    int32_t frameWidth = 0, frameHeight = 0;
+    uint32_t* depthBuffer = nullptr;
+    ptrdiff_t depthPitch = 0; // entries per row
+    uint32_t depthBase = 0;
+    uint32_t flat16 = 0, flat32 = 0;
+    int32_t flatR = 0, flatG = 0, flatB = 0;
+
+    // --- Texture inputs of the spans, taken when the path is installed.
+    const uint8_t* texPixels = nullptr;
+    const uint8_t* texPalette = nullptr;
+    const uint8_t* envPixels = nullptr;
+    const uint8_t* envPalette = nullptr;
+    uint32_t uMask = 0, vMask = 0, vShift = 0; // power-of-two textures
+
+    // --- Per-polygon set-up.
+    int topIndex = 0, bottomIndex = 0;
+    int32_t firstLine = 0, endLine = 0; // rows firstLine .. endLine - 1
+    float dzdx = 0, dzdy = 0;           // solid depth: screen-space gradient of z
+    int32_t dzdx16 = 0;
+
+    // --- Per-span 16.16 steps per pixel.
+    uint32_t du16 = 0, dv16 = 0; // textured
+    uint32_t ds16 = 0, dt16 = 0; // sphere-mapped
+    uint32_t dz16 = 0;           // depth of the textured and sphere-mapped paths
+};
+
+extern RasterSetup rasterSetup;
+
+// Copies the frame binding, depth base and flat colour from the render state
+// into rasterSetup. False when there is nothing to draw into: no frame, a
+// frame whose pixel size is not `pixelBytes` (what the installed functions
+// write), or (needDepth) no depth buffer of the frame's size.
+bool prepareTarget(uint32_t pixelBytes, bool needDepth);
+
+} // namespace Raster
+} // namespace Heron

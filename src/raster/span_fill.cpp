@@ -1,0 +1,287 @@
+// The span functions: one loop over policies (addressing, texture kind, frame
+// pixel size, colour key, depth, coordinate source), and the table of its
+// forty instantiations.
+#include "raster/span_fill.h"
+
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace Heron {
+namespace Raster {
+
+namespace {
+
+// Pixel values are little-endian; memcpy makes no alignment assumption.
+inline uint32_t load16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline uint32_t load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// --- Frame pixel sizes. Texels and palette entries are in the frame's format.
+
+struct Frame16 {
+    static constexpr uint32_t bytes = 2;
+    static uint32_t load(const uint8_t* p) { return load16(p); }
+    static void store(uint8_t* p, uint32_t value)
+    {
+        const uint16_t v = uint16_t(value);
+        std::memcpy(p, &v, 2);
+    }
+    static uint32_t flat(const RasterSetup& s) { return s.flat16; }
+};
+
+struct Frame32 {
+    static constexpr uint32_t bytes = 4;
+    static uint32_t load(const uint8_t* p) { return load32(p); }
+    static void store(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
+    static uint32_t flat(const RasterSetup& s) { return s.flat32; }
+};
+
+// --- Texture kinds: what a texel is, and which texels the colour key skips.
+
+template <class Frame>
+struct IndexedTexels {
+    static uint32_t fetch(const uint8_t* texels, uint32_t offset) { return texels[offset]; }
+    static bool keyed(uint32_t index) { return index == 0; }
+    static uint32_t pixel(uint32_t index, const uint8_t* palette)
+    {
+        return Frame::load(palette + Frame::bytes * index);
+    }
+};
+
+template <class Frame>
+struct DirectTexels {
+    static uint32_t fetch(const uint8_t* texels, uint32_t offset)
+    {
+        return Frame::load(texels + size_t(Frame::bytes) * offset);
+    }
+    // Black whatever the top byte holds; a 16-bit texel is keyed at 0.
+    static bool keyed(uint32_t value) { return (value & 0xFFFFFFu) == 0; }
+    static uint32_t pixel(uint32_t value, const uint8_t*) { return value; }
+};
+
+// --- Texel addressing from 16.16 coordinates.
+
+struct Address256 {
+    explicit Address256(const RasterSetup&) {}
+    uint32_t operator()(uint32_t u, uint32_t v) const
+    {
+        return ((v >> 16) & 0xFFu) * 256u + ((u >> 16) & 0xFFu);
+    }
+};
+
+struct AddressPow2 {
+    explicit AddressPow2(const RasterSetup& s) : uMaskHigh(s.uMask >> 16), vMask(s.vMask), vShift(s.vShift) {}
+    uint32_t operator()(uint32_t u, uint32_t v) const { return (uMaskHigh & (u >> 16)) | ((vMask & v) >> vShift); }
+    uint32_t uMaskHigh, vMask, vShift;
+};
+
+// --- Where the texels and steps come from.
+
+struct BoundTexture {
+    static const uint8_t* texels(const RasterSetup& s) { return s.texPixels; }
+    static const uint8_t* palette(const RasterSetup& s) { return s.texPalette; }
+    static uint32_t du(const RasterSetup& s) { return s.du16; }
+    static uint32_t dv(const RasterSetup& s) { return s.dv16; }
+};
+
+struct EnvironmentTexture {
+    static const uint8_t* texels(const RasterSetup& s) { return s.envPixels; }
+    static const uint8_t* palette(const RasterSetup& s) { return s.envPalette; }
+    static uint32_t du(const RasterSetup& s) { return s.ds16; }
+    static uint32_t dv(const RasterSetup& s) { return s.dt16; }
+};
+
+// The one textured loop. Everything is read into locals first: frame writes
+// go through byte pointers, which may alias the record.
+template <class Address, class Kind, class Frame, bool Key, bool Depth, class Source>
+void texturedRun(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, uint32_t v, uint32_t z)
+{
+    const RasterSetup& s = rasterSetup;
+    const uint8_t* const texels = Source::texels(s);
+    const uint8_t* const palette = Source::palette(s);
+    const uint32_t du = Source::du(s), dv = Source::dv(s);
+    const uint32_t dz = s.dz16, base = s.depthBase;
+    const Address address(s);
+
+    for (uint32_t i = 0; i < count; ++i) {
+        if constexpr (Depth) {
+            const uint32_t d = (z >> 16) | base;
+            if (d < depth[i]) {
+                const uint32_t texel = Kind::fetch(texels, address(u, v));
+                if (!Key || !Kind::keyed(texel)) {
+                    Frame::store(frame + Frame::bytes * size_t(i), Kind::pixel(texel, palette));
+                    depth[i] = d;
+                }
+            }
+            z += dz;
+        } else {
+            const uint32_t texel = Kind::fetch(texels, address(u, v));
+            if (!Key || !Kind::keyed(texel))
+                Frame::store(frame + Frame::bytes * size_t(i), Kind::pixel(texel, palette));
+        }
+        u += du;
+        v += dv;
+    }
+}
+
+template <class Frame, bool Depth>
+void solidRun(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t z)
+{
+    const RasterSetup& s = rasterSetup;
+    const uint32_t colour = Frame::flat(s);
+    if constexpr (Depth) {
+        const uint32_t d = (z >> 16) | s.depthBase;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (d < depth[i]) {
+                Frame::store(frame + Frame::bytes * size_t(i), colour);
+                depth[i] = d;
+            }
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            Frame::store(frame + Frame::bytes * size_t(i), colour);
+    }
+}
+
+// --- The slot signatures over the loops.
+
+template <class Address, class Kind, class Frame, bool Key, class Source>
+void texturedSpan(uint8_t* frame, uint32_t count, uint32_t u, uint32_t v)
+{
+    texturedRun<Address, Kind, Frame, Key, false, Source>(frame, nullptr, count, u, v, 0);
+}
+
+template <class Address, class Kind, class Frame, bool Key, class Source>
+void depthTexturedSpan(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, uint32_t v, uint32_t z)
+{
+    texturedRun<Address, Kind, Frame, Key, true, Source>(frame, depth, count, u, v, z);
+}
+
+template <class Frame>
+void solidSpan(uint8_t* frame, uint32_t count)
+{
+    solidRun<Frame, false>(frame, nullptr, count, 0);
+}
+
+template <class Frame>
+void depthSolidSpan(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t z)
+{
+    solidRun<Frame, true>(frame, depth, count, z);
+}
+
+// --- Table layout. Textured families hold 16 members each, indexed by
+// direct (8) | 32-bit frame (4) | key (2) | depth (1); the sphere-mapped
+// family 4, by direct (2) | 32-bit frame (1); the solid family 4, by
+// 32-bit frame (2) | depth (1).
+
+constexpr int Texture256Base = 0;
+constexpr int TexturePow2Base = 16;
+constexpr int SphereMapBase = 32;
+constexpr int SolidBase = 36;
+
+template <int I>
+constexpr SpanMember makeMember()
+{
+    SpanMember m{};
+    if constexpr (I < SphereMapBase) {
+        constexpr bool pow2 = I >= TexturePow2Base;
+        constexpr int bits = I % 16;
+        constexpr bool direct = (bits & 8) != 0, frame32 = (bits & 4) != 0;
+        constexpr bool key = (bits & 2) != 0, depth = (bits & 1) != 0;
+        using Address = std::conditional_t<pow2, AddressPow2, Address256>;
+        using Frame = std::conditional_t<frame32, Frame32, Frame16>;
+        using Kind = std::conditional_t<direct, DirectTexels<Frame>, IndexedTexels<Frame>>;
+        m.family = pow2 ? SpanFamily::TexturePow2 : SpanFamily::Texture256;
+        m.indexed = !direct;
+        m.frame16 = !frame32;
+        m.colorKey = key;
+        m.depth = depth;
+        if constexpr (depth)
+            m.function.depthTextured = depthTexturedSpan<Address, Kind, Frame, key, BoundTexture>;
+        else
+            m.function.textured = texturedSpan<Address, Kind, Frame, key, BoundTexture>;
+    } else if constexpr (I < SolidBase) {
+        constexpr int bits = I - SphereMapBase;
+        constexpr bool direct = (bits & 2) != 0, frame32 = (bits & 1) != 0;
+        using Frame = std::conditional_t<frame32, Frame32, Frame16>;
+        using Kind = std::conditional_t<direct, DirectTexels<Frame>, IndexedTexels<Frame>>;
+        m.family = SpanFamily::SphereMap;
+        m.indexed = !direct;
+        m.frame16 = !frame32;
+        m.colorKey = false;
+        m.depth = true;
+        m.function.depthTextured = depthTexturedSpan<Address256, Kind, Frame, false, EnvironmentTexture>;
+    } else {
+        constexpr int bits = I - SolidBase;
+        constexpr bool frame32 = (bits & 2) != 0, depth = (bits & 1) != 0;
+        using Frame = std::conditional_t<frame32, Frame32, Frame16>;
+        m.family = SpanFamily::Solid;
+        m.indexed = false;
+        m.frame16 = !frame32;
+        m.colorKey = false;
+        m.depth = depth;
+        if constexpr (depth)
+            m.function.depthSolid = depthSolidSpan<Frame>;
+        else
+            m.function.solid = solidSpan<Frame>;
+    }
+    return m;
+}
+
+template <int... I>
+constexpr std::array<SpanMember, SpanMemberCount> makeTable(std::integer_sequence<int, I...>)
+{
+    return {{makeMember<I>()...}};
+}
+
+} // namespace
+
+const std::array<SpanMember, SpanMemberCount> spanMembers =
+    makeTable(std::make_integer_sequence<int, SpanMemberCount>{});
+
+const SpanMember* findSpan(SpanFamily family, bool indexed, bool frame16, bool colorKey, bool depth)
+{
+    const int direct = indexed ? 0 : 1, frame32 = frame16 ? 0 : 1;
+    const int key = colorKey ? 1 : 0, withDepth = depth ? 1 : 0;
+    const int textured = direct * 8 + frame32 * 4 + key * 2 + withDepth;
+    switch (family) {
+    case SpanFamily::Texture256:
+        return &spanMembers[size_t(Texture256Base + textured)];
+    case SpanFamily::TexturePow2:
+        return &spanMembers[size_t(TexturePow2Base + textured)];
+    case SpanFamily::SphereMap:
+        if (colorKey || !depth)
+            return nullptr;
+        return &spanMembers[size_t(SphereMapBase + direct * 2 + frame32)];
+    case SpanFamily::Solid:
+        if (colorKey || indexed)
+            return nullptr;
+        return &spanMembers[size_t(SolidBase + frame32 * 2 + withDepth)];
+    }
+    return nullptr;
+}
+
+std::string SpanMember::name() const
+{
+    static const char* const families[] = {"texture256", "texturePow2", "sphereMap", "solid"};
+    std::string text = families[int(family)];
+    if (family != SpanFamily::Solid)
+        text += indexed ? "/indexed" : "/direct";
+    text += frame16 ? "/frame16" : "/frame32";
+    text += colorKey ? "/key" : "/nokey";
+    text += depth ? "/depth" : "/nodepth";
+    return text;
+}
+
+} // namespace Raster
+} // namespace Heron

@@ -1,0 +1,54 @@
+// Span functions: one horizontal run of one polygon, written into the frame
+// (and tested against and written into the depth buffer). Forty members, one
+// per combination of texel addressing, texture kind, frame pixel size, colour
+// key and depth, all built from one loop; the per-pixel steps, masks, texel
+// pointers, flat colours and depth base come from rasterSetup.
+//
+// Rules every member follows:
+// - the depth value of a pixel is (z >> 16) | depthBase; the pixel is drawn
+//   only when that value is smaller (unsigned) than the stored one, and then
+//   the stored value is replaced;
+// - 256 addressing: texel ((v >> 16) & 0xFF) * 256 + ((u >> 16) & 0xFF);
+//   power-of-two addressing: ((uMask >> 16) & (u >> 16)) | ((vMask & v) >> vShift);
+// - colour key: indexed texel 0, or a direct texel whose low 24 bits are 0,
+//   writes neither pixel nor depth;
+// - solid spans keep the one depth value of their z argument for the run.
+#pragma once
+
+#include "raster/raster_setup.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Heron {
+namespace Raster {
+
+enum class SpanFamily : uint8_t {
+    Texture256,  // textured, 256 x 256 textures
+    TexturePow2, // textured, other power-of-two sizes
+    SphereMap,   // environment texture (256 x 256), always depth, never key
+    Solid,       // flat colour
+};
+
+struct SpanMember {
+    SpanFamily family;
+    bool indexed; // texels are palette indices (else pixel values)
+    bool frame16; // 16-bit RGB565 frame (else 32-bit)
+    bool colorKey;
+    bool depth;
+    SpanFunction function; // exactly one field set, by family and depth
+
+    // "family/kind/frame/key/depth", for messages of the tests.
+    std::string name() const;
+};
+
+constexpr int SpanMemberCount = 40;
+extern const std::array<SpanMember, SpanMemberCount> spanMembers;
+
+// The member for a combination; null for combinations that have none
+// (sphere-mapped without depth or with key, solid with key or indexed).
+const SpanMember* findSpan(SpanFamily family, bool indexed, bool frame16, bool colorKey, bool depth);
+
+} // namespace Raster
+} // namespace Heron
