@@ -153,6 +153,13 @@ Song composeSong() {
             w.note(r + k, Bass, root, SBass, (k % 4 == 0) ? 60 : 44);
         }
         for (int k = 0; k < bar; k += 2) w.note(r + k, Hats, C5, SClosedHat, (k % 4 == 2) ? 40 : 22);
+        if (b >= 4 && b < 8) {
+            // The lead's first phrase, an octave down and quiet: a hint of
+            // the tune the drive will bring.
+            Bar low = phraseA[b - 4];
+            for (MelodyNote& n : low) n.note -= 12;
+            w.melody(r, low, 34);
+        }
         if (b < 8) {
             w.fourOnTheFloor(r);
             w.backbeat(r);
