@@ -51,6 +51,7 @@ struct Images {
     Bitmap small{160, 100, ARGB8888};
     Bitmap large{640, 400, ARGB8888};
     Bitmap odd{256, 160, ARGB8888}; // a ratio without its own path: 0.8
+    Bitmap frame565{frameWidth, frameHeight, RGB565}; // the Screen's other format
 
     Images()
     {
@@ -138,6 +139,19 @@ void Clear_pixman_fill(benchmark::State& state)
 
 // --- Heron blits: one blend mode, one picture, on a given path.
 
+void heronBlitOnto(benchmark::State& state, Bitmap& picture, Bitmap& frame, int32_t mode, BlitPath path)
+{
+    const BlitPath saved = blitPath();
+    setBlitPath(path);
+    state.SetLabel(blitPathName(blitPath()));
+    picture.blendMode = mode;
+    for (auto _ : state) {
+        picture.blit(frame);
+        benchmark::ClobberMemory();
+    }
+    setBlitPath(saved);
+}
+
 void heronBlit(benchmark::State& state, Bitmap& picture, int32_t mode, BlitPath path)
 {
     Images& im = images();
@@ -167,6 +181,10 @@ void Magnify_Heron(benchmark::State& s) { heronBlit(s, images().small, Copy, wid
 void Magnify_HeronPlain(benchmark::State& s) { heronBlit(s, images().small, Copy, BlitPath::Plain); }
 void Reduce_Heron(benchmark::State& s) { heronBlit(s, images().large, Copy, widestBlitPath()); }
 void Reduce_HeronPlain(benchmark::State& s) { heronBlit(s, images().large, Copy, BlitPath::Plain); }
+void Copy565_Heron(benchmark::State& s) { heronBlitOnto(s, images().picture, images().frame565, Copy, widestBlitPath()); }
+void Copy565_HeronPlain(benchmark::State& s) { heronBlitOnto(s, images().picture, images().frame565, Copy, BlitPath::Plain); }
+void Alpha565_Heron(benchmark::State& s) { heronBlitOnto(s, images().picture, images().frame565, Alpha, widestBlitPath()); }
+void Alpha565_HeronPlain(benchmark::State& s) { heronBlitOnto(s, images().picture, images().frame565, Alpha, BlitPath::Plain); }
 void OddScale_Heron(benchmark::State& s) { heronBlit(s, images().odd, Copy, widestBlitPath()); }
 void OddScale_HeronPlain(benchmark::State& s) { heronBlit(s, images().odd, Copy, BlitPath::Plain); }
 void OddScaleAlpha_Heron(benchmark::State& s) { heronBlit(s, images().odd, Alpha, widestBlitPath()); }
@@ -210,6 +228,20 @@ void ColorKey_SDL(benchmark::State& state)
         SDL_BlitSurface(source.surface, nullptr, destination.surface, nullptr);
         benchmark::ClobberMemory();
     }
+}
+
+// SDL's converting blit from ARGB8888 onto an RGB565 surface.
+void Copy565_SDL(benchmark::State& state)
+{
+    Images& im = images();
+    SdlSurface source(im.picture);
+    SDL_Surface* destination = SDL_CreateRGBSurfaceWithFormatFrom(
+        im.frame565.pixels, int(frameWidth), int(frameHeight), 16, int(im.frame565.pitch), SDL_PIXELFORMAT_RGB565);
+    for (auto _ : state) {
+        SDL_BlitSurface(source.surface, nullptr, destination, nullptr);
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(destination);
 }
 
 void sdlScaled(benchmark::State& state, Bitmap& picture)
@@ -271,6 +303,7 @@ public:
             {"Reduce_Heron", "Reduce_SDL_BlitScaled", 0.5},
             {"OddScale_Heron", "OddScale_pixman_nearest", 0.0},
             {"OddScale_Heron", "OddScale_SDL_BlitScaled", 0.0},
+            {"Copy565_Heron", "Copy565_SDL", 0.0},
             {"Copy_HeronPlain", "Copy_Heron", 0.0},
             {"Add_HeronPlain", "Add_Heron", 0.0},
             {"Subtract_HeronPlain", "Subtract_Heron", 0.0},
@@ -279,6 +312,8 @@ public:
             {"Magnify_HeronPlain", "Magnify_Heron", 0.0},
             {"Reduce_HeronPlain", "Reduce_Heron", 0.0},
             {"OddScale_HeronPlain", "OddScale_Heron", 0.0},
+            {"Copy565_HeronPlain", "Copy565_Heron", 0.0},
+            {"Alpha565_HeronPlain", "Alpha565_Heron", 0.0},
             {"OddScaleAlpha_HeronPlain", "OddScaleAlpha_Heron", 0.0},
         };
         std::printf("\nSummary (fastest repetition per 320 x 200 frame; ratio = first / second; fast path %s)\n",
@@ -330,6 +365,11 @@ HERON_BENCH(Reduce_Heron);
 HERON_BENCH(Reduce_HeronPlain);
 HERON_BENCH(Reduce_pixman_nearest);
 HERON_BENCH(Reduce_SDL_BlitScaled);
+HERON_BENCH(Copy565_Heron);
+HERON_BENCH(Copy565_HeronPlain);
+HERON_BENCH(Copy565_SDL);
+HERON_BENCH(Alpha565_Heron);
+HERON_BENCH(Alpha565_HeronPlain);
 HERON_BENCH(OddScale_Heron);
 HERON_BENCH(OddScale_HeronPlain);
 HERON_BENCH(OddScale_pixman_nearest);

@@ -63,6 +63,22 @@ struct Vec {
     // table results and an alpha byte of 0.
     static T add(T d, T s) { return _mm_adds_epu8(_mm_and_si128(d, colour()), _mm_and_si128(s, colour())); }
     static T subtract(T d, T s) { return _mm_subs_epu8(_mm_and_si128(d, colour()), _mm_and_si128(s, colour())); }
+    // lanes RGB565 pixels, one per 32-bit lane.
+    static T loadNarrow(const uint8_t* p) { return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
+    static void storeNarrow(uint8_t* p, T v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi32(v, v)); }
+    static T bits(T v, int mask) { return _mm_and_si128(v, _mm_set1_epi32(mask)); }
+    // 565 fields into the top bits of the r, g, b bytes, the rest 0.
+    static T widen565(T d)
+    {
+        return _mm_or_si128(_mm_or_si128(bits(_mm_slli_epi32(d, 8), 0xF80000), bits(_mm_slli_epi32(d, 5), 0xFC00)),
+                            bits(_mm_slli_epi32(d, 3), 0xF8));
+    }
+    // The top 5, 6, 5 bits of the r, g, b bytes as a 565 value.
+    static T pack565(T x)
+    {
+        return _mm_or_si128(_mm_or_si128(bits(_mm_srli_epi32(x, 8), 0xF800), bits(_mm_srli_epi32(x, 5), 0x07E0)),
+                            bits(_mm_srli_epi32(x, 3), 0x001F));
+    }
     // RGB565: each field saturates on its own. The red field sits at the
     // top, so its sum saturates in 16 bits before it is capped; the others
     // cannot leave their lane.
@@ -147,6 +163,29 @@ struct Vec {
     }
     static T add(T d, T s) { return _mm256_adds_epu8(_mm256_and_si256(d, colour()), _mm256_and_si256(s, colour())); }
     static T subtract(T d, T s) { return _mm256_subs_epu8(_mm256_and_si256(d, colour()), _mm256_and_si256(s, colour())); }
+    static T loadNarrow(const uint8_t* p)
+    {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // The pack works within 128-bit halves; the permute joins the two.
+    static void storeNarrow(uint8_t* p, T v)
+    {
+        const T packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+    }
+    static T bits(T v, int mask) { return _mm256_and_si256(v, _mm256_set1_epi32(mask)); }
+    static T widen565(T d)
+    {
+        return _mm256_or_si256(
+            _mm256_or_si256(bits(_mm256_slli_epi32(d, 8), 0xF80000), bits(_mm256_slli_epi32(d, 5), 0xFC00)),
+            bits(_mm256_slli_epi32(d, 3), 0xF8));
+    }
+    static T pack565(T x)
+    {
+        return _mm256_or_si256(
+            _mm256_or_si256(bits(_mm256_srli_epi32(x, 8), 0xF800), bits(_mm256_srli_epi32(x, 5), 0x07E0)),
+            bits(_mm256_srli_epi32(x, 3), 0x001F));
+    }
     static T keyed565(T d, T s) { return _mm256_blendv_epi8(s, d, _mm256_cmpeq_epi16(s, _mm256_setzero_si256())); }
     static T field(T v, int mask) { return _mm256_and_si256(v, _mm256_set1_epi16(short(mask))); }
     static T add565(T d, T s)

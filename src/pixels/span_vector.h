@@ -7,8 +7,10 @@
 //
 // Vec provides: T, lanes, load, store, fromPixels (lanes scalar values),
 // doubled (lanes/2 pixels, each twice), evens (every second of 2 x lanes
-// pixels), the rules keyed, add, subtract, alpha on ARGB8888 lanes, and
-// keyed565, add565, subtract565 on RGB565 lanes.
+// pixels), the rules keyed, add, subtract, alpha on ARGB8888 lanes,
+// keyed565, add565, subtract565 on RGB565 lanes, and for RGB565 destinations
+// of ARGB8888 lanes loadNarrow/storeNarrow (lanes 16-bit pixels), widen565
+// and pack565.
 
 // Source pixels for the next `lanes` destination pixels of a general row:
 // one scalar fetch per lane.
@@ -39,22 +41,32 @@ inline typename Vec::T combine(typename Vec::T d, typename Vec::T s)
         return Vec::alpha(d, s);
 }
 
-template <class Rule>
+// Combines `lanes` source pixels (ARGB8888 lanes) into the destination at p.
+// An RGB565 destination is widened into ARGB8888 lanes (fields in the top
+// bits of their bytes, as the 565 alpha rule widens them) and packed back.
+template <class Rule, class Dst>
 inline void writeLanes(uint8_t* p, typename Vec::T s)
 {
-    const typename Vec::T d = (Rule::readsDestination || Rule::keyed) ? Vec::load(p) : s;
-    Vec::store(p, combine<Rule>(d, s));
+    if constexpr (Dst::code == ARGB8888) {
+        const typename Vec::T d = (Rule::readsDestination || Rule::keyed) ? Vec::load(p) : s;
+        Vec::store(p, combine<Rule>(d, s));
+    } else if constexpr (Rule::mode == Copy) {
+        Vec::storeNarrow(p, Vec::pack565(s));
+    } else {
+        Vec::storeNarrow(p, Vec::pack565(Vec::alpha(Vec::widen565(Vec::loadNarrow(p)), s)));
+    }
 }
 
 // Destination pixels to take one at a time before the stores fall on whole
 // vectors: a vector that straddles two cache lines costs two accesses.
+template <class Dst>
 inline uint32_t alignmentPeel(const uint8_t* dst, uint32_t count)
 {
-    constexpr uint32_t vectorBytes = 4 * Vec::lanes;
+    constexpr uint32_t vectorBytes = uint32_t(Dst::bytes) * Vec::lanes;
     const uint32_t offset = uint32_t(reinterpret_cast<uintptr_t>(dst) % vectorBytes);
-    if (offset == 0 || offset % 4 != 0)
+    if (offset == 0 || offset % Dst::bytes != 0)
         return 0;
-    const uint32_t peel = (vectorBytes - offset) / 4;
+    const uint32_t peel = (vectorBytes - offset) / Dst::bytes;
     return peel < count ? peel : count;
 }
 
@@ -65,8 +77,9 @@ void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, ui
     using namespace Spans;
     // The vector rules work on ARGB8888 lanes; the index-0 key of an indexed
     // source is not visible in its palette entries, so that one stays plain.
-    constexpr bool vectorised = Dst::code == ARGB8888 && Src::wide &&
-                                (Rule::mode != ColorKey || Src::code == ARGB8888);
+    constexpr bool vectorised =
+        Src::wide && ((Dst::code == ARGB8888 && (Rule::mode != ColorKey || Src::code == ARGB8888)) ||
+                      (Dst::code == RGB565 && (Rule::mode == Copy || Rule::mode == Alpha)));
     // RGB565 rows walked one-to-one: twice as many pixels per vector, in
     // 16-bit lanes.
     constexpr bool narrow = Src::code == RGB565 && Dst::code == RGB565 && Step::oneToOne &&
@@ -102,29 +115,29 @@ void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, ui
                     sx += step;
                 }
                 for (; k + lanes <= count; k += lanes, sx += lanes * step)
-                    writeLanes<Rule>(dst + 4 * size_t(k), Vec::doubled(src + 4 * size_t(sx >> 16)));
+                    writeLanes<Rule, Dst>(dst + Dst::bytes * size_t(k), Vec::doubled(src + 4 * size_t(sx >> 16)));
             } else if (step == 0x20000) {
                 // Reduced twice: every second source pixel. The load takes one
                 // pixel past the last sample, so it runs only while a further
                 // sample (which lies beyond that pixel) remains.
-                k = alignmentPeel(dst, count);
+                k = alignmentPeel<Dst>(dst, count);
                 plainRow<Rule, Src, Dst, Step>(dst, src, k, sx, step, palette);
                 sx += k * step;
                 for (; k + lanes < count; k += lanes, sx += lanes * step)
-                    writeLanes<Rule>(dst + 4 * size_t(k), Vec::evens(src + 4 * size_t(sx >> 16)));
+                    writeLanes<Rule, Dst>(dst + Dst::bytes * size_t(k), Vec::evens(src + 4 * size_t(sx >> 16)));
             } else {
                 for (; k + lanes <= count; k += lanes, sx += lanes * step)
-                    writeLanes<Rule>(dst + 4 * size_t(k), fetchLanes<Src, Step>(src, k, sx, step, palette));
+                    writeLanes<Rule, Dst>(dst + Dst::bytes * size_t(k), fetchLanes<Src, Step>(src, k, sx, step, palette));
             }
         } else {
             if constexpr (Step::oneToOne && Src::code == ARGB8888) {
-                k = alignmentPeel(dst, count);
+                k = alignmentPeel<Dst>(dst, count);
                 plainRow<Rule, Src, Dst, Step>(dst, src, k, sx, step, palette);
                 // Two blocks per pass: the loads of the second overlap the
                 // arithmetic of the first.
                 for (; k + 2 * lanes <= count; k += 2 * lanes) {
-                    writeLanes<Rule>(dst + 4 * size_t(k), Vec::load(src + 4 * size_t(k)));
-                    writeLanes<Rule>(dst + 4 * size_t(k + lanes), Vec::load(src + 4 * size_t(k + lanes)));
+                    writeLanes<Rule, Dst>(dst + Dst::bytes * size_t(k), Vec::load(src + 4 * size_t(k)));
+                    writeLanes<Rule, Dst>(dst + Dst::bytes * size_t(k + lanes), Vec::load(src + 4 * size_t(k + lanes)));
                 }
             }
             for (; k + lanes <= count; k += lanes) {
@@ -133,14 +146,14 @@ void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, ui
                     s = Vec::load(src + 4 * size_t(k));
                 else
                     s = fetchLanes<Src, Step>(src, k, sx, step, palette);
-                writeLanes<Rule>(dst + 4 * size_t(k), s);
+                writeLanes<Rule, Dst>(dst + Dst::bytes * size_t(k), s);
                 if constexpr (!Step::oneToOne)
                     sx += lanes * step;
             }
         }
         if (k < count) {
             const uint8_t* rest = Step::oneToOne ? src + size_t(k) * Src::bytes : src;
-            plainRow<Rule, Src, Dst, Step>(dst + 4 * size_t(k), rest, count - k, sx, step, palette);
+            plainRow<Rule, Src, Dst, Step>(dst + Dst::bytes * size_t(k), rest, count - k, sx, step, palette);
         }
     }
 }
