@@ -3,6 +3,8 @@
 #include "raster/pipeline.h"
 
 #include "raster/clip.h"
+#include "raster/lines.h"
+#include "raster/polygon_fill.h"
 
 #include "foundation/exception.h"
 #include "pixels/bitmap.h"
@@ -14,10 +16,14 @@ namespace Raster {
 
 namespace {
 
-// Stand-ins for the scan converters: a path is installed and its primitives
-// are assembled, but nothing reaches the frame yet.
-void discardPolygon(int, RasterVertex**) {}
-void discardLine(float, float, float, float, float, float) {}
+// The polygon filler of a filled path with its span function for the bound
+// texture and the frame; one that draws nothing when the texture cannot be
+// read safely.
+PolygonFunction fillerOf(RasterPath path)
+{
+    const FillFunction fill = installFillPath(path);
+    return fill != nullptr ? fill : skipPolygon;
+}
 
 bool isIndexedCode(int code) { return (code & 0x10) != 0; }
 
@@ -167,25 +173,28 @@ void installRasterPath(RasterPath path)
     case RasterPath::None:
         return;
     case RasterPath::Wireframe:
+        // Lines clip every edge themselves, so the outline needs only the
+        // near clip and the projection.
+        installLinePath();
         if (s.primitive == PrimLines) {
             s.intersectAtZ = intersectPositionAtZ;
-            s.polygonEntry = discardPolygon;
-            s.lineEntry = discardLine;
+            s.polygonEntry = polygonEdges;
+            s.lineEntry = line3D;
         } else {
-            buildOutlineChain(s, discardPolygon);
+            buildOutlineChain(s, polygonOutline);
         }
         return;
     case RasterPath::Solid:
     case RasterPath::SolidDepth:
-        buildPolygonChain(s, discardPolygon, ClipAttributes::Position);
+        buildPolygonChain(s, fillerOf(path), ClipAttributes::Position);
         return;
     case RasterPath::Textured:
     case RasterPath::TexturedDepth:
-        buildPolygonChain(s, discardPolygon, ClipAttributes::TexCoords);
+        buildPolygonChain(s, fillerOf(path), ClipAttributes::TexCoords);
         takeTextureParameters(s);
         return;
     case RasterPath::SphereMapDepth:
-        buildPolygonChain(s, discardPolygon, ClipAttributes::EnvCoords);
+        buildPolygonChain(s, fillerOf(path), ClipAttributes::EnvCoords);
         takeEnvironmentParameters(s);
         return;
     }

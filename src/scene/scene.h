@@ -16,8 +16,21 @@
 
 namespace Heron {
 
+class Scene;
 class Screen;
 struct RenderDriver;
+
+// The drawing-mode word of Material::bind: exactly one mode in the low 16
+// bits, flags above.
+enum DrawMode : uint32_t {
+    ModeWireframe = 1,        // face edges in the material colour
+    ModeSolid = 2,            // faces filled with the material colour
+    ModeTexture = 16,         // faces filled from the bound texture
+    ModeSphereFlat = 32,      // sphere-mapped, face normals
+    ModeSphereSmooth = 64,    // sphere-mapped, corner normals
+    ModeTwoSided = 0x10000,   // faces turned away are drawn too
+    ModeColorKey = 0x20000,   // the texture is drawn colour-keyed
+};
 
 class SceneNode {
 public:
@@ -89,6 +102,10 @@ public:
     // the corner's vertex (not renormalised).
     void computeCornerNormals();
 
+    // Draws the mesh with its root Scene's material through the Screen's
+    // render driver, then the enabled debug overlays.
+    void draw(Screen& screen);
+
     uint32_t vertexCount = 0;
     uint32_t texVertexCount = 0;
     uint32_t faceCount = 0;
@@ -135,6 +152,10 @@ class Camera : public SceneNode {
 public:
     Camera() : SceneNode(KindCamera) {}
 
+    // Loads the projection for `frame` through the Screen's render driver
+    // and makes the frame's transform the Scene's view transform.
+    void apply(Scene& scene, Screen& screen, int frame);
+
     std::vector<Matrix34> frames; // world to camera, one per frame
     int32_t firstFrame = 0;
     int32_t lastFrame = 0;
@@ -167,6 +188,11 @@ public:
     bool twoSided = false;
     bool wireframe = false;
     TextureMap maps[MapCount];
+
+    // Binds what the material draws with (flat colour, texture or
+    // environment texture) through the Screen's render driver and returns
+    // the DrawMode word.
+    uint32_t bind(Screen& screen);
 };
 
 class Scene : public SceneNode {
@@ -180,6 +206,15 @@ public:
     void prepare(Screen& target);
     // The registration part of prepare, on any driver table.
     void registerTextures(RenderDriver& driver);
+
+    // Draws the scene at `time` milliseconds: camera, then every mesh depth
+    // first. Needs a prepared Scene (it draws through the prepared Screen).
+    void draw(int time);
+    // Makes the camera of the sibling list from `first` (searched depth
+    // first, the last one found winning) the Scene's camera.
+    void findCamera(SceneNode* first);
+    // Draws the meshes of the sibling list from `first` and their children.
+    void drawNodes(SceneNode* first, int time);
 
     // Replaces the materials with `count` new ones (no maps used).
     void setMaterialCount(uint32_t count);
