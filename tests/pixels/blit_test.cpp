@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -447,6 +449,70 @@ TEST_F(BlitTest, OddWindowsNeverWriteOutsideTheDestinationNorReadOutsideTheSourc
                 }
             }
         }
+    }
+}
+
+TEST_F(BlitTest, RandomWindowsStayInsideBothBitmaps)
+{
+    const float specials[] = {-1e9f, -3, -1, -0.5f, -0.01f, 0, 0.001f, 0.25f, 0.5f, 0.999f, 1, 1.5f, 3, 1e9f,
+                              std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()};
+    // Source pixel (or index 1 with that palette entry), what a copy makes of
+    // it, and a guard value (or index 2) whose arrival would show a read
+    // outside the source.
+    struct Pair {
+        int sourceCode, destinationCode;
+        uint32_t fill, copied, guard, background;
+    };
+    const Pair pairs[] = {
+        {ARGB8888, ARGB8888, 0xFF123456u, 0xFF123456u, 0x00C0FFEEu, 0x00AAAAAAu},
+        {Indexed8Pal32, ARGB8888, 0xFF123456u, 0xFF123456u, 0x00C0FFEEu, 0x00AAAAAAu},
+        {RGB565, RGB565, 0x1234u, 0x1234u, 0xF00Fu, 0x5555u},
+        {Indexed8Pal16, RGB565, 0x1234u, 0x1234u, 0xF00Fu, 0x5555u},
+        {ARGB8888, RGB565, 0xFF123456u, 0x11AAu, 0x00C0FFEEu, 0x5555u},
+    };
+    std::mt19937 random(4242);
+    std::uniform_real_distribution<float> ordinary(-1.5f, 2.5f);
+    auto value = [&]() { return random() % 2 ? specials[random() % std::size(specials)] : ordinary(random); };
+    const std::vector<BlitPath> available = paths();
+
+    for (int round = 0; round < 3000; ++round) {
+        const Pair& pair = pairs[random() % std::size(pairs)];
+        const bool indexed = ColorFormat(pair.sourceCode).isIndexed();
+        Guarded source(1 + random() % 20, 1 + random() % 20, pair.sourceCode, indexed ? 1 : pair.fill,
+                       indexed ? 2 : pair.guard);
+        if (indexed) {
+            const size_t entry = size_t(source.bitmap.format.paletteBytes);
+            std::memcpy(source.bitmap.palette + entry, &pair.fill, entry);
+            std::memcpy(source.bitmap.palette + 2 * entry, &pair.guard, entry);
+        }
+        Guarded destination(1 + random() % 24, 1 + random() % 24, pair.destinationCode, pair.background, 0x5A5A5A5Au);
+        Bitmap& b = source.bitmap;
+        b.srcWindow = {value(), value(), value(), value()};
+        b.dstWindow = {value(), value(), value(), value()};
+        if (random() % 3 == 0)
+            b.srcWindow = {0, 0, 1, 1};
+        if (random() % 3 != 0) {
+            b.anchorX = value();
+            b.anchorY = value();
+        }
+        b.clipping = random() % 2;
+        b.blendMode = int32_t(random() % 6);
+        setBlitPath(available[random() % available.size()]);
+        b.blit(destination.bitmap);
+
+        const std::string where = "round " + std::to_string(round) + ", mode " + std::to_string(b.blendMode) +
+                                  (b.clipping ? ", clipped" : ", unclipped") + " on " + blitPathName(blitPath());
+        ASSERT_TRUE(destination.bandsIntact()) << where;
+        ASSERT_TRUE(source.bandsIntact()) << where;
+        if (b.blendMode != Copy)
+            continue;
+        for (uint32_t y = 0; y < destination.bitmap.height; ++y)
+            for (uint32_t x = 0; x < destination.bitmap.width; ++x) {
+                const uint32_t v = pixelAt(destination.bitmap, x, y);
+                ASSERT_TRUE(v == pair.background || v == pair.copied)
+                    << where << ": 0x" << std::hex << v << " at " << std::dec << x << "," << y;
+            }
     }
 }
 
