@@ -379,14 +379,20 @@ HERON_BENCH(OddScaleAlpha_HeronPlain);
 
 int main(int argc, char** argv)
 {
-    // Five repetitions unless the command line asks otherwise.
+    // Ten short repetitions unless the command line asks otherwise: the
+    // fastest of many short runs is the steadiest figure on a busy machine.
     std::vector<char*> arguments(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i)
+    bool repetitionsGiven = false, timeGiven = false;
+    for (int i = 1; i < argc; ++i) {
         repetitionsGiven = repetitionsGiven || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    char repetitions[] = "--benchmark_repetitions=5";
+        timeGiven = timeGiven || std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
+    }
+    char repetitions[] = "--benchmark_repetitions=10";
+    char minimumTime[] = "--benchmark_min_time=0.1";
     if (!repetitionsGiven)
         arguments.push_back(repetitions);
+    if (!timeGiven)
+        arguments.push_back(minimumTime);
     argc = int(arguments.size());
     arguments.push_back(nullptr);
     argv = arguments.data();
