@@ -203,6 +203,10 @@ TEST_F(BlitTest, DestinationWindowsAnchorsAndTheClipPlaceThePicture)
                         << c.what << " at " << x << "," << y << " on " << blitPathName(path);
                 }
             EXPECT_EQ(any, c.drawn) << c.what;
+            if (c.clipping && c.dstWindow.x == 0.5f && c.dstWindow.y == 0) {
+                EXPECT_EQ(picture.dstWork.x, 160 << 16) << c.what;
+                EXPECT_EQ(picture.dstWork.w, 160 << 16) << "the clip cuts the width to 160";
+            }
             if (!c.drawn) {
                 EXPECT_EQ(frame.dirtyRect.w, 0u) << c.what;
             }
