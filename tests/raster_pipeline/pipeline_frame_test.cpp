@@ -1,0 +1,198 @@
+// Whatever reaches `vertex` (huge coordinates, points behind the eye, NaN,
+// infinities), every raster path writes only inside the viewport's clip
+// rectangle: clipping and the guard in front of the fillers together.
+#include "raster/render_driver.h"
+#include "raster/render_state.h"
+
+#include "pixels/bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace Heron {
+namespace {
+
+struct PathCase {
+    const char* name;
+    std::vector<int> caps;
+    int primitive;
+    int textureCode; // 0: no texture
+    uint32_t textureSize;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class PipelineFrame : public ::testing::TestWithParam<PathCase> {
+protected:
+    void bind(int frameCode)
+    {
+        resetRenderState();
+        frame.create(64, 48, frameCode);
+        bindRenderTarget(frame, nullptr);
+        fillRenderDriver(d);
+        d.matrixMode(MatrixProjection);
+        d.loadIdentity();
+        d.perspective(60, 1, 10000);
+        d.matrixMode(MatrixModelView);
+        d.loadIdentity();
+        const Color grey(0.5f, 0.25f, 0.75f);
+        d.color(&grey);
+    }
+
+    void bindTextures(int code, uint32_t size)
+    {
+        texture.create(size, size, code);
+        for (uint32_t i = 0; i < texture.size; ++i)
+            texture.pixels[i] = uint8_t(i * 7 + 1);
+        if (texture.palette != nullptr)
+            for (int i = 0; i < 256 * 4; ++i)
+                texture.palette[i] = uint8_t(255 - i);
+        uint32_t id = 0;
+        d.genTexture(&id);
+        d.texImage(id, &texture);
+        d.bindTexture(id);
+        d.bindEnvTexture(id);
+    }
+
+    // Mostly ordinary eye-space points in front of and around the eye, with
+    // a share of wild ones.
+    float coordinate(std::mt19937& random)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        std::uniform_int_distribution<int> pick(0, 99);
+        std::uniform_real_distribution<float> ordinary(-30, 30);
+        std::uniform_real_distribution<float> exponent(0, 38);
+        const int kind = pick(random);
+        if (kind < 75)
+            return ordinary(random);
+        if (kind < 87)
+            return (kind % 2 ? 1.0f : -1.0f) * std::pow(10.0f, exponent(random));
+        if (kind < 91)
+            return nan;
+        if (kind < 95)
+            return kind % 2 ? inf : -inf;
+        return ordinary(random) * 1e-6f;
+    }
+
+    RasterVertex randomVertex(std::mt19937& random)
+    {
+        RasterVertex v;
+        v.x = coordinate(random);
+        v.y = coordinate(random);
+        v.z = coordinate(random) - 20.0f; // most in front of the eye
+        std::uniform_real_distribution<float> unit(0, 1);
+        v.u = unit(random);
+        v.v = unit(random) * 3 - 1;
+        v.nx = unit(random) - 0.5f;
+        v.ny = unit(random) - 0.5f;
+        v.nz = coordinate(random);
+        v.edgeVisible = uint8_t(random() % 2);
+        return v;
+    }
+
+    // Draws `count` random primitives and returns how many pixels inside
+    // the clip rectangle changed; fails for any change outside it.
+    int drawRandom(const PathCase& c, uint32_t seed, int count)
+    {
+        const uint32_t bpp = frame.format.bytesPerPixel;
+        std::memset(frame.pixels, 0x5A, frame.size);
+        std::vector<uint32_t> depthBefore(renderState.depthBuffer.get(),
+                                          renderState.depthBuffer.get() + 64 * 48);
+        std::mt19937 random(seed);
+        const int n = c.primitive == PrimLines ? 2 : c.primitive == PrimQuads ? 4 : 3;
+        d.begin(c.primitive);
+        for (int p = 0; p < count; ++p) {
+            RasterVertex v[4];
+            for (int k = 0; k < n; ++k)
+                v[k] = randomVertex(random);
+            for (int k = 0; k < n; ++k)
+                d.vertex(&v[k]);
+        }
+        const RenderState& s = renderState;
+        int inside = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool in = x >= s.clipLeft && x < s.clipRight && y >= s.clipTop &&
+                                y < s.clipBottom;
+                const uint8_t* px = frame.pixels + y * frame.pitch + x * bpp;
+                bool changed = false;
+                for (uint32_t b = 0; b < bpp; ++b)
+                    changed = changed || px[b] != 0x5A;
+                changed = changed || depthBefore[size_t(y * 64 + x)] !=
+                                         s.depthBuffer[size_t(y * 64 + x)];
+                if (in)
+                    inside += changed;
+                else
+                    EXPECT_FALSE(changed) << c.name << " wrote outside at " << x << ", " << y;
+            }
+        return inside;
+    }
+
+    Bitmap frame;
+    Bitmap texture;
+    RenderDriver d{};
+};
+
+TEST_P(PipelineFrame, WildPrimitivesDrawOnlyInsideTheClipRectangle)
+{
+    const PathCase& c = GetParam();
+    for (int frameCode : {ARGB8888, RGB565}) {
+        bind(frameCode);
+        if (c.textureCode != 0)
+            bindTextures(c.textureCode, c.textureSize);
+        for (int cap : c.caps)
+            d.enable(cap);
+        // Clip rectangle 16..48 x 12..36 inside the 64 x 48 frame.
+        d.viewport(0.25f, 0.25f, 0.5f, 0.5f);
+        const int inside = drawRandom(c, 1234, 3000);
+        EXPECT_GT(inside, 0) << c.name << " drew nothing at all";
+        resetRenderState();
+    }
+}
+
+TEST_P(PipelineFrame, WithoutEdgeClippingNothingIsDrawnOutsideTheFrame)
+{
+    // No edge stage: polygons reaching past the frame are dropped whole
+    // (out-of-block writes are what the sanitizer build would catch here).
+    const PathCase& c = GetParam();
+    bind(ARGB8888);
+    if (c.textureCode != 0)
+        bindTextures(c.textureCode, c.textureSize);
+    for (int cap : c.caps)
+        d.enable(cap);
+    d.setClipMask(0x03);
+    drawRandom(c, 99, 3000);
+    d.setClipMask(0x00);
+    drawRandom(c, 7, 3000);
+    resetRenderState();
+}
+
+const PathCase pathCases[] = {
+    {"solid", {CapSolid}, PrimTriangles, 0, 0},
+    {"solid depth quads", {CapSolid, CapDepth, CapDepthPair}, PrimQuads, 0, 0},
+    {"textured 256", {CapTexture}, PrimTriangles, ARGB8888, 256},
+    {"textured indexed depth keyed", {CapTexture, CapDepth, CapDepthPair, CapColorKey},
+     PrimQuads, Indexed8Pal32, 64},
+    {"sphere map", {CapSphereMap, CapDepth, CapDepthPair}, PrimTriangles, ARGB8888, 256},
+    {"wireframe", {CapWireframe}, PrimTriangles, 0, 0},
+    {"wireframe lines", {CapWireframe, CapDepth, CapDepthPair}, PrimLines, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(RasterPaths, PipelineFrame, ::testing::ValuesIn(pathCases),
+                         [](const ::testing::TestParamInfo<PathCase>& param) {
+                             std::string name = param.param.name;
+                             for (char& ch : name)
+                                 if (ch == ' ')
+                                     ch = '_';
+                             return name;
+                         });
+
+} // namespace
+} // namespace Heron
