@@ -77,26 +77,33 @@ inline void blendPixel(uint8_t* p, uint32_t w, uint32_t r, uint32_t g, uint32_t 
 // colour, a = bits 8..15 of frac) and the one below it (weight a), moving one
 // column per step and one row more when the fraction leaves 0..65535; steep
 // runs blend the pixel and its right neighbour, move one row per step and
-// one column more when the fraction exceeds 65536. The address is checked
-// against the frame at every step, so no rounding drift can take the pair
-// of pixels outside it.
+// one column more when the fraction exceeds 65536. The run follows its
+// column and row as well and stops where its pair of pixels would leave the
+// frame, so neither rounding drift nor an unclipped caller can write
+// outside it.
 template <bool Steep, class Pixel>
 void run(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrdiff_t step, int32_t wrap)
 {
     const RasterSetup& s = rasterSetup;
-    if (s.framePixels == nullptr || s.frameWidth <= 0 || s.frameHeight <= 0)
-        return;
     const ptrdiff_t pitch = s.framePitch;
-    const ptrdiff_t neighbour = Steep ? ptrdiff_t(Pixel::bytes) : pitch;
-    const ptrdiff_t advance = Steep ? pitch : ptrdiff_t(Pixel::bytes);
-    const ptrdiff_t lastPixel = ptrdiff_t(s.frameHeight - 1) * pitch + ptrdiff_t(s.frameWidth - 1) * Pixel::bytes;
-    const ptrdiff_t highest = lastPixel - neighbour; // the pair's second pixel stays inside
+    const ptrdiff_t bytes = ptrdiff_t(Pixel::bytes);
+    if (s.framePixels == nullptr || pitch <= 0 || address < s.framePixels)
+        return;
+    const ptrdiff_t neighbour = Steep ? bytes : pitch;
+    const ptrdiff_t advance = Steep ? pitch : bytes;
+    // The move across the run when the fraction wraps: step less advance is
+    // one row (shallow) or one column (steep), up or down.
+    const ptrdiff_t across = Steep ? (step - pitch) / bytes : (step - bytes) / pitch;
+    const int64_t width = s.frameWidth, height = s.frameHeight;
     const uint32_t r = uint32_t(s.flatR), g = uint32_t(s.flatG), b = uint32_t(s.flatB);
     uint8_t* const base = s.framePixels;
 
     ptrdiff_t offset = address - base;
+    int64_t row = offset / pitch, column = (offset % pitch) / bytes;
     for (int32_t i = 0; i < count; ++i) {
-        if (offset < 0 || offset > highest)
+        const bool inside = Steep ? (row >= 0 && row < height && column >= 0 && column + 1 < width)
+                                  : (column >= 0 && column < width && row >= 0 && row + 1 < height);
+        if (!inside)
             return;
         const uint32_t a = (frac >> 8) & 0xFFu;
         blendPixel<Pixel>(base + offset, 255u - a, r, g, b);
@@ -106,9 +113,11 @@ void run(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrdiff_
         if (wraps) {
             frac += uint32_t(wrap);
             offset += step;
+            (Steep ? column : row) += across;
         } else {
             offset += advance;
         }
+        (Steep ? row : column) += 1;
     }
 }
 

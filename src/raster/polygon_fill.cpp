@@ -88,13 +88,14 @@ void solidScan(int count, RasterVertex* const* v)
 
     // A side takes an edge: x16 rounds up to the first pixel centre at or
     // right of the edge; the left side also carries the depth along it.
-    auto takeEdge = [&r](SolidSide& side, bool carriesDepth) {
-        return [&r, &side, carriesDepth](const RasterVertex& a, const RasterVertex& b, double pre) {
+    const float dzdx = r.dzdx, dzdy = r.dzdy;
+    auto takeEdge = [dzdx, dzdy](SolidSide& side, bool carriesDepth) {
+        return [&side, carriesDepth, dzdx, dzdy](const RasterVertex& a, const RasterVertex& b, double pre) {
             side.slope16 = truncSaturated((double(b.x) - a.x) / (double(b.y) - a.y) * FixedOne + RoundNearest);
             side.x16 = truncSaturated(double(side.slope16) * pre + double(a.x) * FixedOne + FixedRoundUp);
             if (Depth && carriesDepth) {
                 side.dzEdge16 =
-                    truncSaturated(double(side.slope16) * r.dzdx + double(r.dzdy) * FixedOne + RoundNearest);
+                    truncSaturated(double(side.slope16) * dzdx + double(dzdy) * FixedOne + RoundNearest);
                 side.z16 = truncSaturated(double(side.dzEdge16) * pre + double(a.z) * FixedOne + RoundNearest);
             }
         };
@@ -105,7 +106,7 @@ void solidScan(int count, RasterVertex* const* v)
     int32_t y, endRow;
     visibleRows(r, y, endRow);
     const int64_t width = r.frameWidth;
-    const int32_t zStepPerPixel = r.dzdx16 >> 8; // arithmetic shift: 8.8 per pixel fraction
+    const int32_t zStepPerPixel = r.dzdx16 >> 8; // depth per 1/256 pixel (arithmetic shift)
     for (; y < endRow; ++y) {
         advanceSide(left.walk, true, count, v, r.bottomIndex, y, takeEdge(left, true));
         advanceSide(right.walk, false, count, v, r.bottomIndex, y, takeEdge(right, false));
