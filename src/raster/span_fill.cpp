@@ -140,12 +140,15 @@ void solidRun(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t z)
     const RasterSetup& s = rasterSetup;
     const uint32_t colour = Frame::flat(s);
     if constexpr (Depth) {
+        // Written as selects rather than a branch, so the loop vectorises:
+        // an entry that fails the test is written back unchanged.
         const uint32_t d = (z >> 16) | s.depthBase;
         for (uint32_t i = 0; i < count; ++i) {
-            if (d < depth[i]) {
-                Frame::store(frame + Frame::bytes * size_t(i), colour);
-                depth[i] = d;
-            }
+            uint8_t* const pixel = frame + Frame::bytes * size_t(i);
+            const uint32_t stored = depth[i];
+            const bool nearer = d < stored;
+            Frame::store(pixel, nearer ? colour : Frame::load(pixel));
+            depth[i] = nearer ? d : stored;
         }
     } else {
         for (uint32_t i = 0; i < count; ++i)
