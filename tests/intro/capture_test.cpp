@@ -37,9 +37,21 @@ std::string readText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs the tool in the working folder with stdout and stderr in files.
-ToolRun runTool(const std::vector<std::string>& args)
+// Runs the tool in the working folder with stdout and stderr in files;
+// `path`, when given, replaces the PATH it searches for ffmpeg.
+ToolRun runTool(const std::vector<std::string>& args, const char* path = nullptr)
 {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (!path || std::string(*variable).rfind("PATH=", 0) != 0)
+            environment.push_back(*variable);
+    if (path)
+        environment.push_back(std::string("PATH=") + path);
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(Tool.c_str()));
     for (const std::string& arg : args)
@@ -51,7 +63,7 @@ ToolRun runTool(const std::vector<std::string>& args)
     posix_spawn_file_actions_addopen(&actions, 2, "tool.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ToolRun run;
     pid_t pid;
-    if (posix_spawn(&pid, Tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, Tool.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -174,6 +186,64 @@ TEST_F(CaptureTool, WritesTheMusicWhereAsked)
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(fs::file_size("sound/intro.wav"), 44u + 4410u * 4);
     EXPECT_FALSE(fs::exists("frames/music.wav"));
+}
+
+// A stand-in for ffmpeg that keeps its arguments and what it is fed, so the
+// pipe is seen byte for byte; it fails on request.
+void writeFakeFfmpeg(const std::string& folder, bool fails)
+{
+    fs::create_directories(folder);
+    const std::string script = folder + "/ffmpeg";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "printf '%s\\n' \"$@\" > ffmpeg.args\n"
+                             "for last; do :; done\n"
+                          << (fails ? "/bin/cat > /dev/null; exit 1\n" : "exec /bin/cat > \"${last#file:}\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+}
+
+TEST_F(CaptureTool, VideoGoesThroughFfmpegAsRawRgbFrames)
+{
+    IntroTest::writeDemo("demo");
+    writeFakeFfmpeg("bin", false);
+    const std::string bin = fs::absolute("bin").string();
+    const ToolRun video = runTool({"--until", "200", "--out", "clip.mkv", "demo"}, bin.c_str());
+    ASSERT_EQ(video.exitCode, 0) << video.err;
+    const ToolRun pictures = runTool({"--until", "200", "--out", "frames", "demo"}, bin.c_str());
+    ASSERT_EQ(pictures.exitCode, 0) << pictures.err;
+
+    const std::string raw = readText("clip.mkv");
+    const size_t frameBytes = 320 * 200 * 3;
+    ASSERT_EQ(raw.size(), 10 * frameBytes);
+    for (int i = 0; i < 10; ++i) {
+        int width = 0, height = 0;
+        const std::vector<uint32_t> png = readPng("frames/" + std::string("frame_00000") + char('0' + i) + ".png",
+                                                  width, height);
+        ASSERT_EQ(png.size(), 320u * 200u);
+        for (size_t p = 0; p < png.size(); ++p) {
+            const uint8_t* rgb = reinterpret_cast<const uint8_t*>(raw.data() + i * frameBytes + p * 3);
+            ASSERT_EQ(uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2], png[p]) << "frame " << i;
+        }
+    }
+    EXPECT_EQ(fs::file_size("clip.wav"), 44u + 8820u * 4) << "the music beside the video";
+
+    const std::string args = readText("demo/ffmpeg.args"); // ffmpeg runs in the demo folder
+    EXPECT_NE(args.find("-video_size\n320x200\n-framerate\n50\n-i\npipe:0\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("\nfile:" + fs::absolute("clip.mkv").string() + "\n"), std::string::npos)
+        << "the output is named as a file, never as an option or address:\n" << args;
+}
+
+TEST_F(CaptureTool, VideoFailsWhenFfmpegFailsOrIsMissing)
+{
+    IntroTest::writeDemo("demo");
+    writeFakeFfmpeg("broken", true);
+    const ToolRun broken = runTool({"--until", "200", "--out", "clip.mp4", "demo"}, fs::absolute("broken").c_str());
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.err.find("ffmpeg failed"), std::string::npos) << broken.err;
+
+    fs::create_directories("empty");
+    const ToolRun missing = runTool({"--out", "clip.MP4", "demo"}, fs::absolute("empty").c_str());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("ffmpeg is not installed"), std::string::npos) << missing.err;
 }
 
 struct WrongUse {
