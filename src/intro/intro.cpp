@@ -78,7 +78,8 @@ namespace {
 
 // Colour and depth buffer together.
 constexpr uint32_t ClearFrame = ClearColorBuffer | ClearDepthBuffer;
-// 320 x 200 in 32 bits, full screen (flag bit 4, the window, not set).
+// 320 x 200 in 32 bits on the full screen: the flags leave out the window
+// bit (ScreenMode::FlagWindowed).
 constexpr int32_t ScreenWidth = 320, ScreenHeight = 200, ScreenFlags = 10;
 constexpr int32_t EscapeKey = 27;
 

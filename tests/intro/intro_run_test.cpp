@@ -192,7 +192,7 @@ TEST_F(IntroRun, CreditsGoOverWhiteAfterAFadeCutShort)
     EXPECT_EQ(hex(shots[1].corner), hex(subtract(White, pictureColor(Pampa))));
 }
 
-TEST_F(IntroRun, OpensTheDisplayOnceWithTheTitleAndStopsTheMusicBeforeClosingIt)
+TEST_F(IntroRun, OpensTheDisplayOnceWithTheTitleAndPlaysTheModuleByItsHandle)
 {
     IntroTest::ScratchFolder folder("opening");
     IntroTest::writeDemo(folder.path);
