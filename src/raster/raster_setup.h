@@ -7,7 +7,6 @@
 
 #include "raster/render_driver.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
