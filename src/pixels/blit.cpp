@@ -55,39 +55,40 @@ uint32_t fixedStep(int32_t sourceSize, int32_t destinationSize)
     return uint32_t(truncSaturated(ratio, int32Min, int64_t(std::numeric_limits<uint32_t>::max())));
 }
 
+// What lies before `low` on one axis is cut off: the source position advances
+// by the cut, scaled by the step. False when the whole span lies before it.
+bool cutBefore(int64_t& position, int64_t& size, int64_t& sourcePosition, int64_t low, uint32_t step)
+{
+    if (position >= low)
+        return true;
+    if (position + size <= low)
+        return false;
+    sourcePosition += truncSaturated(double(low - position) / double(fixedOne) * double(step), int32Min, int32Max);
+    size -= low - position;
+    position = low;
+    return true;
+}
+
 // Clips the source's dstWork against the destination's clip rectangle,
 // advancing srcWork by what is cut on the left and at the top. Returns false
-// when nothing is visible.
+// when nothing is visible; the cuts made before that are kept in the working
+// state all the same.
 bool clipWork(Bitmap& source, const ClipRect& clip)
 {
     const int64_t X0 = int64_t(clip.x0) * fixedOne, X1 = int64_t(clip.x1) * fixedOne;
     const int64_t Y0 = int64_t(clip.y0) * fixedOne, Y1 = int64_t(clip.y1) * fixedOne;
     int64_t x = source.dstWork.x, y = source.dstWork.y, w = source.dstWork.w, h = source.dstWork.h;
     int64_t sourceX = source.srcWork.x, sourceY = source.srcWork.y;
-    if (x < X0) {
-        if (x + w <= X0)
-            return false;
-        sourceX += truncSaturated(double(X0 - x) / double(fixedOne) * double(source.stepX), int32Min, int32Max);
-        w -= X0 - x;
-        x = X0;
+    const bool visible = cutBefore(x, w, sourceX, X0, source.stepX) && cutBefore(y, h, sourceY, Y0, source.stepY) &&
+                         x <= X1 && y <= Y1;
+    if (visible) {
+        w = std::min(w, X1 - x);
+        h = std::min(h, Y1 - y);
     }
-    if (y < Y0) {
-        if (y + h <= Y0)
-            return false;
-        sourceY += truncSaturated(double(Y0 - y) / double(fixedOne) * double(source.stepY), int32Min, int32Max);
-        h -= Y0 - y;
-        y = Y0;
-    }
-    if (x > X1 || y > Y1)
-        return false;
-    if (x + w > X1)
-        w = X1 - x;
-    if (y + h > Y1)
-        h = Y1 - y;
     source.dstWork = FixedRect{saturate32(x), saturate32(y), saturate32(w), saturate32(h)};
     source.srcWork.x = saturate32(sourceX);
     source.srcWork.y = saturate32(sourceY);
-    return true;
+    return visible;
 }
 
 // One axis of the drawn area: destination pixels start .. start + count - 1,
