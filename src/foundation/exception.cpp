@@ -85,8 +85,7 @@ Exception::Exception(Category categoryValue, const char* detailText)
 }
 
 Exception::Exception(int32_t categoryValue, int32_t codeValue, const char* detailText)
-    : category(categoryValue), code(codeValue), detail(copyDetail(detailText)), message{},
-      detailPresent(detailText != nullptr)
+    : category(categoryValue), code(codeValue), detail(copyDetail(detailText)), message{}
 {
 }
 

@@ -64,17 +64,12 @@ public:
     // The composed message, built on demand (for tools and tests).
     std::string text() const;
 
-    bool hasDetail() const { return detailPresent; }
-
     int32_t category;
     int32_t code;
     // Our own copy (at most 255 characters), valid while the stack unwinds
     // even when the thrower passed a buffer that the unwinding destroys.
     std::string detail;
     char message[MaxText + 1];
-
-private:
-    bool detailPresent;
 };
 
 } // namespace Heron

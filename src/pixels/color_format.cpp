@@ -68,6 +68,10 @@ inline float field(uint32_t value, int shift, uint32_t mask, float k)
     return static_cast<float>(static_cast<double>((value >> shift) & mask) * static_cast<double>(k));
 }
 
+// Only the two four-byte formats carry alpha; their colour bytes are those
+// of the Color rules.
+inline bool packsAlpha(const ColorFormat& format) { return format.code == ARGB8888 || format.code == ABGR8888; }
+
 } // namespace
 
 uint32_t Color::toPixel(const ColorFormat& format) const
@@ -144,38 +148,18 @@ void Color::fromPixel(uint32_t value, const ColorFormat& format)
 
 uint32_t ColorA::toPixel(const ColorFormat& format) const
 {
-    switch (format.code) {
-    case ARGB8888: return q8(a) << 24 | q8(r) << 16 | q8(g) << 8 | q8(b);
-    case ABGR8888: return q8(a) << 24 | q8(b) << 16 | q8(g) << 8 | q8(r);
-    default: return Color(r, g, b).toPixel(format);
-    }
+    const uint32_t colour = Color(r, g, b).toPixel(format);
+    return packsAlpha(format) ? (q8(a) << 24 | colour) : colour;
 }
 
 void ColorA::fromPixel(uint32_t value, const ColorFormat& format)
 {
-    switch (format.code) {
-    case ARGB8888:
-        r = field(value, 16, 0xFF, K8);
-        g = field(value, 8, 0xFF, K8);
-        b = field(value, 0, 0xFF, K8);
-        a = field(value, 24, 0xFF, K8);
-        break;
-    case ABGR8888:
-        r = field(value, 0, 0xFF, K8);
-        g = field(value, 8, 0xFF, K8);
-        b = field(value, 16, 0xFF, K8);
-        a = field(value, 24, 0xFF, K8);
-        break;
-    default: {
-        Color c(r, g, b);
-        c.fromPixel(value, format);
-        r = c.r;
-        g = c.g;
-        b = c.b;
-        a = 1.0f;
-        break;
-    }
-    }
+    Color c(r, g, b);
+    c.fromPixel(value, format);
+    r = c.r;
+    g = c.g;
+    b = c.b;
+    a = packsAlpha(format) ? field(value, 24, 0xFF, K8) : 1.0f;
 }
 
 } // namespace Heron

@@ -46,12 +46,6 @@ inline void writeValue(uint8_t* p, int bytes, uint32_t value)
         p[i] = uint8_t(value >> (8 * i));
 }
 
-inline void write16(uint8_t* p, uint32_t value)
-{
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
-}
-
 // RGB565 from the bytes of a b, g, r triple: the low bits are dropped.
 inline uint32_t pack565(uint8_t b, uint8_t g, uint8_t r)
 {
@@ -90,7 +84,7 @@ bool convertBytes(Bitmap& bitmap, const ColorFormat& source, const ColorFormat& 
         uint8_t* out = allocateBlock(bitmap, 256, 2);
         for (int i = 0; i < 256; ++i) {
             const uint8_t* e = pal + i * cpb;
-            write16(out + 2 * i, pack565(e[0], e[1], e[2]));
+            writeValue(out + 2 * i, 2, pack565(e[0], e[1], e[2]));
         }
         install(bitmap, target, bitmap.pixels, out);
         return true;
@@ -111,7 +105,7 @@ bool convertBytes(Bitmap& bitmap, const ColorFormat& source, const ColorFormat& 
         uint8_t* out = allocateBlock(bitmap, count, 2);
         for (uint64_t i = 0; i < count; ++i) {
             const uint8_t* e = pal + src[i] * 3;
-            write16(out + 2 * i, pack565(e[0], e[1], e[2]));
+            writeValue(out + 2 * i, 2, pack565(e[0], e[1], e[2]));
         }
         install(bitmap, target, out, nullptr);
         return true;
@@ -121,7 +115,7 @@ bool convertBytes(Bitmap& bitmap, const ColorFormat& source, const ColorFormat& 
         uint8_t* out = allocateBlock(bitmap, count, 2);
         for (uint64_t i = 0; i < count; ++i) {
             const uint8_t* p = src + i * cbpp;
-            write16(out + 2 * i, swapped ? pack565(p[2], p[1], p[0]) : pack565(p[0], p[1], p[2]));
+            writeValue(out + 2 * i, 2, swapped ? pack565(p[2], p[1], p[0]) : pack565(p[0], p[1], p[2]));
         }
         install(bitmap, target, out, bitmap.palette);
         return true;
