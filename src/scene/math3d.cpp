@@ -195,41 +195,38 @@ void BoundingBox::init(const Vector3& p)
     planes[PlaneBack].set(Vector3(0, 0, -1), p);
 }
 
-void BoundingBox::setMaxPlane(int plane, float value, float Vector3::*axis)
+// The bounds move first, axis by axis; then every face plane whose bound
+// moved passes through the new corner (max for the + planes, min for the -
+// planes), so a moved plane's point is the box's corner, not a half-updated
+// one.
+void BoundingBox::stretch(const Vector3& high, const Vector3& low)
 {
-    if (value > max.*axis) {
-        max.*axis = value;
-        planes[plane].set(planes[plane].normal, max);
+    static float Vector3::*const axes[3] = {&Vector3::x, &Vector3::y, &Vector3::z};
+    static const int maxPlanes[3] = {PlaneRight, PlaneTop, PlaneFront};
+    static const int minPlanes[3] = {PlaneLeft, PlaneBottom, PlaneBack};
+    bool maxMoved[3] = {}, minMoved[3] = {};
+    for (int a = 0; a < 3; ++a) {
+        float Vector3::*axis = axes[a];
+        if (high.*axis > max.*axis) {
+            max.*axis = high.*axis;
+            maxMoved[a] = true;
+        }
+        if (low.*axis < min.*axis) {
+            min.*axis = low.*axis;
+            minMoved[a] = true;
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        if (maxMoved[a])
+            planes[maxPlanes[a]].set(planes[maxPlanes[a]].normal, max);
+        if (minMoved[a])
+            planes[minPlanes[a]].set(planes[minPlanes[a]].normal, min);
     }
 }
 
-void BoundingBox::setMinPlane(int plane, float value, float Vector3::*axis)
-{
-    if (value < min.*axis) {
-        min.*axis = value;
-        planes[plane].set(planes[plane].normal, min);
-    }
-}
+void BoundingBox::grow(const Vector3& p) { stretch(p, p); }
 
-void BoundingBox::grow(const Vector3& p)
-{
-    setMaxPlane(PlaneTop, p.y, &Vector3::y);
-    setMinPlane(PlaneBottom, p.y, &Vector3::y);
-    setMaxPlane(PlaneRight, p.x, &Vector3::x);
-    setMinPlane(PlaneLeft, p.x, &Vector3::x);
-    setMaxPlane(PlaneFront, p.z, &Vector3::z);
-    setMinPlane(PlaneBack, p.z, &Vector3::z);
-}
-
-void BoundingBox::merge(const BoundingBox& other)
-{
-    setMaxPlane(PlaneTop, other.max.y, &Vector3::y);
-    setMinPlane(PlaneBottom, other.min.y, &Vector3::y);
-    setMaxPlane(PlaneRight, other.max.x, &Vector3::x);
-    setMinPlane(PlaneLeft, other.min.x, &Vector3::x);
-    setMaxPlane(PlaneFront, other.max.z, &Vector3::z);
-    setMinPlane(PlaneBack, other.min.z, &Vector3::z);
-}
+void BoundingBox::merge(const BoundingBox& other) { stretch(other.max, other.min); }
 
 void BoundingBox::corner(int i, Vector3& out) const
 {

@@ -182,8 +182,8 @@ public:
     Plane planes[6];
 
 private:
-    void setMaxPlane(int plane, float value, float Vector3::*axis);
-    void setMinPlane(int plane, float value, float Vector3::*axis);
+    // Moves max up to `high` and min down to `low` where they pass them.
+    void stretch(const Vector3& high, const Vector3& low);
 };
 
 class BoundingSphere {

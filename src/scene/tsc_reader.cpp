@@ -112,6 +112,8 @@ private:
     void readMapRecord(Material& material);
     void readMesh(uint32_t type, uint32_t bodySize);
     void readCamera(uint32_t bodySize);
+    // Twelve floats of the file's column order into `matrix`.
+    void readTransform(Matrix34& matrix);
     void readFaces(Mesh& mesh, std::vector<Mesh::Face>& faces, uint32_t limit);
     void attach(SceneNode* node, int32_t depth);
     void reportBadIndex(const Mesh& mesh) const;
@@ -270,6 +272,16 @@ void Reader::readMapRecord(Material& material)
     assets.loadPicture((folder + picture).c_str(), map.texture);
 }
 
+void Reader::readTransform(Matrix34& matrix)
+{
+    uint8_t data[TransformSize];
+    bytes(data, TransformSize);
+    float f[12];
+    for (int i = 0; i < 12; ++i)
+        f[i] = f32At(data + 4 * i);
+    matrix.fromFileOrder(f);
+}
+
 void Reader::reportBadIndex(const Mesh& mesh) const
 {
     DebugConsole console;
@@ -339,12 +351,7 @@ void Reader::readMesh(uint32_t type, uint32_t bodySize)
         animatedMesh->lastFrame = lastFrame;
         animatedMesh->frames.resize(size_t(frameCount));
         for (Matrix34& frame : animatedMesh->frames) {
-            uint8_t data[TransformSize];
-            bytes(data, TransformSize);
-            float f[12];
-            for (int i = 0; i < 12; ++i)
-                f[i] = f32At(data + 4 * i);
-            frame.fromFileOrder(f);
+            readTransform(frame);
             frame.swapRowsYZ();
             frame.transpose();
         }
@@ -384,7 +391,7 @@ void Reader::readMesh(uint32_t type, uint32_t bodySize)
     // (after their bad indices have been reported).
     if (vertexCount == 0 && faceCount > 0) {
         mesh->setFaceCount(0);
-        mesh->setTexVertexCount(mesh->texVertexCount);
+        mesh->texFaces.clear();
     }
 
     mesh->computeLocalBounds();
@@ -412,14 +419,9 @@ void Reader::readCamera(uint32_t bodySize)
     camera->lens.resize(size_t(frameCount));
 
     for (Matrix34& view : camera->frames) {
-        uint8_t data[TransformSize];
-        bytes(data, TransformSize);
-        float f[12];
-        for (int i = 0; i < 12; ++i)
-            f[i] = f32At(data + 4 * i);
         // The file holds the camera's orientation A and position T; the view
         // takes a world point p to A.(p - T).
-        view.fromFileOrder(f);
+        readTransform(view);
         Vector3 moved = view.t;
         view.transformDirection(moved);
         view.t.set(-moved.x, -moved.y, -moved.z);

@@ -217,6 +217,27 @@ TEST(BoxBounds, GrowMovesOnlyTheFacesItPasses)
     EXPECT_FLOAT_EQ(box.planes[BoundingBox::PlaneLeft].distance(Vector3(-5, 0, 0)), 0);
 }
 
+TEST(BoxBounds, MovedPlanesPassThroughTheNewCorner)
+{
+    // A point beyond the box on several axes at once: every plane that moves
+    // takes the final corner as its point, whatever the order of the axes.
+    BoundingBox box;
+    box.init(Vector3(0, 0, 0));
+    box.grow(Vector3(5, 6, 7));
+    for (int plane : {BoundingBox::PlaneTop, BoundingBox::PlaneRight, BoundingBox::PlaneFront})
+        expectNear(box.planes[plane].point, 5, 6, 7, 0);
+
+    BoundingBox other;
+    other.init(Vector3(-1, -2, -3));
+    other.grow(Vector3(9, 1, 1));
+    box.merge(other);
+    expectNear(box.planes[BoundingBox::PlaneRight].point, 9, 6, 7, 0);
+    for (int plane : {BoundingBox::PlaneBottom, BoundingBox::PlaneLeft, BoundingBox::PlaneBack})
+        expectNear(box.planes[plane].point, -1, -2, -3, 0);
+    // The +y and +z planes did not move and keep their point.
+    expectNear(box.planes[BoundingBox::PlaneTop].point, 5, 6, 7, 0);
+}
+
 TEST(BoxBounds, CornersAreNumberedOneToEight)
 {
     BoundingBox box;
