@@ -155,15 +155,29 @@ TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
         const char* what;
         uint32_t sourceWidth, sourceHeight, destinationWidth, destinationHeight;
         FloatRect dstWindow;
+        FloatRect srcWindow;
     };
+    const FloatRect whole{0, 0, 1, 1};
     const Shape shapes[] = {
-        {"same size", 41, 29, 41, 29, {0, 0, 1, 1}},
-        {"same size, offset", 41, 29, 41, 29, {0.13f, 0.21f, 1, 1}},
-        {"twice as large", 21, 15, 42, 30, {0, 0, 1, 1}},
-        {"half as large", 84, 58, 42, 29, {0, 0, 1, 1}},
-        {"half as large, offset", 84, 58, 42, 29, {0.3f, 0.1f, 0.7f, 0.9f}},
-        {"odd ratio", 37, 23, 41, 29, {0, 0, 1, 1}},
-        {"odd ratio into a window", 53, 31, 41, 29, {0.1f, 0.2f, 0.55f, 0.5f}},
+        {"same size", 41, 29, 41, 29, {0, 0, 1, 1}, whole},
+        {"same size, offset", 41, 29, 41, 29, {0.13f, 0.21f, 1, 1}, whole},
+        {"twice as large", 21, 15, 42, 30, {0, 0, 1, 1}, whole},
+        {"half as large", 84, 58, 42, 29, {0, 0, 1, 1}, whole},
+        {"half as large, offset", 84, 58, 42, 29, {0.3f, 0.1f, 0.7f, 0.9f}, whole},
+        {"odd ratio", 37, 23, 41, 29, {0, 0, 1, 1}, whole},
+        {"odd ratio into a window", 53, 31, 41, 29, {0.1f, 0.2f, 0.55f, 0.5f}, whole},
+        // One axis walked one-to-one, the other stepping: repeated rows of a
+        // one-to-one copy, and magnified rows that are never repeated.
+        {"stretched down only", 41, 15, 41, 30, {0, 0, 1, 1}, whole},
+        {"stretched across only", 21, 29, 42, 29, {0, 0, 1, 1}, whole},
+        // Cut at the left and top by the clip, so that the first sample of a
+        // doubled row falls on an odd half pixel.
+        {"twice as large, cut at the left", 21, 15, 42, 30, {-0.3f, -0.17f, 1, 1}, whole},
+        {"half as large, cut at the left", 84, 58, 42, 29, {-0.31f, -0.2f, 1, 1}, whole},
+        // Part of the source: the walk starts inside the source rows.
+        {"same size, part of the source", 41, 29, 41, 29, {0, 0, 1, 1}, {0.25f, 0.3f, 0.5f, 0.5f}},
+        {"twice as large, part of the source", 42, 30, 42, 30, {0, 0, 1, 1}, {0.12f, 0.2f, 0.5f, 0.5f}},
+        {"half as large, part of the source", 84, 58, 21, 15, {0, 0, 1, 1}, {0.13f, 0.05f, 0.5f, 0.5f}},
     };
     const int sources[] = {ARGB8888, Indexed8Pal32, RGB565, Indexed8Pal16};
     const int destinations[] = {ARGB8888, RGB565};
@@ -182,6 +196,7 @@ TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
                         std::memcpy(actual.pixels, expected.pixels, expected.size);
                         source.blendMode = mode;
                         source.dstWindow = shape.dstWindow;
+                        source.srcWindow = shape.srcWindow;
 
                         setBlitPath(BlitPath::Plain);
                         source.blit(expected);
