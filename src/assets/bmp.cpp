@@ -1,5 +1,6 @@
 #include "assets/bmp.h"
 
+#include "assets/little_endian.h"
 #include "assets/picture_limits.h"
 #include "assets/stream.h"
 #include "foundation/exception.h"
@@ -19,16 +20,6 @@ constexpr auto Category = Exception::Category::BMP;
 [[noreturn]] void fail(const char* detail)
 {
     throw Exception(Category, Exception::Code::BadFileFormat, detail);
-}
-
-uint16_t le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 struct Headers {
@@ -64,9 +55,9 @@ Headers readHeaders(Stream& stream)
         info.biClrUsed = le32(rest + 28);
         info.biClrImportant = le32(rest + 32);
     } else if (info.biSize == 16) {
-        // The short form: four 16-bit fields (widened without sign) and four
-        // unused bytes, so that the palette starts where the header ends.
-        uint8_t rest[12] = {};
+        // The short form: four 16-bit fields, widened without sign; the
+        // palette follows them directly.
+        uint8_t rest[8] = {};
         stream.read(rest, sizeof rest);
         info.biWidth = le16(rest);
         info.biHeight = le16(rest + 2);
@@ -118,16 +109,18 @@ void readRawRows(Stream& stream, Bitmap& bitmap, const RowOrder& order, uint32_t
     }
 }
 
-// Run-length data, 8-bit (nibbles false) or 4-bit. Writes outside the picture
-// are dropped: a run past the row's end, a delta beyond an edge. A row ends
-// only at an end-of-line escape (or a delta): encoders such as ImageMagick's
-// extend the last run of a row over the row's padding and then end the line,
-// so a run that passes the width must not end the row by itself.
+// Run-length data, 8-bit (nibbles false) or 4-bit. A row ends at an
+// end-of-line escape, or by itself once x has passed width + 1. Encoders such
+// as ImageMagick's run a row's last packet over its padding and still write
+// the escape, so an end of line straight after a row ended by itself closes
+// that row rather than skipping the next. Writes outside the picture (runs
+// past the row, deltas beyond an edge) are dropped.
 void decodeRunLength(Stream& stream, Bitmap& bitmap, bool nibbles)
 {
     const int64_t width = bitmap.width;
     int64_t x = 0;
     int64_t y = static_cast<int64_t>(bitmap.height) - 1;
+    bool rowEndedByItself = false;
     auto put = [&](uint8_t index) {
         if (x < width)
             bitmap.pixels[y * bitmap.pitch + x] = index;
@@ -140,8 +133,11 @@ void decodeRunLength(Stream& stream, Bitmap& bitmap, bool nibbles)
             for (int32_t i = 0; i < count; ++i)
                 put(nibbles ? ((i & 1) ? value & 0x0F : value >> 4) : value);
         } else if (value == 0) { // end of line
-            x = 0;
-            --y;
+            if (!rowEndedByItself) {
+                x = 0;
+                --y;
+            }
+            rowEndedByItself = false;
             continue;
         } else if (value == 1) { // end of bitmap
             return;
@@ -163,13 +159,29 @@ void decodeRunLength(Stream& stream, Bitmap& bitmap, bool nibbles)
                     put(static_cast<uint8_t>(pair & 0x0F));
             }
         }
+        rowEndedByItself = x > width + 1;
+        if (rowEndedByItself) {
+            x = 0;
+            --y;
+        }
     }
 }
 
-void load1(Stream& stream, const InfoHeader& info, Bitmap& bitmap, const RowOrder& order)
+// The message for a compression that the bit count does not decode; null
+// when it does.
+const char* compressionRefusal(const InfoHeader& info)
 {
-    if (info.biCompression != 0)
-        fail("BMP::load1(): Compression type not supported");
+    const uint32_t c = info.biCompression;
+    switch (info.biBitCount) {
+    case 1: return c == 0 ? nullptr : "BMP::load1(): Compression type not supported";
+    case 4: return c == 0 || c == 2 ? nullptr : "BMP::load4(): Compression type not supported";
+    case 8: return c == 0 || c == 1 ? nullptr : "BMP::load8(): Compression type not supported";
+    default: return c == 0 ? nullptr : "BMP::load24(): Compression type not supported";
+    }
+}
+
+void load1(Stream& stream, Bitmap& bitmap, const RowOrder& order)
+{
     const uint32_t width = bitmap.width;
     readRawRows(stream, bitmap, order, (width + 7) / 8, [width](const uint8_t* in, uint8_t* out) {
         for (uint32_t x = 0; x < width; ++x)
@@ -179,8 +191,6 @@ void load1(Stream& stream, const InfoHeader& info, Bitmap& bitmap, const RowOrde
 
 void load4(Stream& stream, const InfoHeader& info, Bitmap& bitmap, const RowOrder& order)
 {
-    if (info.biCompression != 0 && info.biCompression != 2)
-        fail("BMP::load4(): Compression type not supported");
     if (info.biCompression == 2)
         return decodeRunLength(stream, bitmap, true);
     const uint32_t width = bitmap.width;
@@ -192,8 +202,6 @@ void load4(Stream& stream, const InfoHeader& info, Bitmap& bitmap, const RowOrde
 
 void load8(Stream& stream, const InfoHeader& info, Bitmap& bitmap, const RowOrder& order)
 {
-    if (info.biCompression != 0 && info.biCompression != 1)
-        fail("BMP::load8(): Compression type not supported");
     if (info.biCompression == 1)
         return decodeRunLength(stream, bitmap, false);
     const uint32_t width = bitmap.width;
@@ -201,10 +209,8 @@ void load8(Stream& stream, const InfoHeader& info, Bitmap& bitmap, const RowOrde
                 [width](const uint8_t* in, uint8_t* out) { std::memcpy(out, in, width); });
 }
 
-void load24(Stream& stream, const InfoHeader& info, Bitmap& bitmap, const RowOrder& order)
+void load24(Stream& stream, Bitmap& bitmap, const RowOrder& order)
 {
-    if (info.biCompression != 0)
-        fail("BMP::load24(): Compression type not supported");
     const uint32_t rowBytes = 3 * bitmap.width;
     readRawRows(stream, bitmap, order, rowBytes,
                 [rowBytes](const uint8_t* in, uint8_t* out) { std::memcpy(out, in, rowBytes); });
@@ -245,7 +251,9 @@ void load(Stream& stream, Bitmap& bitmap)
     // The pixel data lies at start + bfOffBits. Raw rows must all be there
     // (the last one may lack its padding); run-length data can describe a
     // blank picture of any size in a few bytes, so only the limit above
-    // bounds it.
+    // bounds it. A compression the bit count refuses is reported after the
+    // palette has been read, whatever the file still holds.
+    const char* refusal = compressionRefusal(info);
     const uint64_t here = static_cast<uint64_t>(stream.tell());
     const uint64_t end = here + bytesLeft(stream);
     const uint64_t dataStart = uint64_t(start < 0 ? 0 : start) + h.file.bfOffBits;
@@ -254,40 +262,24 @@ void load(Stream& stream, Bitmap& bitmap)
     uint64_t needed = 2;
     if (info.biCompression == 0)
         needed = height ? paddedRow * (height - 1) + rowBytes : 0;
-    checkFileHolds(Category, "BMP::load()", dataStart + needed, end);
+    if (!refusal)
+        checkFileHolds(Category, "BMP::load()", dataStart + needed, end);
 
     const RowOrder order{static_cast<uint32_t>(height), info.biHeight < 0};
     const int format = info.biBitCount == 24 ? RGB888 : Indexed8Pal24;
     bitmap.create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), format);
     if (format == Indexed8Pal24)
         readPalette(stream, info, bitmap);
+    if (refusal)
+        fail(refusal);
 
-    // Each path checks its compression before it looks at the pixel data.
-    auto seekToPixels = [&] {
-        if (stream.seek(static_cast<int32_t>(dataStart), 0) != 0)
-            throwReadError();
-    };
+    if (stream.seek(static_cast<int32_t>(dataStart), 0) != 0)
+        throwReadError();
     switch (info.biBitCount) {
-    case 1:
-        if (info.biCompression == 0)
-            seekToPixels();
-        load1(stream, info, bitmap, order);
-        break;
-    case 4:
-        if (info.biCompression == 0 || info.biCompression == 2)
-            seekToPixels();
-        load4(stream, info, bitmap, order);
-        break;
-    case 8:
-        if (info.biCompression <= 1)
-            seekToPixels();
-        load8(stream, info, bitmap, order);
-        break;
-    case 24:
-        if (info.biCompression == 0)
-            seekToPixels();
-        load24(stream, info, bitmap, order);
-        break;
+    case 1: load1(stream, bitmap, order); break;
+    case 4: load4(stream, info, bitmap, order); break;
+    case 8: load8(stream, info, bitmap, order); break;
+    case 24: load24(stream, bitmap, order); break;
     default: fail("BMP::load(Stream&, Bitmap&)");
     }
     bitmap.setName(stream.name);

@@ -1,6 +1,7 @@
 #include "assets/file_manager.h"
 
 #include "assets/bmp.h"
+#include "assets/little_endian.h"
 #include "assets/pcx.h"
 #include "assets/tga.h"
 #include "foundation/exception.h"
@@ -36,19 +37,6 @@ const char* const curveExtensions[] = {".TCV"};
     throw Exception(Category, Exception::Code::None, detail.c_str());
 }
 
-void put32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 std::string upperCase(std::string text)
 {
     for (char& c : text)
@@ -82,15 +70,23 @@ Found locate(const char* name, const char* const* accepted, size_t acceptedCount
     fail("File not supported");
 }
 
-// Opens exactly the file the search found, for reading.
-void openForReading(FileStream& stream, const std::string& path)
+// Opens `path` with `mode`; a path the stream's name cannot hold is refused,
+// since cutting it would open some other file.
+void openStream(FileStream& stream, const std::string& path, uint32_t mode,
+                Exception::Code failure)
 {
     if (path.size() >= Stream::NameSize)
-        fail(Exception::Code::FileNotOpened, path);
+        fail(failure, path);
     std::memcpy(stream.name, path.c_str(), path.size() + 1);
-    stream.mode = FileStream::ModeRead | FileStream::ModeBinary;
+    stream.mode = mode;
     if (!stream.open())
-        fail(Exception::Code::FileNotOpened, path);
+        fail(failure, path);
+}
+
+void openForReading(FileStream& stream, const std::string& path)
+{
+    openStream(stream, path, FileStream::ModeRead | FileStream::ModeBinary,
+               Exception::Code::FileNotOpened);
 }
 
 // The checksum needs the standard table; fill it if nobody has yet (entry
@@ -175,16 +171,12 @@ void FileManager::create(const char* path)
     if (isOpen)
         fail("An archive is already open");
     const std::string target = path ? path : "";
-    if (target.size() >= Stream::NameSize)
-        fail(Exception::Code::FileNotCreated, target);
-    std::memcpy(stream.name, target.c_str(), target.size() + 1);
     // Written, then read back for the checksum.
-    stream.mode = FileStream::ModeWrite | FileStream::ModeBinary | FileStream::ModeUpdate;
-    if (!stream.open())
-        fail(Exception::Code::FileNotCreated, target);
+    openStream(stream, target, FileStream::ModeWrite | FileStream::ModeBinary | FileStream::ModeUpdate,
+               Exception::Code::FileNotCreated);
     directory.clear();
-    put32(header + CountOffset, 0);
-    put32(header + CrcOffset, 0);
+    putLe32(header + CountOffset, 0);
+    putLe32(header + CrcOffset, 0);
     // The header is written again, complete, when the archive is closed.
     if (stream.write(header, HeaderSize) != HeaderSize) {
         stream.close();
@@ -214,8 +206,8 @@ void FileManager::add(const char* name, const void* data, uint32_t size)
         fail(Exception::Code::WriteError, archivePath);
     uint8_t record[RecordSize] = {};
     std::memcpy(record, fileName.c_str(), fileName.size());
-    put32(record + NameSize, static_cast<uint32_t>(offset));
-    put32(record + NameSize + 4, size);
+    putLe32(record + NameSize, static_cast<uint32_t>(offset));
+    putLe32(record + NameSize + 4, size);
     directory.append(record);
 }
 
@@ -256,7 +248,7 @@ void FileManager::finishArchive()
         directory.advance();
         ++count;
     }
-    put32(header + CountOffset, count);
+    putLe32(header + CountOffset, count);
 
     if (stream.seek(0, 2) != 0)
         fail(Exception::Code::WriteError, archivePath);
@@ -265,11 +257,11 @@ void FileManager::finishArchive()
         if (stream.write(directory.advance(), RecordSize) != RecordSize)
             fail(Exception::Code::WriteError, archivePath);
     uint8_t trailer[4];
-    put32(trailer, static_cast<uint32_t>(stream.tell()));
+    putLe32(trailer, static_cast<uint32_t>(stream.tell()));
     if (stream.write(trailer, 4) != 4)
         fail(Exception::Code::WriteError, archivePath);
 
-    put32(header + CrcOffset, checksumFromHeaderEnd());
+    putLe32(header + CrcOffset, checksumFromHeaderEnd());
     if (stream.seek(0, 0) != 0 || stream.write(header, HeaderSize) != HeaderSize)
         fail(Exception::Code::WriteError, archivePath);
     if (std::fflush(stream.file) != 0)
@@ -302,12 +294,7 @@ void FileManager::open(const char* path)
     if (isOpen)
         fail("An archive is already open");
     const std::string source = path ? path : "";
-    if (source.size() >= Stream::NameSize)
-        fail(Exception::Code::FileNotOpened, source);
-    std::memcpy(stream.name, source.c_str(), source.size() + 1);
-    stream.mode = FileStream::ModeRead | FileStream::ModeBinary;
-    if (!stream.open())
-        fail(Exception::Code::FileNotOpened, source);
+    openForReading(stream, source);
     archivePath = source;
     isOpen = true;
     writing = false;
@@ -317,8 +304,8 @@ void FileManager::open(const char* path)
         if (fileSize < int32_t(HeaderSize + 4) || stream.read(found, HeaderSize) != HeaderSize ||
             std::memcmp(found, header, CountOffset) != 0)
             fail(Exception::Code::BadFileFormat, source + " is not an archive");
-        const uint32_t count = get32(found + CountOffset);
-        const uint32_t expectedCrc = get32(found + CrcOffset);
+        const uint32_t count = le32(found + CountOffset);
+        const uint32_t expectedCrc = le32(found + CrcOffset);
         if (checksumFromHeaderEnd() != expectedCrc)
             fail(Exception::Code::BadFileFormat, source + ": CRC-32 mismatch, the archive is damaged");
 
@@ -326,7 +313,7 @@ void FileManager::open(const char* path)
         uint8_t trailer[4];
         if (stream.seek(-4, 2) != 0 || stream.read(trailer, 4) != 4)
             fail(Exception::Code::ReadError, source);
-        const uint64_t trailerAt = get32(trailer);
+        const uint64_t trailerAt = le32(trailer);
         const uint64_t directoryAt = trailerAt - uint64_t(count) * RecordSize;
         if (trailerAt != uint64_t(fileSize) - 4 || uint64_t(count) * RecordSize > trailerAt ||
             directoryAt < HeaderSize)
@@ -337,8 +324,8 @@ void FileManager::open(const char* path)
             uint8_t record[RecordSize];
             if (stream.read(record, RecordSize) != RecordSize)
                 fail(Exception::Code::ReadError, source);
-            const uint64_t offset = get32(record + NameSize);
-            const uint64_t size = get32(record + NameSize + 4);
+            const uint64_t offset = le32(record + NameSize);
+            const uint64_t size = le32(record + NameSize + 4);
             if (record[0] == 0 || std::memchr(record, 0, NameSize) == nullptr ||
                 offset < HeaderSize || offset + size > directoryAt)
                 fail(Exception::Code::BadFileFormat, source + ": damaged directory");
@@ -358,7 +345,7 @@ std::vector<FileManager::Entry> FileManager::entries()
         const uint8_t* record = directory.advance();
         all.push_back({std::string(reinterpret_cast<const char*>(record),
                                    strnlen(reinterpret_cast<const char*>(record), NameSize)),
-                       get32(record + NameSize), get32(record + NameSize + 4)});
+                       le32(record + NameSize), le32(record + NameSize + 4)});
     }
     return all;
 }
@@ -390,13 +377,9 @@ void FileManager::extractTo(const char* name, const char* path)
 {
     const std::vector<uint8_t> bytes = extract(name);
     const std::string target = path ? path : "";
-    if (target.size() >= Stream::NameSize)
-        fail(Exception::Code::FileNotCreated, target);
     FileStream out;
-    std::memcpy(out.name, target.c_str(), target.size() + 1);
-    out.mode = FileStream::ModeWrite | FileStream::ModeBinary;
-    if (!out.open())
-        fail(Exception::Code::FileNotCreated, target);
+    openStream(out, target, FileStream::ModeWrite | FileStream::ModeBinary,
+               Exception::Code::FileNotCreated);
     if (out.write(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size() ||
         std::fflush(out.file) != 0)
         fail(Exception::Code::WriteError, target);

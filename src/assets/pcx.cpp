@@ -1,5 +1,6 @@
 #include "assets/pcx.h"
 
+#include "assets/little_endian.h"
 #include "assets/picture_limits.h"
 #include "assets/stream.h"
 #include "foundation/exception.h"
@@ -16,9 +17,14 @@ namespace {
 
 constexpr auto Category = Exception::Category::PCX;
 
-uint16_t le16(const uint8_t* p)
+// Entries of r, g, b into the palette's b, g, r.
+void paletteFromRgb(Bitmap& bitmap, const uint8_t* rgb, int entries)
 {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    for (int i = 0; i < entries; ++i) {
+        bitmap.palette[3 * i + 0] = rgb[3 * i + 2];
+        bitmap.palette[3 * i + 1] = rgb[3 * i + 1];
+        bitmap.palette[3 * i + 2] = rgb[3 * i + 0];
+    }
 }
 
 void load8(Stream& stream, const Header& h, Bitmap& bitmap)
@@ -36,11 +42,7 @@ void load8(Stream& stream, const Header& h, Bitmap& bitmap)
     // A palette cut short by the end of the file leaves its last entries black.
     uint8_t rgb[768] = {};
     stream.read(rgb, sizeof rgb);
-    for (int i = 0; i < 256; ++i) {
-        bitmap.palette[3 * i + 0] = rgb[3 * i + 2];
-        bitmap.palette[3 * i + 1] = rgb[3 * i + 1];
-        bitmap.palette[3 * i + 2] = rgb[3 * i + 0];
-    }
+    paletteFromRgb(bitmap, rgb, 256);
 }
 
 void load24(Stream& stream, const Header& h, Bitmap& bitmap)
@@ -63,11 +65,7 @@ void load24(Stream& stream, const Header& h, Bitmap& bitmap)
 
 void load1(Stream& stream, const Header& h, Bitmap& bitmap)
 {
-    for (int i = 0; i < 16; ++i) {
-        bitmap.palette[3 * i + 0] = h.colormap[3 * i + 2];
-        bitmap.palette[3 * i + 1] = h.colormap[3 * i + 1];
-        bitmap.palette[3 * i + 2] = h.colormap[3 * i + 0];
-    }
+    paletteFromRgb(bitmap, h.colormap, 16);
     const uint32_t width = h.width(), height = h.height(), planeBytes = h.bytesPerLine;
     const uint32_t planes = h.nPlanes;
     std::vector<uint8_t> line(size_t(planeBytes) * planes);

@@ -1,5 +1,6 @@
 #include "assets/tga.h"
 
+#include "assets/little_endian.h"
 #include "assets/picture_limits.h"
 #include "assets/stream.h"
 #include "foundation/exception.h"
@@ -19,11 +20,6 @@ constexpr auto Category = Exception::Category::TGA;
 [[noreturn]] void fail(const char* detail)
 {
     throw Exception(Category, Exception::Code::BadFileFormat, detail);
-}
-
-uint16_t le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
 uint32_t bytesPerPixel(const Header& h)
@@ -48,19 +44,17 @@ uint8_t widen5(uint32_t v)
     return static_cast<uint8_t>((v * 255 + 15) / 31);
 }
 
-// The colour map into the palette, or a grey ramp when there is none.
+// The colour map into the palette, or a grey ramp when there is none. The
+// entry size has been checked.
 void readHeader(Stream& stream, const Header& h, Bitmap& bitmap)
 {
     uint8_t* palette = bitmap.palette;
-    const uint32_t n = bytesPerEntry(h) * h.colorMapLength;
-    if (n == 0 || h.colorMapType == 0) {
+    const uint32_t n = colorMapBytes(h);
+    if (n == 0) {
         for (uint32_t i = 0; i < 256; ++i)
             std::memset(palette + 3 * i, static_cast<int>(i), 3);
         return;
     }
-    const uint8_t size = h.colorMapEntrySize;
-    if (size != 15 && size != 16 && size != 24 && size != 32)
-        fail("TGA::readHeader(): colorMapEntrySize not supported");
     std::vector<uint8_t> map(n);
     readExact(stream, map.data(), n);
     // An 8-bit index reaches only the first 256 entries; longer maps are cut.
@@ -80,6 +74,20 @@ void readHeader(Stream& stream, const Header& h, Bitmap& bitmap)
             p[2] = widen5((v >> 10) & 0x1F);
         }
     }
+}
+
+// The message for a header field that the 8-bit or the true-colour path
+// refuses, in the order they look; null when the picture can be read.
+const char* refusal(const Header& h, bool indexed)
+{
+    if (!indexed)
+        return (h.imageDescriptor & 0xC0) ? "TGA::load24(): Entrelazado no soportado" : nullptr;
+    if (h.pixelDepth != 8)
+        return "TGA::load8(): P\xEExel depth no soportado";
+    const uint8_t size = h.colorMapEntrySize;
+    if (colorMapBytes(h) != 0 && size != 15 && size != 16 && size != 24 && size != 32)
+        return "TGA::readHeader(): colorMapEntrySize not supported";
+    return nullptr;
 }
 
 // Reads the pixel data in file order and puts it in place in the bitmap.
@@ -137,23 +145,6 @@ void readPixels(Stream& stream, const Header& h, Bitmap& bitmap, uint32_t bpp)
     }
 }
 
-void load8(Stream& stream, const Header& h, Bitmap& bitmap)
-{
-    if (h.pixelDepth != 8)
-        fail("TGA::load8(): P\xEExel depth no soportado");
-    readHeader(stream, h, bitmap);
-    readPixels(stream, h, bitmap, 1);
-}
-
-void load24(Stream& stream, const Header& h, Bitmap& bitmap)
-{
-    if (h.imageDescriptor & 0xC0)
-        fail("TGA::load24(): Entrelazado no soportado");
-    for (uint32_t i = colorMapBytes(h); i > 0; --i)
-        stream.readByte();
-    readPixels(stream, h, bitmap, bytesPerPixel(h));
-}
-
 } // namespace
 
 void Header::read(Stream& stream)
@@ -205,18 +196,29 @@ void load(Stream& stream, Bitmap& bitmap)
     }
 
     // Before allocating: the size limit, and enough bytes in the file for
-    // the colour map and the pixels (a run packet holds at most 128).
+    // the colour map and the pixels (a run packet holds at most 128). A
+    // refused header field, or a colour map that the file cuts short, fails
+    // as reading would, after the bitmap has been made.
     checkPictureSize(Category, "TGA::load()", h.width, h.height);
+    const bool indexed = format == Indexed8Pal24;
+    const char* refused = refusal(h, indexed);
+    const uint32_t bpp = indexed ? 1 : bytesPerPixel(h);
     const uint64_t pixels = uint64_t(h.width) * h.height;
-    const uint64_t bpp = std::max<uint32_t>(bytesPerPixel(h), 1);
     const uint64_t data = (h.imageType & 8) ? (pixels + 127) / 128 * (1 + bpp) : pixels * bpp;
-    checkFileHolds(Category, "TGA::load()", colorMapBytes(h) + data, bytesLeft(stream));
+    const uint64_t left = bytesLeft(stream);
+    if (!refused && colorMapBytes(h) <= left)
+        checkFileHolds(Category, "TGA::load()", colorMapBytes(h) + data, left);
 
     bitmap.create(h.width, h.height, format);
-    if (format == Indexed8Pal24)
-        load8(stream, h, bitmap);
-    else
-        load24(stream, h, bitmap);
+    if (refused)
+        fail(refused);
+    if (indexed) {
+        readHeader(stream, h, bitmap);
+    } else {
+        for (uint32_t i = colorMapBytes(h); i > 0; --i)
+            stream.readByte();
+    }
+    readPixels(stream, h, bitmap, bpp);
     bitmap.setName(stream.name);
 }
 

@@ -162,18 +162,53 @@ TEST(AssetsBmp, RunLengthDataIsDecodedAndClippedToThePicture)
     }
 }
 
+TEST(AssetsBmp, ARowEndsByItselfOnceARunHasPassedTheWidthPlusOne)
+{
+    // Pictures 4 x 2; bitmap row 1 is the first stored row.
+    const struct {
+        const char* what;
+        uint16_t bits;
+        Bytes data;
+        Bytes pixels; // bitmap rows, top first
+    } cases[] = {
+        {"the next run starts the next row", 8, {6, 8, 2, 1, 0, 1}, {1, 1, 0, 0, 8, 8, 8, 8}},
+        {"after an absolute run too", 8, {0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 2, 9, 0, 1},
+         {9, 9, 0, 0, 1, 2, 3, 4}},
+        {"and after a delta", 8, {0, 2, 6, 0, 2, 9, 0, 1}, {9, 9, 0, 0, 0, 0, 0, 0}},
+        {"at width + 1 the row goes on", 8, {5, 8, 2, 1, 0, 1}, {0, 0, 0, 0, 8, 8, 8, 8}},
+        {"an end of line right after closes that row", 8, {6, 8, 0, 0, 2, 1, 0, 1},
+         {1, 1, 0, 0, 8, 8, 8, 8}},
+        {"a later end of line ends the next row", 8, {6, 8, 1, 3, 0, 0, 2, 1, 0, 1},
+         {3, 0, 0, 0, 8, 8, 8, 8}},
+        {"4 bits", 4, {7, 0x12, 3, 0x34, 0, 1}, {3, 4, 3, 0, 1, 2, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        BmpSpec spec;
+        spec.bits = c.bits;
+        spec.width = 4;
+        spec.height = 2;
+        spec.compression = c.bits == 4 ? 2 : 1;
+        spec.paletteEntries = 16;
+        spec.clrUsed = 16;
+        spec.pixels = c.data;
+        Bitmap bitmap;
+        loadBmp(bmpFile(spec), bitmap);
+        EXPECT_EQ(pixelsOf(bitmap), c.pixels) << c.what;
+    }
+}
+
 TEST(AssetsBmp, TheShortInfoHeaderHasSixteenBitFieldsAndThreeBytePaletteEntries)
 {
     Bytes b = {'B', 'M'};
     put32(b, 0);
     put32(b, 0);
-    put32(b, 14 + 16 + 2 * 3);
+    put32(b, 14 + 12 + 2 * 3);
     put32(b, 16);
-    put16(b, 2);          // width
-    put16(b, 1);          // height
-    put16(b, 1);          // planes
-    put16(b, 1);          // bits
-    put32(b, 0xEEEEEEEE); // the rest of the 16-byte header
+    put16(b, 2); // width
+    put16(b, 1); // height
+    put16(b, 1); // planes
+    put16(b, 1); // bits
+    // The palette follows the four fields directly.
     append(b, {10, 11, 12, 20, 21, 22});
     append(b, {0x40, 0, 0, 0});
     Bitmap bitmap;
@@ -231,6 +266,13 @@ TEST(AssetsBmp, DamagedFilesThrowTheirMessages)
         {"8 bits, compression 2", with(base, [](BmpSpec& s) { s.compression = 2; }),
          bad + "BMP::load8(): Compression type not supported"},
         {"24 bits, compression 1", with(base, [](BmpSpec& s) { s.bits = 24, s.compression = 1; }),
+         bad + "BMP::load24(): Compression type not supported"},
+        // The compression is named even when no pixel data follows.
+        {"4 bits, compression 1, no pixel data",
+         with(base, [](BmpSpec& s) { s.bits = 4, s.compression = 1, s.pixels = {}; }),
+         bad + "BMP::load4(): Compression type not supported"},
+        {"24 bits, compression 2, 1000 x 1000, no pixel data",
+         with(base, [](BmpSpec& s) { s.bits = 24, s.compression = 2, s.width = s.height = 1000, s.pixels = {}; }),
          bad + "BMP::load24(): Compression type not supported"},
         {"run-length data cut short",
          with(base, [](BmpSpec& s) { s.width = 4, s.height = 2, s.compression = 1, s.pixels = {3, 7}; }),

@@ -177,6 +177,8 @@ TEST(AssetsTga, DamagedFilesThrowTheirMessages)
     truncatedMap.resize(truncatedMap.size() + 100);
     Bytes hugeRun = tgaHeader(11, 30000, 1000, 8);
     append(hugeRun, {0xFF, 0});
+    Bytes mapThenCutPixels = tgaHeader(2, 4, 4, 24, 0, 1, 2, 24);
+    mapThenCutPixels.resize(mapThenCutPixels.size() + 6 + 10);
 
     const struct {
         const char* what;
@@ -194,8 +196,18 @@ TEST(AssetsTga, DamagedFilesThrowTheirMessages)
         {"interleaved", interleaved, bad + "TGA::load24(): Entrelazado no soportado"},
         {"run-length data cut short", truncatedRun, "Error reading"},
         {"raw data cut short", truncatedRaw, bad + "TGA::load(): picture data larger than the file"},
-        {"colour map cut short", truncatedMap,
+        {"colour map cut short", truncatedMap, "Error reading"},
+        {"colour map whole, pixels cut short", mapThenCutPixels,
          bad + "TGA::load(): picture data larger than the file"},
+        // A refused field is named even when no pixel data follows.
+        {"colour-mapped of depth 16, header only", tgaHeader(1, 8, 8, 16),
+         bad + "TGA::load8(): P\xEExel depth no soportado"},
+        {"greyscale run-length of depth 24, header only", tgaHeader(11, 8, 8, 24),
+         bad + "TGA::load8(): P\xEExel depth no soportado"},
+        {"map entries of 8 bits, header only", tgaHeader(1, 8, 8, 8, 0, 1, 4, 8),
+         bad + "TGA::readHeader(): colorMapEntrySize not supported"},
+        {"interleaved, header only", tgaHeader(10, 8, 8, 32, 0x80),
+         bad + "TGA::load24(): Entrelazado no soportado"},
         {"run-length picture too large for its data", hugeRun,
          bad + "TGA::load(): picture data larger than the file"},
         {"above the size limit", tgaHeader(2, 65535, 65535, 24),
