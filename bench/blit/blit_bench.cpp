@@ -154,16 +154,7 @@ void heronBlitOnto(benchmark::State& state, Bitmap& picture, Bitmap& frame, int3
 
 void heronBlit(benchmark::State& state, Bitmap& picture, int32_t mode, BlitPath path)
 {
-    Images& im = images();
-    const BlitPath saved = blitPath();
-    setBlitPath(path);
-    state.SetLabel(blitPathName(blitPath()));
-    picture.blendMode = mode;
-    for (auto _ : state) {
-        picture.blit(im.frame);
-        benchmark::ClobberMemory();
-    }
-    setBlitPath(saved);
+    heronBlitOnto(state, picture, images().frame, mode, path);
 }
 
 void Copy_Heron(benchmark::State& s) { heronBlit(s, images().picture, Copy, widestBlitPath()); }

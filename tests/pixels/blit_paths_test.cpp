@@ -174,10 +174,10 @@ TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
         // doubled row falls on an odd half pixel.
         {"twice as large, cut at the left", 21, 15, 42, 30, {-0.3f, -0.17f, 1, 1}, whole},
         {"half as large, cut at the left", 84, 58, 42, 29, {-0.31f, -0.2f, 1, 1}, whole},
-        // Part of the source: the walk starts inside the source rows.
-        {"same size, part of the source", 41, 29, 41, 29, {0, 0, 1, 1}, {0.25f, 0.3f, 0.5f, 0.5f}},
-        {"twice as large, part of the source", 42, 30, 42, 30, {0, 0, 1, 1}, {0.12f, 0.2f, 0.5f, 0.5f}},
-        {"half as large, part of the source", 84, 58, 21, 15, {0, 0, 1, 1}, {0.13f, 0.05f, 0.5f, 0.5f}},
+        // A window on the source: the walk starts inside the source rows.
+        {"same size, a window on the source", 41, 29, 41, 29, {0, 0, 1, 1}, {0.25f, 0.3f, 0.5f, 0.5f}},
+        {"twice as large, a window on the source", 42, 30, 42, 30, {0, 0, 1, 1}, {0.12f, 0.2f, 0.5f, 0.5f}},
+        {"half as large, a window on the source", 84, 58, 21, 15, {0, 0, 1, 1}, {0.13f, 0.05f, 0.5f, 0.5f}},
     };
     const int sources[] = {ARGB8888, Indexed8Pal32, RGB565, Indexed8Pal16};
     const int destinations[] = {ARGB8888, RGB565};
