@@ -48,19 +48,23 @@ int32_t Curve::mapTime(int32_t time) const
     return int32_t(firstTime + offset);
 }
 
+void Curve::copyToResult(const CurveKey& key)
+{
+    std::memcpy(result.get(), key.values.get(), sizeof(float) * size_t(dimension));
+}
+
 const float* Curve::evaluate(int32_t time)
 {
     if (keys.empty() || !result)
         return result.get();
     const int32_t t = mapTime(time);
     if (interpolation == Step) {
-        const CurveKey* k = keys.floor(t);
-        std::memcpy(result.get(), k->values.get(), sizeof(float) * size_t(dimension));
+        copyToResult(*keys.floor(t));
     } else if (interpolation == Linear) {
         const CurveKey* k0 = keys.floor(t);
         const CurveKey* k1 = keys.ceiling(t);
         if (k0->time == k1->time) {
-            std::memcpy(result.get(), k0->values.get(), sizeof(float) * size_t(dimension));
+            copyToResult(*k0);
         } else {
             const double span = double(int64_t(k1->time) - k0->time);
             const double after = double(int64_t(t) - k0->time);

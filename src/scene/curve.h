@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scene/key_tree.h"
+#include "scene/readers.h" // TCV::load, the reader of curve files
 
 #include <cstdint>
 #include <memory>
@@ -50,8 +51,7 @@ public:
 
 private:
     int32_t mapTime(int32_t time) const;
+    void copyToResult(const CurveKey& key);
 };
 
 } // namespace Heron
-
-#include "scene/readers.h"

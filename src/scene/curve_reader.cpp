@@ -8,7 +8,6 @@
 #include "scene/text_scanner.h"
 
 #include <cctype>
-#include <cstring>
 #include <vector>
 
 namespace Heron {

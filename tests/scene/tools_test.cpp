@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 
 using namespace SceneFiles;
 
@@ -108,8 +109,24 @@ TEST_F(SceneTools, FailuresExitOneWithTheEngineMessage)
         EXPECT_EQ(r.status, 1) << c.arguments;
         EXPECT_EQ(r.output, c.message);
     }
-    EXPECT_EQ(run("curve", "").status, 1);
-    EXPECT_EQ(run("scene", folder + "/bad --bogus").status, 1);
+}
+
+TEST_F(SceneTools, WrongUsageExitsTwo)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"curve", ""},
+        {"curve", "--bogus"},
+        {"curve", "name 12x"},
+        {"scene", ""},
+        {"scene", "--info"},
+        {"scene", folder + "/bad --bogus"},
+        {"scene", "one two"},
+    };
+    for (const auto& [tool, arguments] : cases) {
+        const ToolRun r = run(tool, arguments);
+        EXPECT_EQ(r.status, 2) << tool << " " << arguments;
+        EXPECT_NE(r.output.find(std::string("usage: heron-") + tool), std::string::npos) << r.output;
+    }
 }
 
 TEST_F(SceneTools, ScenePrintsTheTreeAndMaterials)
@@ -143,4 +160,39 @@ TEST_F(SceneTools, ScenePrintsTheTreeAndMaterials)
         "  material 0 color=(1 0.5 0.25) sphere-mapping=0\n"
         "    map 3 amount=1 picture=\"" + folder + "/stone.tga\" 1x1 format=0x41\n";
     EXPECT_EQ(r.output, expected);
+}
+
+TEST_F(SceneTools, SceneInfoSummarisesTheFile)
+{
+    SceneFile file(25, "summary");
+    MaterialRecord m;
+    file.materials({m, m});
+    file.mesh(triangle("ground", 1));
+    MeshRecord rock = triangle("rock", 2, 5);
+    rock.animated = true;
+    rock.firstFrame = 3;
+    rock.lastFrame = 5;
+    rock.frames = {moved(0, 0, 0), moved(1, 0, 0)};
+    file.mesh(rock);
+    CameraRecord camera;
+    camera.lastFrame = 2;
+    camera.frames = {moved(0, 0, 0), moved(0, 0, 0)};
+    camera.lens = {{0, 0, 1}, {0, 0, 1}};
+    file.camera(camera);
+    write("summary.tsc", file.bytes.data);
+
+    const ToolRun r = run("scene", "--info " + folder + "/summary");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "name: summary\n"
+                        "frame rate: 25\n"
+                        "meshes: 1\n"
+                        "animated meshes: 1\n"
+                        "cameras: 1\n"
+                        "levels: 2\n"
+                        "vertices: 6\n"
+                        "faces: 2\n"
+                        "frames: 0..5\n"
+                        "materials: 2\n"
+                        "texture maps: 0\n"
+                        "bounds: [0 0 0 .. 6 1 0] sphere=(3 0.5 0 r 3.20711) shape=box\n");
 }

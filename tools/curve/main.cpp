@@ -26,7 +26,8 @@ void usage(std::FILE* out)
                "           keys and the first and last key times\n"
                "  --help   show this text\n"
                "\n"
-               "Exits 1 with the engine's message when the curve cannot be loaded.\n",
+               "Exits 1 with the engine's message when the curve cannot be loaded, 2 on\n"
+               "wrong usage.\n",
                out);
 }
 
@@ -63,12 +64,12 @@ int main(int argc, char** argv)
         } else {
             std::fprintf(stderr, "heron-curve: unexpected argument \"%s\"\n\n", arg);
             usage(stderr);
-            return 1;
+            return 2;
         }
     }
     if (!name) {
         usage(stderr);
-        return 1;
+        return 2;
     }
 
     Heron::Curve curve;

@@ -1,10 +1,11 @@
-// heron-scene NAME: loads the scene file NAME (found by base name, as the
-// intro finds "escenita", textures beside it) and prints its graph as an
-// indented tree, then its materials.
+// heron-scene [--info] NAME: loads the scene file NAME (found by base name,
+// as the intro finds "escenita", textures beside it) and prints its graph as
+// an indented tree, then its materials; with --info a short summary instead.
 #include "assets/file_manager.h"
 #include "foundation/exception.h"
 #include "scene/scene.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -16,7 +17,7 @@ namespace {
 
 void usage(std::FILE* out)
 {
-    std::fputs("usage: heron-scene NAME\n"
+    std::fputs("usage: heron-scene [--info] NAME\n"
                "\n"
                "Loads the scene file NAME (a .TSC file found by its base name, any\n"
                "extension given is ignored; its texture pictures are looked up beside it)\n"
@@ -24,9 +25,13 @@ void usage(std::FILE* out)
                "name, depth, vertex, face and frame counts, material and bounds. Then the\n"
                "materials with their used texture maps and pictures.\n"
                "\n"
+               "  --info   print a summary instead: name, frame rate, node counts by\n"
+               "           kind, vertex and face totals, frame range, materials and\n"
+               "           used texture maps, and the bounds of the whole scene\n"
                "  --help   show this text\n"
                "\n"
-               "Exits 1 with the engine's message when the scene cannot be loaded.\n",
+               "Exits 1 with the engine's message when the scene cannot be loaded, 2 on\n"
+               "wrong usage.\n",
                out);
 }
 
@@ -41,14 +46,14 @@ const char* kindName(int32_t kind)
     }
 }
 
-void printBounds(const SceneNode& node)
+void printBounds(const SceneNode& node, const char* lead = " bounds=")
 {
     if (!node.boundsValid) {
-        std::printf(" bounds=none");
+        std::printf("%snone", lead);
         return;
     }
     const BoundingVolume& b = node.bounds;
-    std::printf(" bounds=[%g %g %g .. %g %g %g] sphere=(%g %g %g r %g) shape=%s",
+    std::printf("%s[%g %g %g .. %g %g %g] sphere=(%g %g %g r %g) shape=%s", lead,
                 double(b.box.min.x), double(b.box.min.y), double(b.box.min.z), double(b.box.max.x),
                 double(b.box.max.y), double(b.box.max.z), double(b.sphere.center.x),
                 double(b.sphere.center.y), double(b.sphere.center.z), double(b.sphere.radius),
@@ -80,22 +85,76 @@ void printNode(const SceneNode& node, int depth)
     std::printf("\n");
 }
 
-// Depth first, without recursion: a node, its children, its next sibling.
-void printTree(const Scene& scene)
+// Calls visit(node, level) depth first, without recursion: a node, its
+// children, its next sibling. The Scene itself is level 0.
+template <typename Visit> void walk(const Scene& scene, Visit visit)
 {
-    printNode(scene, 0);
+    visit(static_cast<const SceneNode&>(scene), 0);
     std::vector<std::pair<const SceneNode*, int>> pending;
     if (scene.firstChild)
         pending.emplace_back(scene.firstChild, 1);
     while (!pending.empty()) {
-        auto [node, depth] = pending.back();
+        auto [node, level] = pending.back();
         pending.pop_back();
-        printNode(*node, depth);
+        visit(*node, level);
         if (node->next)
-            pending.emplace_back(node->next, depth);
+            pending.emplace_back(node->next, level);
         if (node->firstChild)
-            pending.emplace_back(node->firstChild, depth + 1);
+            pending.emplace_back(node->firstChild, level + 1);
     }
+}
+
+void printTree(const Scene& scene) { walk(scene, printNode); }
+
+void printSummary(const Scene& scene)
+{
+    unsigned meshes = 0, animated = 0, cameras = 0;
+    uint64_t vertices = 0, faces = 0;
+    int levels = 0;
+    bool anyTrack = false;
+    int32_t firstFrame = 0, lastFrame = 0;
+    auto track = [&](int32_t first, int32_t last) {
+        firstFrame = anyTrack && firstFrame < first ? firstFrame : first;
+        lastFrame = anyTrack && lastFrame > last ? lastFrame : last;
+        anyTrack = true;
+    };
+    walk(scene, [&](const SceneNode& node, int level) {
+        levels = level > levels ? level : levels;
+        if (node.kind == SceneNode::KindMesh || node.kind == SceneNode::KindAnimatedMesh) {
+            const auto& mesh = static_cast<const Mesh&>(node);
+            vertices += mesh.vertexCount;
+            faces += mesh.faceCount;
+            if (node.kind == SceneNode::KindMesh) {
+                ++meshes;
+            } else {
+                ++animated;
+                const auto& a = static_cast<const AnimatedMesh&>(node);
+                track(a.firstFrame, a.lastFrame);
+            }
+        } else if (node.kind == SceneNode::KindCamera) {
+            ++cameras;
+            const auto& c = static_cast<const Camera&>(node);
+            track(c.firstFrame, c.lastFrame);
+        }
+    });
+    unsigned maps = 0;
+    for (int32_t i = 0; i < scene.materialCount; ++i)
+        for (const TextureMap& map : scene.materials[i].maps)
+            maps += map.used() ? 1 : 0;
+
+    std::printf("name: %s\n", scene.name);
+    std::printf("frame rate: %d\n", scene.frameRate);
+    std::printf("meshes: %u\nanimated meshes: %u\ncameras: %u\nlevels: %d\n", meshes, animated,
+                cameras, levels);
+    std::printf("vertices: %llu\nfaces: %llu\n", static_cast<unsigned long long>(vertices),
+                static_cast<unsigned long long>(faces));
+    if (anyTrack)
+        std::printf("frames: %d..%d\n", firstFrame, lastFrame);
+    else
+        std::printf("frames: none\n");
+    std::printf("materials: %d\ntexture maps: %u\n", scene.materialCount, maps);
+    printBounds(scene, "bounds: ");
+    std::printf("\n");
 }
 
 void printMaterials(const Scene& scene)
@@ -122,21 +181,26 @@ void printMaterials(const Scene& scene)
 int main(int argc, char** argv)
 {
     const char* name = nullptr;
+    bool info = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
             return 0;
         }
+        if (std::strcmp(argv[i], "--info") == 0) {
+            info = true;
+            continue;
+        }
         if (name || argv[i][0] == '-') {
             std::fprintf(stderr, "heron-scene: unexpected argument \"%s\"\n\n", argv[i]);
             usage(stderr);
-            return 1;
+            return 2;
         }
         name = argv[i];
     }
     if (!name) {
         usage(stderr);
-        return 1;
+        return 2;
     }
 
     Scene scene;
@@ -146,6 +210,10 @@ int main(int argc, char** argv)
     } catch (const Exception& e) {
         std::fprintf(stderr, "heron-scene: %s\n", e.text().c_str());
         return 1;
+    }
+    if (info) {
+        printSummary(scene);
+        return 0;
     }
     printTree(scene);
     printMaterials(scene);
