@@ -208,16 +208,20 @@ void Bitmap::blit(Bitmap& destination)
         top = std::max<int64_t>(top, destination.clipRect.y0);
         bottom = std::min<int64_t>(bottom, destination.clipRect.y1);
     }
+    if (across.count <= 0 || down.count <= 0)
+        return;
     keepInDestination(across, left, right);
     keepInDestination(down, top, bottom);
     keepInSource(across, layout.width);
     keepInSource(down, layout.height);
-    if (across.count <= 0 || down.count <= 0)
-        return;
 
+    // A span whose one column (or row) was dropped still records its empty
+    // area, as every blit that gets this far does.
     const uint32_t dx = uint32_t(across.start), dy = uint32_t(down.start);
-    const uint32_t dw = uint32_t(across.count), dh = uint32_t(down.count);
+    const uint32_t dw = uint32_t(std::max<int64_t>(across.count, 0)), dh = uint32_t(std::max<int64_t>(down.count, 0));
     destination.growDirty(dx, dy, dw, dh);
+    if (dw == 0 || dh == 0)
+        return;
 
     const bool oneToOne = stepX == 0x10000;
     const SpanMember* member = findSpan(blendMode, sourceCode, destinationCode, oneToOne);

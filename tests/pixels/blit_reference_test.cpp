@@ -23,6 +23,7 @@ struct Model {
     FixedRect srcRect{}, dstRect{}, srcWork{}, dstWork{};
     uint32_t stepX = 0, stepY = 0;
     bool visible = false;          // the clip left something to draw
+    bool grown = false;            // the destination's dirty area was grown
     int32_t dx = 0, dy = 0, dw = 0, dh = 0;
     uint32_t sx0 = 0, sy = 0;
 };
@@ -88,6 +89,7 @@ Model modelSetUp(const Bitmap& source, const Bitmap& destination)
         return m;
     if (((uint32_t(m.dh) - 1) * m.stepY + m.sy) >> 16 >= source.height)
         --m.dh;
+    m.grown = true;
     return m;
 }
 
@@ -174,12 +176,13 @@ TEST(BlitReference, RandomWindowsInsideTheBitmapsFollowTheFixedPointRules)
         EXPECT_EQ(source.stepY, m.stepY) << where;
         EXPECT_TRUE(sameRect(source.srcWork, m.srcWork)) << where;
         EXPECT_TRUE(sameRect(source.dstWork, m.dstWork)) << where;
-        if (m.visible && m.dw > 0 && m.dh > 0) {
-            EXPECT_EQ(destination.dirtyRect.x, uint32_t(m.dx)) << where;
-            EXPECT_EQ(destination.dirtyRect.y, uint32_t(m.dy)) << where;
-            EXPECT_EQ(destination.dirtyRect.w, uint32_t(m.dw)) << where;
-            EXPECT_EQ(destination.dirtyRect.h, uint32_t(m.dh)) << where;
-        }
+        // The dirty area starts empty, so one growth sets it to the span.
+        const DirtyRect grown = m.grown ? DirtyRect{uint32_t(m.dx), uint32_t(m.dy), uint32_t(m.dw), uint32_t(m.dh)}
+                                        : DirtyRect{0, 0, 0, 0};
+        EXPECT_EQ(destination.dirtyRect.x, grown.x) << where;
+        EXPECT_EQ(destination.dirtyRect.y, grown.y) << where;
+        EXPECT_EQ(destination.dirtyRect.w, grown.w) << where;
+        EXPECT_EQ(destination.dirtyRect.h, grown.h) << where;
         ASSERT_EQ(0, std::memcmp(destination.pixels, expected.pixels, destination.size)) << where;
     }
     setBlitPath(saved);

@@ -231,6 +231,33 @@ TEST_F(BlitTest, DirtyRectangleGrowsByTheDrawnArea)
     EXPECT_EQ(frame.dirtyRect.h, 150u);
 }
 
+TEST_F(BlitTest, ASpanWhoseOnlyColumnIsDroppedStillRecordsItsEmptyArea)
+{
+    // Cut 3.5 pixels at the left, the half pixel left over rounds to one
+    // column, whose sample (0x40000) lies past the 4-pixel source: the column
+    // is dropped, and the empty area (0, 0, 0, 4) is what the next blit's
+    // area is joined to.
+    Bitmap picture(4, 4, ARGB8888), frame(16, 16, ARGB8888);
+    picture.clear(0x00FFFFFFu);
+    picture.dstWindow = {-3.5f / 16, 0, 0.25f, 0.25f};
+    picture.blit(frame);
+    EXPECT_EQ(picture.srcWork.x, 0x38000);
+    EXPECT_EQ(frame.dirtyRect.x, 0u);
+    EXPECT_EQ(frame.dirtyRect.y, 0u);
+    EXPECT_EQ(frame.dirtyRect.w, 0u);
+    EXPECT_EQ(frame.dirtyRect.h, 4u);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            ASSERT_EQ(pixelAt(frame, x, y), 0u) << x << "," << y;
+
+    picture.dstWindow = {0.5f, 0.5f, 0.25f, 0.25f};
+    picture.blit(frame);
+    EXPECT_EQ(frame.dirtyRect.x, 0u);
+    EXPECT_EQ(frame.dirtyRect.y, 0u);
+    EXPECT_EQ(frame.dirtyRect.w, 12u);
+    EXPECT_EQ(frame.dirtyRect.h, 12u);
+}
+
 // --- Per-pixel rules ------------------------------------------------------
 
 struct RuleCase {
