@@ -11,6 +11,7 @@
 #include "platform/ptc/headless.h"
 #include "platform/sound/sound.h"
 #include "platform/system/backend.h"
+#include "platform/system/foreground_window.h"
 #include "platform/system/message_box.h"
 #include "platform/system/performance_counter.h"
 #include "test_demo.h"
@@ -196,7 +197,14 @@ TEST_F(IntroRun, OpensTheDisplayOnceWithTheTitleAndPlaysTheModuleByItsHandle)
 {
     IntroTest::ScratchFolder folder("opening");
     IntroTest::writeDemo(folder.path);
-    EXPECT_EQ(play({0}, ClosingEnd), "");
+    // The display's window while a frame is shown: what the sound library
+    // must have been given.
+    void* window = nullptr;
+    ptc::headless::setFrameSink([&](const ptc::headless::Frame&) {
+        window = Heron::Platform::foregroundWindow();
+        Heron::Platform::setVirtualCounter(ClosingEnd);
+    });
+    Heron::Intro().run();
 
     ASSERT_EQ(ptc::headless::openings().size(), 1u);
     const ptc::headless::Opening& opening = ptc::headless::openings()[0];
@@ -204,9 +212,14 @@ TEST_F(IntroRun, OpensTheDisplayOnceWithTheTitleAndPlaysTheModuleByItsHandle)
     EXPECT_EQ(opening.width, 320);
     EXPECT_EQ(opening.height, 200);
     EXPECT_FALSE(opening.windowed);
+    EXPECT_TRUE(opening.format == ptc::Format(32, 0xFF0000, 0xFF00, 0xFF)) << "the frame is ARGB8888";
 
     const Strings calls = recording->callTexts();
     ASSERT_EQ(calls.size(), FullRun.size());
+    ASSERT_NE(window, nullptr);
+    char windowText[32];
+    std::snprintf(windowText, sizeof windowText, "%p", window);
+    EXPECT_EQ(calls[1], std::string("BASS_Init(-1, 44100, 0, ") + windowText + ")");
     EXPECT_EQ(calls[3], "BASS_MusicLoad(0, \"mod_song.it\", 0, 0, 1)");
     const std::string handle = calls[4].substr(calls[4].find('(') + 1, calls[4].find(',') - calls[4].find('(') - 1);
     EXPECT_EQ(calls[4], "BASS_MusicPlayEx(" + handle + ", 0, 4, 1)");

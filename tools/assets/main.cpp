@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -25,7 +26,20 @@ int main(int argc, char** argv) {
         usage(stdout);
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
+    // Wrong use: say what is wrong, then how it is used.
+    const char* wrong = nullptr;
+    std::string detail;
+    if (argc < 2 || argv[1][0] == '\0') {
+        wrong = "the folder to write the demo into is missing";
+    } else if (argv[1][0] == '-') {
+        detail = std::string("unknown option ") + argv[1];
+        wrong = detail.c_str();
+    } else if (argc > 2) {
+        detail = std::string("only one folder, not also ") + argv[2];
+        wrong = detail.c_str();
+    }
+    if (wrong) {
+        std::fprintf(stderr, "heron-assets: %s\n\n", wrong);
         usage(stderr);
         return 2;
     }
