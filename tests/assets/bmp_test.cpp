@@ -124,19 +124,37 @@ TEST(AssetsBmp, PaletteSizeFollowsColoursUsedAndKeepsAtMost256Entries)
     EXPECT_EQ(Bytes(bitmap.palette + 765, bitmap.palette + 768), (Bytes{255, 0, 1}));
 }
 
+struct RunLengthCase {
+    const char* what;
+    uint16_t bits;
+    Bytes data;
+    Bytes pixels; // bitmap rows, top first
+};
+
+// The pixels of a run-length picture with a 16-entry palette.
+Bytes runLengthPixels(uint16_t bits, int32_t width, int32_t height, const Bytes& data)
+{
+    BmpSpec spec;
+    spec.bits = bits;
+    spec.width = width;
+    spec.height = height;
+    spec.compression = bits == 4 ? 2 : 1;
+    spec.paletteEntries = 16;
+    spec.clrUsed = 16;
+    spec.pixels = data;
+    Bitmap bitmap;
+    loadBmp(bmpFile(spec), bitmap);
+    return pixelsOf(bitmap);
+}
+
 TEST(AssetsBmp, RunLengthDataIsDecodedAndClippedToThePicture)
 {
     // Pictures 4 x 2 (6 x 1 for 4 bits); bitmap row 1 is the first stored row.
-    const struct {
-        const char* what;
-        uint16_t bits;
-        Bytes data;
-        Bytes pixels; // bitmap rows, top first
-    } cases[] = {
+    const RunLengthCase cases[] = {
         {"run, end of line, end of bitmap", 8, {3, 7, 0, 0, 0, 1}, {0, 0, 0, 0, 7, 7, 7, 0}},
         {"absolute run with its padding byte", 8, {0, 3, 1, 2, 3, 0, 0, 1}, {0, 0, 0, 0, 1, 2, 3, 0}},
         {"delta", 8, {2, 5, 0, 2, 1, 1, 1, 9, 0, 1}, {0, 0, 0, 9, 5, 5, 0, 0}},
-        {"a run past the row is cut and the row goes on to its escape", 8,
+        {"a run past the row is cut", 8,
          {6, 8, 2, 1, 0, 0, 2, 1, 0, 1}, {1, 1, 0, 0, 8, 8, 8, 8}},
         {"an absolute run past the row is cut", 8, {0, 6, 1, 2, 3, 4, 5, 6, 0, 1},
          {0, 0, 0, 0, 1, 2, 3, 4}},
@@ -147,30 +165,15 @@ TEST(AssetsBmp, RunLengthDataIsDecodedAndClippedToThePicture)
         {"4-bit absolute run in whole words", 4, {0, 5, 0x12, 0x34, 0x50, 0x00, 0, 1},
          {1, 2, 3, 4, 5, 0}},
     };
-    for (const auto& c : cases) {
-        BmpSpec spec;
-        spec.bits = c.bits;
-        spec.width = c.bits == 4 ? 6 : 4;
-        spec.height = c.bits == 4 ? 1 : 2;
-        spec.compression = c.bits == 4 ? 2 : 1;
-        spec.paletteEntries = 16;
-        spec.clrUsed = 16;
-        spec.pixels = c.data;
-        Bitmap bitmap;
-        loadBmp(bmpFile(spec), bitmap);
-        EXPECT_EQ(pixelsOf(bitmap), c.pixels) << c.what;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(runLengthPixels(c.bits, c.bits == 4 ? 6 : 4, c.bits == 4 ? 1 : 2, c.data), c.pixels)
+            << c.what;
 }
 
 TEST(AssetsBmp, ARowEndsByItselfOnceARunHasPassedTheWidthPlusOne)
 {
     // Pictures 4 x 2; bitmap row 1 is the first stored row.
-    const struct {
-        const char* what;
-        uint16_t bits;
-        Bytes data;
-        Bytes pixels; // bitmap rows, top first
-    } cases[] = {
+    const RunLengthCase cases[] = {
         {"the next run starts the next row", 8, {6, 8, 2, 1, 0, 1}, {1, 1, 0, 0, 8, 8, 8, 8}},
         {"after an absolute run too", 8, {0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 2, 9, 0, 1},
          {9, 9, 0, 0, 1, 2, 3, 4}},
@@ -182,19 +185,8 @@ TEST(AssetsBmp, ARowEndsByItselfOnceARunHasPassedTheWidthPlusOne)
          {3, 0, 0, 0, 8, 8, 8, 8}},
         {"4 bits", 4, {7, 0x12, 3, 0x34, 0, 1}, {3, 4, 3, 0, 1, 2, 1, 2}},
     };
-    for (const auto& c : cases) {
-        BmpSpec spec;
-        spec.bits = c.bits;
-        spec.width = 4;
-        spec.height = 2;
-        spec.compression = c.bits == 4 ? 2 : 1;
-        spec.paletteEntries = 16;
-        spec.clrUsed = 16;
-        spec.pixels = c.data;
-        Bitmap bitmap;
-        loadBmp(bmpFile(spec), bitmap);
-        EXPECT_EQ(pixelsOf(bitmap), c.pixels) << c.what;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(runLengthPixels(c.bits, 4, 2, c.data), c.pixels) << c.what;
 }
 
 TEST(AssetsBmp, TheShortInfoHeaderHasSixteenBitFieldsAndThreeBytePaletteEntries)

@@ -95,6 +95,7 @@ TEST(AssetsPictureTool, FailuresPrintTheEnginesMessageAndExitWithOne)
 {
     ScratchDir dir("tool");
     dir.write("broken.bmp", {'B', 'A'});
+    dir.write("glass.tga", translucentTga());
     const struct {
         std::string arguments;
         int status;
@@ -104,6 +105,8 @@ TEST(AssetsPictureTool, FailuresPrintTheEnginesMessageAndExitWithOne)
          "FileManager: File: " + dir.file("nothing") + ".* not found\n"},
         {quoted(dir.file("broken")) + " " + quoted(dir.file("x.png")), 1,
          "BMP: Bad file data format: BMP::(file)Header::check()\n"},
+        {quoted(dir.file("glass")) + " " + quoted(dir.file("no/such/dir/x.png")), 1,
+         "heron-picture: cannot write " + dir.file("no/such/dir/x.png") + "\n"},
     };
     for (const auto& c : cases) {
         const Result r = runTool(c.arguments, dir);

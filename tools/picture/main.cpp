@@ -33,7 +33,8 @@ const char usage[] =
     "               format it decodes to\n"
     "  --help       show this text\n"
     "\n"
-    "On failure the engine's message goes to stderr and the exit code is 1.\n";
+    "On failure the engine's message goes to stderr and the exit code is 1; a\n"
+    "wrong command line exits with 2.\n";
 
 const char* formatName(int code)
 {
