@@ -195,6 +195,8 @@ void Bitmap::blit(Bitmap& destination)
                 int64_t(srcWork.x) + (stepX >= 0x10000 ? fixedHalf : int64_t(stepX / 2)), int64_t(stepX)};
     Axis down{(int64_t(dstWork.y) + fixedHalf) >> 16, (int64_t(dstWork.h) + fixedHalf) >> 16,
               int64_t(srcWork.y) + (stepY >= 0x10000 ? fixedHalf : int64_t(stepY / 2)), int64_t(stepY)};
+    if (across.count <= 0 || down.count <= 0)
+        return;
 
     // Writes stay inside the destination bitmap, and inside its clip
     // rectangle when clipping: the half-up rounding of the left edge and of
@@ -208,8 +210,6 @@ void Bitmap::blit(Bitmap& destination)
         top = std::max<int64_t>(top, destination.clipRect.y0);
         bottom = std::min<int64_t>(bottom, destination.clipRect.y1);
     }
-    if (across.count <= 0 || down.count <= 0)
-        return;
     keepInDestination(across, left, right);
     keepInDestination(down, top, bottom);
     keepInSource(across, layout.width);
