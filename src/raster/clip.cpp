@@ -166,15 +166,15 @@ void carryLinear(RasterVertex* out, const RasterVertex* a, const RasterVertex* b
 
 // ---- Projection -------------------------------------------------------------
 
-void projectVertex(const RenderState& s, RasterVertex& v)
+void projectPoint(const RenderState& s, float& x, float& y, float z)
 {
-    v.x = float(double(v.x) / double(v.z));
-    v.y = float(double(v.y) / double(v.z));
+    x = float(double(x) / double(z));
+    y = float(double(y) / double(z));
     // Half the window in whole pixels (integer division), the sums in
     // floating point: screen positions keep their fractions.
     const int halfWidth = s.projWidth / 2, halfHeight = s.projHeight / 2;
-    v.x = float(double(halfWidth) * double(v.x) + double(s.centerX));
-    v.y = float(double(halfHeight) * -double(v.y) + double(s.centerY));
+    x = float(double(halfWidth) * double(x) + double(s.centerX));
+    y = float(double(halfHeight) * -double(y) + double(s.centerY));
 }
 
 // ---- Intersections ----------------------------------------------------------

@@ -48,7 +48,9 @@ void intersectEnvAtX(RasterVertex* out, RasterVertex* outside, RasterVertex* ins
 
 // Clip space to the screen: x/z and y/z scaled by half the projection
 // window and moved to its centre (y downwards). z keeps its clip value.
-void projectVertex(const RenderState& s, RasterVertex& v);
+// Polygon vertices and line ends are projected alike.
+void projectPoint(const RenderState& s, float& x, float& y, float z);
+inline void projectVertex(const RenderState& s, RasterVertex& v) { projectPoint(s, v.x, v.y, v.z); }
 
 // Installs the intersections for `attributes` and builds the stage chain
 // that ends in `fill`, with the screen-edge stages that the low bits of

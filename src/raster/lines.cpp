@@ -5,6 +5,7 @@
 
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
+#include "raster/clip.h"
 #include "raster/render_state.h"
 
 #include <algorithm>
@@ -135,15 +136,6 @@ void moveToZ(float& px, float& py, float& pz, float qx, float qy, float qz, floa
     pz = c;
 }
 
-// Clip space to the screen, as polygon vertices are projected.
-void project(const RenderState& s, float x, float y, float z, float& sx, float& sy)
-{
-    const float xz = float(double(x) / z);
-    const float yz = float(double(y) / z);
-    sx = float(double(s.projWidth / 2) * xz + s.centerX);
-    sy = float(double(s.projHeight / 2) * -double(yz) + s.centerY);
-}
-
 uint8_t* frameAddress(const RasterSetup& r, int32_t x, int32_t y)
 {
     return r.framePixels + ptrdiff_t(y) * r.framePitch + ptrdiff_t(x) * r.frameBytesPerPixel;
@@ -167,7 +159,7 @@ void installLinePath()
 {
     const RenderState& s = renderState;
     RasterSetup& r = rasterSetup;
-    const bool frame16 = s.frame != nullptr && (s.frame->format.code & 0x20) != 0;
+    const bool frame16 = s.frame != nullptr && is16BitFrame(s.frame->format.code);
     r.linePixelBytes = frame16 ? 2 : 4;
     r.line2D = line2D;
     r.lineRaster = lineRaster;
@@ -217,11 +209,9 @@ void line3D(float x0, float y0, float z0, float x1, float y1, float z1)
     if (z1 > FarZ)
         moveToZ(x1, y1, z1, x0, y0, z0, FarZ);
 
-    const RenderState& s = renderState;
-    float sx0, sy0, sx1, sy1;
-    project(s, x0, y0, z0, sx0, sy0);
-    project(s, x1, y1, z1, sx1, sy1);
-    line2D(sx0, sy0, sx1, sy1);
+    projectPoint(renderState, x0, y0, z0);
+    projectPoint(renderState, x1, y1, z1);
+    line2D(x0, y0, x1, y1);
 }
 
 void line2D(float x0, float y0, float x1, float y1)
@@ -284,58 +274,54 @@ void line2D(float x0, float y0, float x1, float y1)
     }
 }
 
+namespace {
+
+// One run along the major axis (x for shallow lines, y for steep ones) from
+// a0 to a1, the minor coordinate b following at the slope db/da: the major
+// positions round up, the minor one is truncated and its fraction kept in
+// 16.16. When the fraction wraps the run moves one pixel along and one
+// across: down for a rising minor coordinate, up for a falling one.
+void rasterRun(RunFunction run, bool steep, float a0, float b0, float a1, float b1)
+{
+    const RasterSetup& r = rasterSetup;
+    if (a0 > a1) {
+        std::swap(a0, a1);
+        std::swap(b0, b1);
+    }
+    const float k = float((double(b1) - b0) / (double(a1) - a0));
+    const int32_t as = ceilLine(a0);
+    const int64_t n = int64_t(ceilLine(a1)) - as;
+    if (n <= 0)
+        return;
+    const float b = float(b0 + (double(as) - a0) * k);
+    const int32_t bi = truncSaturated32(b);
+    const uint32_t frac = truncWrapped((double(b) - bi) * FixedOne + RoundNearest);
+    const int32_t slope = truncSaturated32(double(k) * FixedOne + RoundNearest);
+    const int32_t x = steep ? bi : as, y = steep ? as : bi;
+    if (!insideFrame(r, x, y))
+        return;
+    const ptrdiff_t bytes = ptrdiff_t(r.frameBytesPerPixel);
+    const ptrdiff_t along = steep ? r.framePitch : bytes, across = steep ? bytes : r.framePitch;
+    if (k >= 0)
+        run(frameAddress(r, x, y), int32_t(n), frac, slope, along + across, -65536);
+    else
+        run(frameAddress(r, x, y), int32_t(n), frac, slope, along - across, 65536);
+}
+
+} // namespace
+
 void lineRaster(float x0, float y0, float x1, float y1)
 {
     const RasterSetup& r = rasterSetup;
     if (r.framePixels == nullptr || r.runX == nullptr || r.runY == nullptr || !finite(x0, y0, x1, y1))
         return;
-    const ptrdiff_t pitch = r.framePitch;
-    const ptrdiff_t bytes = ptrdiff_t(r.frameBytesPerPixel);
-
+    // |dy/dx| <= 1 is shallow; a vertical line is steep.
     const bool vertical = x1 == x0;
     const float k = vertical ? 0.0f : float((double(y1) - y0) / (double(x1) - x0));
-    if (!vertical && std::fabs(k) <= 1.0f) {
-        if (x0 > x1) {
-            std::swap(x0, x1);
-            std::swap(y0, y1);
-        }
-        const float slopeK = float((double(y1) - y0) / (double(x1) - x0));
-        const int32_t xs = ceilLine(x0), xe = ceilLine(x1);
-        const int64_t n = int64_t(xe) - xs;
-        if (n <= 0)
-            return;
-        const float y = float(y0 + (double(xs) - x0) * slopeK);
-        const int32_t yi = truncSaturated32(y);
-        const uint32_t frac = truncWrapped((double(y) - yi) * FixedOne + RoundNearest);
-        const int32_t slope = truncSaturated32(double(slopeK) * FixedOne + RoundNearest);
-        if (!insideFrame(r, xs, yi))
-            return;
-        if (slopeK >= 0)
-            r.runX(frameAddress(r, xs, yi), int32_t(n), frac, slope, bytes + pitch, -65536);
-        else
-            r.runX(frameAddress(r, xs, yi), int32_t(n), frac, slope, bytes - pitch, 65536);
-        return;
-    }
-
-    if (y0 > y1) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-    }
-    const int32_t ys = ceilLine(y0);
-    const int64_t n = int64_t(ceilLine(y1)) - ys;
-    if (n <= 0)
-        return;
-    const float slopeK = float((double(x1) - x0) / (double(y1) - y0));
-    const float x = float(x0 + (double(ys) - y0) * slopeK);
-    const int32_t xi = truncSaturated32(x);
-    const uint32_t frac = truncWrapped((double(x) - xi) * FixedOne + RoundNearest);
-    const int32_t slope = truncSaturated32(double(slopeK) * FixedOne + RoundNearest);
-    if (!insideFrame(r, xi, ys))
-        return;
-    if (slopeK >= 0)
-        r.runY(frameAddress(r, xi, ys), int32_t(n), frac, slope, pitch + bytes, -65536);
+    if (!vertical && std::fabs(k) <= 1.0f)
+        rasterRun(r.runX, false, x0, y0, x1, y1);
     else
-        r.runY(frameAddress(r, xi, ys), int32_t(n), frac, slope, pitch - bytes, 65536);
+        rasterRun(r.runY, true, y0, x0, y1, x1);
 }
 
 } // namespace Raster

@@ -25,14 +25,12 @@ PolygonFunction fillerOf(RasterPath path)
     return fill != nullptr ? fill : skipPolygon;
 }
 
-bool isIndexedCode(int code) { return (code & 0x10) != 0; }
-
 // A path that reads a texture needs its pixels and, for indexed formats (and
 // Grey8, which reads through a palette as well), its palette.
 void requireTexels(const Bitmap& texture)
 {
     const bool missing = texture.pixels == nullptr ||
-                         (isIndexedCode(texture.format.code) && texture.palette == nullptr);
+                         (isIndexedFormat(texture.format.code) && texture.palette == nullptr);
     if (missing)
         throw Exception(Exception::Category::None, Exception::Code::None, texture.name);
 }
@@ -52,15 +50,14 @@ void takeTextureParameters(RenderState& s)
     s.texScaleU = float(texture.width) - 1.0f;
     s.texScaleV = float(texture.height) - 1.0f;
     if (texture.width != 256 || texture.height != 256) {
-        // 16.16 masks that wrap texel coordinates on power-of-two sizes;
-        // (2^log2 + 0xFFFF) << 16 in 32 bits is (size - 1) << 16.
-        s.uMask = uint32_t(((uint64_t(1) << texture.log2Width) + 0xFFFF) << 16);
-        s.vMask = uint32_t(((uint64_t(1) << texture.log2Height) + 0xFFFF) << 16);
-        s.vShift = 16u - texture.log2Width;
+        const TexelMasks masks = texelMasks(texture.log2Width, texture.log2Height);
+        s.uMask = masks.uMask;
+        s.vMask = masks.vMask;
+        s.vShift = masks.vShift;
     }
     requireTexels(texture);
     s.texPixels = texture.pixels;
-    s.texPalette = isIndexedCode(texture.format.code) ? texture.palette : nullptr;
+    s.texPalette = isIndexedFormat(texture.format.code) ? texture.palette : nullptr;
 }
 
 void takeEnvironmentParameters(RenderState& s)
@@ -70,7 +67,7 @@ void takeEnvironmentParameters(RenderState& s)
     s.envScaleT = float(texture.height) - 1.0f;
     requireTexels(texture);
     s.envPixels = texture.pixels;
-    s.envPalette = isIndexedCode(texture.format.code) ? texture.palette : nullptr;
+    s.envPalette = isIndexedFormat(texture.format.code) ? texture.palette : nullptr;
 }
 
 // Object space to clip space by the combined matrix, w = 1 on entry.

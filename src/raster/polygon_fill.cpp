@@ -369,8 +369,6 @@ void solidFill(int count, RasterVertex** v)
 
 // --- Installing a path.
 
-bool isIndexedCode(int code) { return (code & 0x10) != 0; }
-
 // Whether the span member can read every texel it may address: pixels (and
 // a palette) present, texels and palette entries of the size it reads, and
 // the largest offset its addressing yields inside the pixel block.
@@ -461,7 +459,7 @@ FillFunction installFillPath(RasterPath path)
 {
     const RenderState& s = renderState;
     RasterSetup& r = rasterSetup;
-    const bool frame16 = s.frame != nullptr && (s.frame->format.code & 0x20) != 0;
+    const bool frame16 = s.frame != nullptr && is16BitFrame(s.frame->format.code);
     const bool colorKey = (s.caps & CapBitColorKey) != 0;
     r.fillPixelBytes = frame16 ? 2 : 4;
 
@@ -488,15 +486,14 @@ FillFunction installFillPath(RasterPath path)
         const Bitmap* texture = s.texture;
         if (texture == nullptr)
             return fill;
-        const bool indexed = isIndexedCode(texture->format.code);
+        const bool indexed = isIndexedFormat(texture->format.code);
         const bool size256 = texture->width == 256 && texture->height == 256;
         uint32_t maxOffset = 0xFFFF;
         if (!size256) {
-            // 16.16 masks that wrap texel coordinates on power-of-two sizes:
-            // (2^log2 + 0xFFFF) << 16 in 32 bits is (size - 1) << 16.
-            r.uMask = uint32_t(((uint64_t(1) << (texture->log2Width & 63)) + 0xFFFF) << 16);
-            r.vMask = uint32_t(((uint64_t(1) << (texture->log2Height & 63)) + 0xFFFF) << 16);
-            r.vShift = 16u - texture->log2Width;
+            const TexelMasks masks = texelMasks(texture->log2Width, texture->log2Height);
+            r.uMask = masks.uMask;
+            r.vMask = masks.vMask;
+            r.vShift = masks.vShift;
             if (r.vShift > 31) // a texture wider than 2^16 texels
                 return fill;
             maxOffset = (r.uMask >> 16) | (r.vMask >> r.vShift);
@@ -518,7 +515,7 @@ FillFunction installFillPath(RasterPath path)
         const Bitmap* texture = s.envTexture;
         if (texture == nullptr)
             return fill;
-        const bool indexed = isIndexedCode(texture->format.code);
+        const bool indexed = isIndexedFormat(texture->format.code);
         r.spanFill = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true)->function;
         r.envPixels = texture->pixels;
         r.envPalette = indexed ? texture->palette : nullptr;

@@ -85,6 +85,25 @@ inline uint32_t truncWrapped(double value) { return uint32_t(uint64_t(truncSatur
 // The first scanline (or column) at or after a coordinate.
 inline int32_t ceilLine(float y) { return truncSaturated32(double(y) + double(RoundUp)); }
 
+// Format codes with bit 0x10 (the indexed formats and Grey8) are read
+// through a palette.
+inline bool isIndexedFormat(int code) { return (code & 0x10) != 0; }
+// Frames whose format code has bit 0x20 (RGB565) take the 16-bit spans and
+// runs; every other frame the 32-bit ones.
+inline bool is16BitFrame(int code) { return (code & 0x20) != 0; }
+
+// Texel addressing of a power-of-two texture: 16.16 masks that wrap u and v
+// at its size, and the shift that turns the masked v into a row offset.
+// (2^log2 + 0xFFFF) << 16 in 32 bits is (size - 1) << 16.
+struct TexelMasks {
+    uint32_t uMask, vMask, vShift;
+};
+inline TexelMasks texelMasks(uint32_t log2Width, uint32_t log2Height)
+{
+    return {uint32_t(((uint64_t(1) << (log2Width & 63)) + 0xFFFF) << 16),
+            uint32_t(((uint64_t(1) << (log2Height & 63)) + 0xFFFF) << 16), 16u - log2Width};
+}
+
 struct RasterSetup {
     // --- Installed with the raster path (see installFillPath, installLinePath;
     // the path's polygonFill itself lives in the render state).

@@ -326,45 +326,28 @@ void setClipMask(uint32_t mask) { state().clipMask = mask; }
 
 // ---- Colours ----------------------------------------------------------------
 
-struct PackedColor {
-    int r, g, b;
-    uint32_t rgb32; // r<<16 | g<<8 | b
-    uint32_t rgb16; // 5-6-5
-};
-
-// Channels are expected in 0..1 and are not clamped.
-PackedColor pack(const Color& c)
+// Channels are expected in 0..1 and are not clamped; the packed forms are
+// made once here, not per pixel.
+void packColor(const Color& c, int& r, int& g, int& b, uint32_t& rgb32, uint32_t& rgb16)
 {
-    PackedColor p;
-    p.r = truncToInt(double(c.r) * 255.0);
-    p.g = truncToInt(double(c.g) * 255.0);
-    p.b = truncToInt(double(c.b) * 255.0);
-    const uint32_t r = uint32_t(p.r), g = uint32_t(p.g), b = uint32_t(p.b);
-    p.rgb32 = (r << 16) | (g << 8) | b;
-    p.rgb16 = ((r & ~7u) << 8) | ((g & ~3u) << 3) | (b >> 3);
-    return p;
+    r = truncToInt(double(c.r) * 255.0);
+    g = truncToInt(double(c.g) * 255.0);
+    b = truncToInt(double(c.b) * 255.0);
+    const uint32_t ur = uint32_t(r), ug = uint32_t(g), ub = uint32_t(b);
+    rgb32 = (ur << 16) | (ug << 8) | ub;
+    rgb16 = ((ur & ~7u) << 8) | ((ug & ~3u) << 3) | (ub >> 3); // 5-6-5
 }
 
 void color(const Color* rgb)
 {
     RenderState& s = state();
-    const PackedColor p = pack(*rgb);
-    s.flatR = p.r;
-    s.flatG = p.g;
-    s.flatB = p.b;
-    s.flat32 = p.rgb32;
-    s.flat16 = p.rgb16;
+    packColor(*rgb, s.flatR, s.flatG, s.flatB, s.flat32, s.flat16);
 }
 
 void secondaryColor(const Color* rgb)
 {
     RenderState& s = state();
-    const PackedColor p = pack(*rgb);
-    s.secondaryR = p.r;
-    s.secondaryG = p.g;
-    s.secondaryB = p.b;
-    s.secondary32 = p.rgb32;
-    s.secondary16 = p.rgb16;
+    packColor(*rgb, s.secondaryR, s.secondaryG, s.secondaryB, s.secondary32, s.secondary16);
 }
 
 // ---- Vertices and caps ------------------------------------------------------
