@@ -70,14 +70,18 @@ Headers readHeaders(Stream& stream)
 // n = biClrUsed, or 2^bits when it is 0; entries of four bytes b, g, r,
 // reserved (three bytes b, g, r for the short header), read right after the
 // info header. Only 256 entries fit; the pixel data is found by its offset,
-// so the entries after them need not be read.
-void readPalette(Stream& stream, const InfoHeader& info, Bitmap& bitmap)
+// so the entries after them need not be read. Unless `whole`, entries the
+// file does not hold stay black.
+void readPalette(Stream& stream, const InfoHeader& info, Bitmap& bitmap, bool whole)
 {
     const uint32_t n = info.biClrUsed ? info.biClrUsed : 1u << info.biBitCount;
-    const uint32_t kept = std::min<uint32_t>(n, 256);
     const uint32_t entryBytes = info.biSize == 40 ? 4 : 3;
     uint8_t entries[256 * 4];
-    readExact(stream, entries, kept * entryBytes);
+    uint32_t kept = std::min<uint32_t>(n, 256);
+    if (whole)
+        readExact(stream, entries, kept * entryBytes);
+    else
+        kept = stream.read(entries, kept * entryBytes) / entryBytes;
     for (uint32_t i = 0; i < kept; ++i)
         std::memcpy(bitmap.palette + 3 * i, entries + i * entryBytes, 3);
 }
@@ -269,7 +273,7 @@ void load(Stream& stream, Bitmap& bitmap)
     const int format = info.biBitCount == 24 ? RGB888 : Indexed8Pal24;
     bitmap.create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), format);
     if (format == Indexed8Pal24)
-        readPalette(stream, info, bitmap);
+        readPalette(stream, info, bitmap, !refusal);
     if (refusal)
         fail(refusal);
 
