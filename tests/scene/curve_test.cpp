@@ -210,6 +210,18 @@ TEST(CurveFile, ReadErrorsBecomeTcvReadErrors)
     EXPECT_EQ(curve.keys.size(), 0u);
 }
 
+TEST(CurveFile, HeaderLinesEndAfterTheirValue)
+{
+    // Numbers after a keyword's value are no keys; unknown keyword lines are
+    // dropped whole, numbers included.
+    Curve curve;
+    ASSERT_EQ(load("dim 1 99 98\nbps 16 4 3\nnote 1 2\ninterp linear 7 8\n5 6\n", curve), "");
+    ASSERT_EQ(curve.keys.size(), 1u);
+    EXPECT_EQ(curve.keys.first()->time, 5);
+    EXPECT_EQ(curve.keys.first()->values[0], 6);
+    EXPECT_EQ(curve.interpolation, Curve::Linear);
+}
+
 TEST(CurveFile, HeaderEndsAtTheFirstLineWithoutAWord)
 {
     Curve curve;

@@ -272,6 +272,9 @@ TEST(SphereBounds, MergeCoversBothSpheres)
         {"other inside", {0, 0, 0}, 5, {1, 0, 0}, 2, {0, 0, 0}, 5},
         {"other touching inside", {0, 0, 0}, 5, {3, 0, 0}, 2, {0, 0, 0}, 5},
         {"apart", {0, 0, 0}, 1, {4, 0, 0}, 1, {2, 0, 0}, 3},
+        // Spans -2..7 along x: the centre moves toward the smaller sphere.
+        {"apart, unequal", {0, 0, 0}, 2, {6, 0, 0}, 1, {2.5f, 0, 0}, 4.5f},
+        {"overlapping", {0, 0, 0}, 3, {0, 4, 0}, 2, {0, 1.5f, 0}, 4.5f},
         {"this inside other", {1, 0, 0}, 1, {0, 0, 0}, 5, {0, 0, 0}, 5},
         {"same centre, other larger", {2, 2, 2}, 1, {2, 2, 2}, 3, {2, 2, 2}, 3},
         {"same centre, other smaller", {2, 2, 2}, 3, {2, 2, 2}, 1, {2, 2, 2}, 3},

@@ -361,6 +361,36 @@ TEST_F(SceneReader, MaterialsAndTheirPicturesAreLoaded)
     EXPECT_EQ(b.maps[0].texture.pixels, nullptr);
 }
 
+TEST_F(SceneReader, MaterialsChunkSizeIsNotUsedAndALaterChunkReplacesTheList)
+{
+    // The next chunk starts where the material records end, whatever size
+    // the materials chunk claims.
+    for (int64_t claimed : {int64_t(0), int64_t(7), int64_t(0x7FFFFFFF)}) {
+        Scene fresh;
+        SceneFile file;
+        MaterialRecord red;
+        red.color[0] = 0.75f;
+        Bytes body;
+        {
+            SceneFile one;
+            one.materials({red, red, red});
+            body.data.assign(one.bytes.data.begin() + 286 + 8, one.bytes.data.end());
+        }
+        file.chunk(1, body, claimed);
+        file.mesh(triangle("after", 1));
+        MaterialRecord blue;
+        blue.color[2] = 0.125f;
+        file.materials({blue});
+        MemoryStream stream(file.bytes.data.data(), file.bytes.data.size());
+        std::snprintf(stream.name, Stream::NameSize, "%s/scene.tsc", folder.c_str());
+        ASSERT_NO_THROW(TSC::load(stream, fresh, files)) << claimed;
+        ASSERT_NE(fresh.firstChild, nullptr) << claimed;
+        EXPECT_STREQ(fresh.firstChild->name, "after");
+        ASSERT_EQ(fresh.materialCount, 1) << claimed;
+        EXPECT_EQ(fresh.materials[0].color.b, 0.125f);
+    }
+}
+
 TEST_F(SceneReader, MapSlotsEndAtTwelve)
 {
     writePicture("wood");
