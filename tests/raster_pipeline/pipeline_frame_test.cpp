@@ -174,6 +174,82 @@ TEST_P(PipelineFrame, WithoutEdgeClippingNothingIsDrawnOutsideTheFrame)
     resetRenderState();
 }
 
+TEST_P(PipelineFrame, AQuadPastTheViewportFillsItsClipRectangleButTheLastRowAndColumn)
+{
+    // The edge stages cut at clipRight - 1 and clipBottom - 1, and the
+    // fillers draw up to but not including a far edge: the last column and
+    // row of the clip rectangle stay untouched, every other pixel is drawn,
+    // and cutting spans to the frame takes nothing away from that.
+    const PathCase& c = GetParam();
+    if (c.caps[0] == CapWireframe)
+        GTEST_SKIP() << "lines do not fill";
+    struct Viewport {
+        float x, y, w, h;
+    };
+    const Viewport viewports[] = {{0, 0, 1, 1}, {0.25f, 0.25f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.7f, 0.7f}};
+    for (int frameCode : {ARGB8888, RGB565}) {
+        for (const Viewport& view : viewports) {
+            bind(frameCode);
+            if (c.textureCode != 0) {
+                bindTextures(c.textureCode, c.textureSize);
+                // One texel value that is neither keyed nor the sentinel.
+                const bool indexed = texture.palette != nullptr;
+                std::memset(texture.pixels, indexed ? 1 : 0x11, texture.size);
+                if (indexed)
+                    std::memset(texture.palette, 0x11, 256 * texture.format.paletteBytes);
+            }
+            for (int cap : c.caps)
+                d.enable(cap);
+            d.viewport(view.x, view.y, view.w, view.h);
+            const uint32_t bpp = frame.format.bytesPerPixel;
+            std::memset(frame.pixels, 0x5A, frame.size);
+
+            // Eye space, counter-clockwise on the screen, far past every edge.
+            RasterVertex v[4];
+            const float corners[4][2] = {{-100, 100}, {-100, -100}, {100, -100}, {100, 100}};
+            for (int k = 0; k < 4; ++k) {
+                v[k].x = corners[k][0];
+                v[k].y = corners[k][1];
+                v[k].z = -20;
+                v[k].u = v[k].v = 0.5f;
+                v[k].nx = v[k].ny = 0;
+                v[k].nz = 1;
+            }
+            d.begin(c.primitive);
+            const int order[] = {0, 1, 2, 0, 2, 3};
+            if (c.primitive == PrimQuads) {
+                for (RasterVertex& r : v)
+                    d.vertex(&r);
+            } else {
+                RasterVertex copy[6];
+                for (int k = 0; k < 6; ++k) {
+                    copy[k] = v[order[k]];
+                    d.vertex(&copy[k]);
+                }
+            }
+
+            const RenderState& s = renderState;
+            auto ceilLine = [](float value) { return int(double(value) + double(0.9999999f)); };
+            const int firstColumn = ceilLine(s.clipLeft), endColumn = ceilLine(s.clipRight - 1);
+            const int firstRow = ceilLine(s.clipTop), endRow = ceilLine(s.clipBottom - 1);
+            int wrong = 0;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const bool expected = x >= firstColumn && x < endColumn && y >= firstRow && y < endRow;
+                    const uint8_t* px = frame.pixels + y * frame.pitch + x * bpp;
+                    bool drawn = false;
+                    for (uint32_t b = 0; b < bpp; ++b)
+                        drawn = drawn || px[b] != 0x5A;
+                    if (drawn != expected && ++wrong <= 3)
+                        ADD_FAILURE() << c.name << " frame " << frameCode << " viewport " << view.x << ": pixel " << x
+                                      << ", " << y << (drawn ? " drawn" : " not drawn");
+                }
+            EXPECT_EQ(wrong, 0);
+            resetRenderState();
+        }
+    }
+}
+
 const PathCase pathCases[] = {
     {"solid", {CapSolid}, PrimTriangles, 0, 0},
     {"solid depth quads", {CapSolid, CapDepth, CapDepthPair}, PrimQuads, 0, 0},
