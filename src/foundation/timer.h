@@ -13,7 +13,9 @@ public:
 
     void start();
     // Milliseconds since start(), rounded to the nearest (halves away from
-    // zero); -1 when the counter reports no frequency.
+    // zero); -1 when the counter reports no frequency. Past the 32-bit range
+    // (some 24 days) it stays at the limit instead of wrapping to a time
+    // before the start.
     int32_t elapsedMs();
 
     // The full 64-bit difference and frequency take part, so a wrap of the

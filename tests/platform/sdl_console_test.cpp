@@ -5,6 +5,7 @@
 #include "platform/ptc/error.h"
 #include "platform/ptc/key.h"
 #include "platform/system/backend.h"
+#include "platform/system/dynamic_library.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -22,19 +23,41 @@ void forgetDisplays()
     unsetenv("WAYLAND_DISPLAY");
 }
 
-TEST(PlatformSdlConsole, WithoutADisplayOpeningFailsWithAClearError)
+TEST(PlatformSdlConsole, WithoutADisplayOpeningFailsWithAClearErrorAndNoLibraryNoise)
 {
     Heron::Platform::useReal();
     forgetDisplays();
     unsetenv("SDL_VIDEODRIVER");
+    // Outside a login session: the case where libwayland, probed by SDL,
+    // complains on stderr.
+    unsetenv("XDG_RUNTIME_DIR");
     ptc::Console console;
+    testing::internal::CaptureStderr();
     try {
         console.open("t", 320, 200, Xrgb32);
+        testing::internal::GetCapturedStderr();
         FAIL() << "opened a console with no display";
     } catch (const ptc::DynamicError& error) {
         EXPECT_NE(std::string(error.message()).find("display"), std::string::npos) << error.message();
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(console.isOpen());
+
+    // libwayland's own messages are not lost for good: they print again
+    // once the display layer has started (or failed to start) SDL's video.
+    Heron::Platform::DynamicLibrary wayland("libwayland-client.so.0");
+    using Connect = void* (*)(const char*);
+    using Disconnect = void (*)(void*);
+    const auto connect = wayland.function<Connect>("wl_display_connect");
+    const auto disconnect = wayland.function<Disconnect>("wl_display_disconnect");
+    if (!connect || !disconnect)
+        return;
+    testing::internal::CaptureStderr();
+    void* display = connect(nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (display)
+        disconnect(display);
+    EXPECT_NE(said.find("XDG_RUNTIME_DIR"), std::string::npos) << said;
 }
 
 TEST(PlatformSdlConsole, ChannelMasksWithoutAnSdlFormatFailToOpen)

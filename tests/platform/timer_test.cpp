@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         ElapsedCase{"a backwards step rounds away from zero", Mega, 1000, 500, -1},
         ElapsedCase{"no frequency reads as -1", 0, 0, 5000, -1},
         ElapsedCase{"a nanosecond counter over the whole intro", 1000000000, 0, 58000000000LL, 58000},
-        ElapsedCase{"odd frequency", 3, 0, 2, 667}),
+        ElapsedCase{"odd frequency", 3, 0, 2, 667},
+        ElapsedCase{"past the 32-bit range it stays at the limit", 1000, 0, 3000000000LL, INT32_MAX}),
     [](const ::testing::TestParamInfo<ElapsedCase>& param) { return "Case" + std::to_string(param.index); });
 
 TEST_F(PlatformTimer, FollowsTheVirtualCounterFrameByFrame)

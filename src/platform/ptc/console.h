@@ -47,11 +47,6 @@ public:
     void palette(const Palette& palette);
 
     bool isOpen() const { return backend != nullptr; }
-    int width() const { return frameWidth; }
-    int height() const { return frameHeight; }
-    int pitch() const { return frameWidth * frameFormat.bytes(); }
-    const Format& format() const { return frameFormat; }
-    const uint32_t* paletteEntries() const { return colors.data(); }
 
     // Takes a whole frame of the console's size and format (Surface::copy).
     void load(const uint8_t* pixels, int width, int height, int pitch, const Format& format);
@@ -63,6 +58,7 @@ public:
 
 private:
     void requireOpen(const char* operation) const;
+    int pitch() const { return frameWidth * frameFormat.bytes(); }
 
     std::unique_ptr<ConsoleBackend> backend;
     bool windowed = false;

@@ -5,12 +5,15 @@
 // tall as wide), the rest black; presentation waits for vertical sync.
 #include "platform/ptc/console_backend.h"
 #include "platform/ptc/error.h"
+#include "platform/system/dynamic_library.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -52,6 +55,25 @@ bool invisibleDriverNotAskedFor(const char* driver)
     }
     return true;
 }
+
+// SDL tries its Wayland driver whenever X cannot be had; outside a login
+// session libwayland then prints "error: XDG_RUNTIME_DIR is invalid or not
+// set" on stderr before SDL moves on, noise ahead of our own clear error.
+// Its messages are dropped while the video subsystem starts and printed
+// again afterwards (libwayland's default handler writes them to stderr too,
+// but is not exported to be put back). Without libwayland this does nothing.
+using WaylandHandler = void (*)(const char* format, va_list arguments);
+void ignoreWayland(const char*, va_list) {}
+void waylandToStderr(const char* format, va_list arguments) { std::vfprintf(stderr, format, arguments); }
+
+class QuietWayland : public Heron::Platform::ScopedMessageHandler<WaylandHandler> {
+public:
+    QuietWayland()
+        : ScopedMessageHandler("libwayland-client.so.0", "wl_log_set_handler_client", &ignoreWayland,
+                               &waylandToStderr)
+    {
+    }
+};
 
 int classicKeyCode(SDL_Keycode sym)
 {
@@ -123,7 +145,12 @@ public:
               bool windowed) override
     {
         const Uint32 textureFormat = sdlTextureFormat(format);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        int started;
+        {
+            QuietWayland quiet;
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        }
+        if (started != 0)
             fail("cannot open the display");
         videoStarted = true;
         const char* driver = SDL_GetCurrentVideoDriver();

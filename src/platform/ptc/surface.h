@@ -28,8 +28,6 @@ public:
     int width() const { return surfaceWidth; }
     int height() const { return surfaceHeight; }
     int pitch() const { return surfaceWidth * surfaceFormat.bytes(); }
-    const Format& format() const { return surfaceFormat; }
-    bool locked() const { return isLocked; }
     const Palette& palette() const { return colors; }
 
 private:

@@ -1,7 +1,8 @@
 #include "platform/sound/output.h"
 
+#include "platform/system/dynamic_library.h"
+
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <array>
 #include <chrono>
@@ -21,36 +22,15 @@ namespace {
 // messages while our SDL device exists and put the default back afterwards.
 // libasound is looked up at run time (SDL loads it the same way), so nothing
 // here depends on ALSA being installed; without it this does nothing.
-class QuietAlsa {
+
+// ALSA's handler: file, line, function, error number, printf format.
+using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+class QuietAlsa : public ScopedMessageHandler<AlsaHandler, int> {
 public:
-    QuietAlsa()
-    {
-        library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return;
-        setHandler = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
-        if (setHandler)
-            setHandler(&ignore);
-    }
-    ~QuietAlsa()
-    {
-        if (setHandler)
-            setHandler(nullptr); // null restores ALSA's default handler
-        if (library)
-            dlclose(library);
-    }
-    QuietAlsa(const QuietAlsa&) = delete;
-    QuietAlsa& operator=(const QuietAlsa&) = delete;
-
-private:
-    // ALSA's handler type: file, line, function, error number, printf format.
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-
-    static void ignore(const char*, int, const char*, int, const char*, ...) {}
-
-    void* library = nullptr;
-    SetHandler setHandler = nullptr;
+    // A null handler puts ALSA's default back.
+    QuietAlsa() : ScopedMessageHandler("libasound.so.2", "snd_lib_error_set_handler", &ignoreAlsa, nullptr) {}
 };
 
 class DeviceOutput final : public Output {

@@ -61,7 +61,6 @@ Recording& useRecording();
 Recording& recording();
 // Selects the device backend.
 void useDevice();
-bool recordingInUse();
 
 // What the output has done since the last BASS_Init, for tests and tools.
 struct OutputStatistics {

@@ -439,11 +439,6 @@ void useDevice()
     engine().switchBackend(false);
 }
 
-bool recordingInUse()
-{
-    return engine().recording;
-}
-
 OutputStatistics outputStatistics()
 {
     return engine().snapshot();
