@@ -6,11 +6,11 @@
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
 #include "raster/clip.h"
+#include "raster/frame_pixels.h"
 #include "raster/render_state.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace Heron {
@@ -24,34 +24,14 @@ constexpr float FarZ = 65535.0f;
 
 // --- Frame pixels for the runs: channels expanded to 8 bits, and packed.
 
-struct Pixel16 {
-    static constexpr uint32_t bytes = 2;
-    static uint32_t load(const uint8_t* p)
-    {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    static void store(uint8_t* p, uint32_t value)
-    {
-        const uint16_t v = uint16_t(value);
-        std::memcpy(p, &v, 2);
-    }
+struct Pixel16 : FramePixel16 {
     static uint32_t red(uint32_t p) { return (p >> 8) & 0xF8u; }
     static uint32_t green(uint32_t p) { return (p >> 3) & 0xFCu; }
     static uint32_t blue(uint32_t p) { return (p & 0x1Fu) << 3; }
     static uint32_t pack(uint32_t r, uint32_t g, uint32_t b) { return ((r & 0xF8u) << 8) | ((g & 0xFCu) << 3) | (b >> 3); }
 };
 
-struct Pixel32 {
-    static constexpr uint32_t bytes = 4;
-    static uint32_t load(const uint8_t* p)
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    static void store(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
+struct Pixel32 : FramePixel32 {
     static uint32_t red(uint32_t p) { return (p >> 16) & 0xFFu; }
     static uint32_t green(uint32_t p) { return (p >> 8) & 0xFFu; }
     static uint32_t blue(uint32_t p) { return p & 0xFFu; }

@@ -3,7 +3,8 @@
 // forty instantiations.
 #include "raster/span_fill.h"
 
-#include <cstring>
+#include "raster/frame_pixels.h"
+
 #include <type_traits>
 #include <utility>
 
@@ -12,37 +13,13 @@ namespace Raster {
 
 namespace {
 
-// Pixel values are little-endian; memcpy makes no alignment assumption.
-inline uint32_t load16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline uint32_t load32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // --- Frame pixel sizes. Texels and palette entries are in the frame's format.
 
-struct Frame16 {
-    static constexpr uint32_t bytes = 2;
-    static uint32_t load(const uint8_t* p) { return load16(p); }
-    static void store(uint8_t* p, uint32_t value)
-    {
-        const uint16_t v = uint16_t(value);
-        std::memcpy(p, &v, 2);
-    }
+struct Frame16 : FramePixel16 {
     static uint32_t flat(const RasterSetup& s) { return s.flat16; }
 };
 
-struct Frame32 {
-    static constexpr uint32_t bytes = 4;
-    static uint32_t load(const uint8_t* p) { return load32(p); }
-    static void store(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
+struct Frame32 : FramePixel32 {
     static uint32_t flat(const RasterSetup& s) { return s.flat32; }
 };
 
