@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace Demo;
 
@@ -101,6 +102,26 @@ TEST_F(DemoMusic, RendersAudibleUnclippedSoundInEveryPart) {
     }
     EXPECT_GE(second, 58);
     EXPECT_GT(totalPeak, 0.3);
+}
+
+TEST_F(DemoMusic, HasFadedOutWhenTheIntroStopsAt58Seconds) {
+    // The intro stops the music at 58 s: by then the last chord must have
+    // faded, or the ending is heard cut off. Compared with the drive under
+    // the picture run, the last quarter second is at least 20 dB quieter.
+    auto mod = load();
+    const int rate = 44100;
+    // Played from the start: a seek would not sound the notes held across it.
+    std::vector<float> sound(size_t(58 * rate) * 2);
+    ASSERT_EQ(mod->read_interleaved_stereo(rate, sound.size() / 2, sound.data()), sound.size() / 2);
+    auto rms = [&](double from, double to) {
+        double sum = 0;
+        const size_t first = size_t(from * rate) * 2, last = size_t(to * rate) * 2;
+        for (size_t i = first; i < last; ++i) sum += double(sound[i]) * sound[i];
+        return std::sqrt(sum / double(last - first));
+    };
+    const double drive = rms(40.0, 50.0), last = rms(57.75, 58.0);
+    EXPECT_GT(last, 0.0) << "still sounding, not cut before the end";
+    EXPECT_LT(last, drive * 0.1) << "the drive at " << drive << ", the last quarter second at " << last;
 }
 
 TEST_F(DemoMusic, RowTimesFollowSpeedAndTempoCommands) {

@@ -237,9 +237,12 @@ Song composeSong() {
     played += 14 * bar;
 
     // The end at 114 under the hummingbird: F and G, then A minor held and
-    // faded out over a last bar.
+    // faded out within its bar, so the music has resolved when the intro
+    // stops at 58 s (4.2 s after this part begins). Four silent rows after
+    // it keep the module a little longer than the intro.
     song.endRow = played;
-    w.pattern(3 * bar);
+    const int tailRows = 4;
+    w.pattern(2 * bar + tailRows);
     w.effect(0, TempoControl, 'T', 114);
     w.note(0, Fx, C5, SCrash, 40);
     w.padChord(0, Fmaj, 36);
@@ -254,14 +257,18 @@ Song composeSong() {
     w.note(0, Hats, NoteCut, 0);
     w.note(0, Arp, NoteCut, 0);
     w.melody(0, {{0, C6, 8}, {8, B5, 8}}, 46);
-    w.melody(bar, {{0, A5, 24}}, 48);
-    w.arpeggio(bar, Am, 4, 20);
-    for (int k = 0; k < 8; ++k) w.note(2 * bar + 2 * k, Arp, Am.tones[k % 3] + 24, SPluck, 14 - k);
-    song.tailRow = played + 2 * bar;
-    for (int r = bar + 8; r < 3 * bar; ++r) w.padVolume(r, 44 * (3 * bar - r) / (2 * bar - 8));
-    w.note(2 * bar + 8, Lead, NoteCut, 0);
-    w.note(3 * bar - 1, Bass, NoteCut, 0);
-    played += 3 * bar;
+    w.melody(bar, {{0, A5, bar}}, 48);
+    // A last plucked A minor, falling and fading with the chord.
+    for (int k = 0; k < 8; ++k) w.note(bar + 2 * k, Arp, Am.tones[(7 - k) % 3] + 24, SPluck, 22 - 2 * k);
+    song.tailRow = played + bar;
+    for (int r = bar + 2; r < 2 * bar; ++r) {
+        const int left = 2 * bar - r; // rows to the end of the fade, 14 down to 1
+        w.padVolume(r, 44 * left / (bar - 2));
+        w.volume(r, Lead, 48 * left / (bar - 2));
+        w.volume(r, Bass, 60 * left / (bar - 2));
+    }
+    for (int channel : {Lead, Bass, Arp, Pad1, Pad2, Pad3}) w.note(2 * bar, channel, NoteCut, 0);
+    played += 2 * bar + tailRows;
 
     song.rowTimesMs = rowStartTimesMs(m);
     (void)played;
