@@ -23,29 +23,26 @@ RasterVertex* passList[ClipListSize];
 // Bounds a projected vertex must keep to go on. Screen positions stay far
 // below the range where the cuts lose precision (and never reach infinity or
 // NaN, which every comparison below rejects); depth stays positive so that
-// 1/z is finite for the cuts and the fillers; where an edge stage is left out
-// of the chain, its bound is the frame edge itself, so nothing is filled
-// outside the frame and its depth buffer.
+// 1/z is finite for the cuts and the fillers. Where an edge stage is left out
+// of the chain, a polygon past that frame edge goes on whole: the fillers cut
+// every row and span to the frame, which leaves the pixels inside it as they
+// would be without the cut.
 constexpr float PositionLimit = 1e12f;
 constexpr float AttributeLimit = 1e12f;
 constexpr float DepthMin = 1e-30f;
 constexpr float DepthMax = 1e30f;
 
-struct ProjectionGuard {
-    float minX = -PositionLimit, maxX = PositionLimit;
-    float minY = -PositionLimit, maxY = PositionLimit;
-    ClipAttributes attributes = ClipAttributes::Position;
-};
-ProjectionGuard guard;
+// What the intersections of the installed path carry.
+ClipAttributes guardedAttributes = ClipAttributes::Position;
 
 bool withinLimit(float value, float limit) { return value >= -limit && value <= limit; }
 
 bool acceptable(const RasterVertex& v)
 {
-    if (!(v.x >= guard.minX && v.x <= guard.maxX && v.y >= guard.minY && v.y <= guard.maxY &&
-          v.z >= DepthMin && v.z <= DepthMax))
+    if (!(withinLimit(v.x, PositionLimit) && withinLimit(v.y, PositionLimit) && v.z >= DepthMin &&
+          v.z <= DepthMax))
         return false;
-    switch (guard.attributes) {
+    switch (guardedAttributes) {
     case ClipAttributes::Position:
         return true;
     case ClipAttributes::TexCoords:
@@ -349,19 +346,7 @@ void buildPolygonChain(RenderState& s, PolygonFunction fill, ClipAttributes attr
         s.polygonEntry = projectStage;
     }
 
-    // The stages that are left out leave the frame edges to the guard.
-    const float frameRight = float(s.depthWidth) - 1.0f;
-    const float frameBottom = float(s.depthHeight) - 1.0f;
-    guard = ProjectionGuard();
-    guard.attributes = attributes;
-    if (!(mask & ClipTop))
-        guard.minY = 0.0f;
-    if (!(mask & ClipBottom))
-        guard.maxY = frameBottom;
-    if (!(mask & ClipLeft))
-        guard.minX = 0.0f;
-    if (!(mask & ClipRight))
-        guard.maxX = frameRight;
+    guardedAttributes = attributes;
 }
 
 void buildOutlineChain(RenderState& s, PolygonFunction outline)
@@ -369,7 +354,7 @@ void buildOutlineChain(RenderState& s, PolygonFunction outline)
     s.intersectAtZ = intersectPositionAtZ;
     s.afterNear = outline;
     s.polygonEntry = nearStage;
-    guard = ProjectionGuard(); // the outline's line function clips every edge
+    guardedAttributes = ClipAttributes::Position; // the line function clips every edge
 }
 
 } // namespace Raster

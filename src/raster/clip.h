@@ -56,8 +56,7 @@ inline void projectVertex(const RenderState& s, RasterVertex& v) { projectPoint(
 // that ends in `fill`, with the screen-edge stages that the low bits of
 // `clipMask` enable, in the order near (or projection only), top, bottom,
 // left, right. Where an edge stage is left out, a projected polygon that
-// reaches past that edge of the frame is dropped instead of being filled
-// outside the frame.
+// reaches past that edge of the frame is filled only inside the frame.
 void buildPolygonChain(RenderState& s, PolygonFunction fill, ClipAttributes attributes);
 
 // The wireframe chain: near clip and projection, then `outline`, which clips

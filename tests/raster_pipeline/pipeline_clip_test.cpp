@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -514,25 +515,26 @@ TEST_F(ClipPipeline, HugeCoordinatesAreCutIntoTheViewport)
     }
 }
 
-TEST_F(ClipPipeline, WithoutAnEdgeStageOnlyPolygonsInsideTheFrameAreFilled)
+TEST_F(ClipPipeline, WithoutAnEdgeStageAPolygonPastThatEdgeReachesTheFillerUncut)
 {
     // 256 x 128: window 256 x 192, centre (128, 64), so the frame's last
-    // column and row are exact clip-space values.
+    // column and row are exact clip-space values. An edge whose stage is
+    // left out is not cut here; the fillers keep the pixels in the frame.
     bind(256, 128);
     struct Case {
         const char* what;
         uint32_t mask;
-        float x0, y0; // screen position of the first vertex
-        bool filled;
+        float x0, y0;                   // screen position of the first vertex
+        float minX, maxX, minY, maxY;   // the polygon the filler receives
     };
     const Case cases[] = {
-        {"no edge stage, inside", 0x00, 10, 10, true},
-        {"no edge stage, on the last column and row", 0x00, 255, 127, true},
-        {"no edge stage, past the right", 0x00, 256, 10, false},
-        {"no edge stage, above", 0x00, 10, -0.5f, false},
-        {"no left stage, past the left", 0x2D, -1, 10, false},
-        {"no left stage, past the right", 0x2D, 270, 10, true}, // the right stage cuts it
-        {"no bottom stage, below", 0x37, 10, 128, false},
+        {"no edge stage, inside", 0x00, 10, 10, 10, 20, 10, 40},
+        {"no edge stage, on the last column and row", 0x00, 255, 127, 20, 255, 20, 127},
+        {"no edge stage, on the far frame edge", 0x00, 256, 10, 20, 256, 10, 40},
+        {"no edge stage, above", 0x00, 10, -0.5f, 10, 20, -0.5f, 40},
+        {"no left stage, past the left", 0x2D, -1, 10, -1, 20, 10, 40},
+        {"no left stage, past the right", 0x2D, 270, 10, 20, 255, 10.6f, 40}, // the right stage cuts it
+        {"no bottom stage, below", 0x37, 10, 128, 10, 20, 20, 128},
     };
     auto screenAt = [](float x, float y) { return at((x - 128) / 128, (64 - y) / 96, 1); };
     for (const Case& c : cases) {
@@ -540,7 +542,18 @@ TEST_F(ClipPipeline, WithoutAnEdgeStageOnlyPolygonsInsideTheFrameAreFilled)
         chain(c.mask);
         std::vector<RasterVertex> t = {screenAt(c.x0, c.y0), screenAt(20, 20), screenAt(20, 40)};
         submit(t);
-        EXPECT_EQ(recorded.polygons.size(), c.filled ? 1u : 0u) << c.what;
+        ASSERT_EQ(recorded.polygons.size(), 1u) << c.what;
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (const RasterVertex& v : recorded.polygons[0]) {
+            minX = std::min(minX, v.x);
+            maxX = std::max(maxX, v.x);
+            minY = std::min(minY, v.y);
+            maxY = std::max(maxY, v.y);
+        }
+        EXPECT_NEAR(minX, c.minX, 1e-3) << c.what;
+        EXPECT_NEAR(maxX, c.maxX, 1e-3) << c.what;
+        EXPECT_NEAR(minY, c.minY, 1e-3) << c.what;
+        EXPECT_NEAR(maxY, c.maxY, 1e-3) << c.what;
     }
 }
 

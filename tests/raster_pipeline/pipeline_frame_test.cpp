@@ -159,8 +159,9 @@ TEST_P(PipelineFrame, WildPrimitivesDrawOnlyInsideTheClipRectangle)
 
 TEST_P(PipelineFrame, WithoutEdgeClippingNothingIsDrawnOutsideTheFrame)
 {
-    // No edge stage: polygons reaching past the frame are dropped whole
-    // (out-of-block writes are what the sanitizer build would catch here).
+    // No edge stage: polygons reaching past the frame are cut to it by the
+    // fillers (out-of-block writes are what the sanitizer build would catch
+    // here).
     const PathCase& c = GetParam();
     bind(ARGB8888);
     if (c.textureCode != 0)
@@ -247,6 +248,58 @@ TEST_P(PipelineFrame, AQuadPastTheViewportFillsItsClipRectangleButTheLastRowAndC
             EXPECT_EQ(wrong, 0);
             resetRenderState();
         }
+    }
+}
+
+TEST_P(PipelineFrame, WithoutEdgeClippingAPolygonOnTheFrameEdgesFillsTheWholeFrame)
+{
+    // Corners half a pixel above and left of the frame and on its far right
+    // and bottom edges: by the rounding rules that covers every pixel and no
+    // pixel outside, so it is drawn whole although no edge stage runs.
+    const PathCase& c = GetParam();
+    if (c.caps[0] == CapWireframe)
+        GTEST_SKIP() << "lines do not fill";
+    for (int frameCode : {ARGB8888, RGB565}) {
+        bind(frameCode);
+        if (c.textureCode != 0) {
+            bindTextures(c.textureCode, c.textureSize);
+            const bool indexed = texture.palette != nullptr;
+            std::memset(texture.pixels, indexed ? 1 : 0x11, texture.size);
+            if (indexed)
+                std::memset(texture.palette, 0x11, 256 * texture.format.paletteBytes);
+        }
+        for (int cap : c.caps)
+            d.enable(cap);
+        d.setClipMask(0);
+        d.begin(c.primitive);
+        std::memset(frame.pixels, 0x5A, frame.size);
+
+        // Clip space at z = 1: screen x = 32 x + 32, y = 24 - 24 y.
+        const float screen[4][2] = {{-0.5f, -0.5f}, {-0.5f, 48}, {64, 48}, {64, -0.5f}};
+        RasterVertex v[4];
+        RasterVertex* list[4];
+        for (int k = 0; k < 4; ++k) {
+            v[k].x = (screen[k][0] - 32) / 32;
+            v[k].y = (24 - screen[k][1]) / 24;
+            v[k].z = 1;
+            v[k].u = v[k].v = v[k].s = v[k].t = 1;
+            list[k] = &v[k];
+        }
+        ASSERT_NE(renderState.polygonEntry, nullptr);
+        renderState.polygonEntry(4, list);
+
+        const uint32_t bpp = frame.format.bytesPerPixel;
+        int missing = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint8_t* px = frame.pixels + y * frame.pitch + x * bpp;
+                bool drawn = false;
+                for (uint32_t b = 0; b < bpp; ++b)
+                    drawn = drawn || px[b] != 0x5A;
+                missing += !drawn;
+            }
+        EXPECT_EQ(missing, 0) << c.name << " frame " << frameCode;
+        resetRenderState();
     }
 }
 
