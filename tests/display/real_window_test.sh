@@ -3,13 +3,16 @@
 # full screen and in a window, directly and on the 8-bit fallback, photographs the display and compares it with
 # the picture drawn, switches with Alt+Enter, ends the program with Escape
 # and with SIGTERM (which SDL turns into a close request), dismisses the
-# "Exception" message box, and finally starts the intro and ends it.
+# "Exception" message box, and finally starts the intro and ends it: in an
+# empty folder, and over the generated demo (letter-boxed full screen,
+# Alt+Enter, Escape, nothing on the terminal).
 # Every wait has a timeout; everything started here is stopped on exit.
-# usage: real_window_test.sh WINDOW_CHECK [INTRO]
+# usage: real_window_test.sh WINDOW_CHECK [INTRO [ASSET_GENERATOR]]
 set -u
 
 check=$1
 intro=${2:-}
+assets=${3:-}
 convert=/usr/bin/convert
 title="HERON window check"
 screen_width=1280
@@ -200,5 +203,45 @@ if [ -n "$intro" ]; then
   fi
   finish "intro" 30
   echo "intro ended with exit code 0"
+fi
+
+# mean_of FILE.ppm WIDTHxHEIGHT+X+Y: the mean brightness of that part, 0..1.
+mean_of() { timeout 30 "$convert" "$1" -crop "$2" +repage -format '%[fx:mean]' info:; }
+is_black() { [ "$(mean_of "$1" "$2")" = 0 ]; }
+# The letter-boxed 4:3 picture on this 16:10 screen: 1067 x 800 in the middle.
+picture_width=$(( (screen_height * 4 + 1) / 3 ))
+bar_width=$(( (screen_width - picture_width) / 2 ))
+
+# 6. The intro over the whole demo: full screen with black bars beside the
+#    4:3 picture, a window after Alt+Enter, Escape ends it with 0, and it
+#    writes nothing to the terminal.
+if [ -n "$intro" ] && [ -n "$assets" ]; then
+  "$assets" "$work/demo" > "$work/assets.out" 2> "$work/assets.err" || fail "the demo could not be generated"
+  ( cd "$work/demo" && exec timeout 120 "$intro" ) > "$work/demo-intro.out" 2> "$work/demo-intro.err" &
+  program_pid=$!
+  wait_until 30 has_window "$intro_title" || fail "the intro over the demo showed no window"
+  wait_until 10 geometry_is "$intro_title" "${screen_width}x${screen_height}+0+0" ||
+    fail "the intro's full-screen window is $(window_geometry "$intro_title")"
+  # Past the first seconds of the fade the picture is no longer black.
+  shown() {
+    photograph root "$work/demo.ppm"
+    ! is_black "$work/demo.ppm" "600x600+$(( screen_width / 2 - 300 ))+100"
+  }
+  wait_until 30 shown || fail "the intro showed only black"
+  is_black "$work/demo.ppm" "$(( bar_width - 2 ))x${screen_height}+0+0" || fail "the left bar is not black"
+  is_black "$work/demo.ppm" "$(( bar_width - 2 ))x${screen_height}+$(( screen_width - bar_width + 2 ))+0" ||
+    fail "the right bar is not black"
+  ! is_black "$work/demo.ppm" "4x${screen_height}+$(( bar_width + 2 ))+0" || fail "the picture does not reach its left edge"
+  echo "intro over the demo: full screen, letter-boxed at ${picture_width} x ${screen_height}"
+  id=$(window_id "$intro_title")
+  xdotool key --window "$id" alt+Return
+  wait_until 10 eval '[ "$(window_geometry "$intro_title" | cut -d+ -f1)" != "${screen_width}x${screen_height}" ]' ||
+    fail "Alt+Enter did not take the intro out of full screen"
+  echo "intro over the demo: window $(window_geometry "$intro_title") after Alt+Enter"
+  xdotool key --window "$id" Escape
+  finish "intro over the demo" 30
+  [ ! -s "$work/demo-intro.err" ] && [ ! -s "$work/demo-intro.out" ] ||
+    fail "the intro wrote to the terminal"
+  echo "intro over the demo: Escape ended it with 0, nothing on the terminal"
 fi
 echo "PASS"

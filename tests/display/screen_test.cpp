@@ -212,6 +212,17 @@ TEST_F(DisplayScreen, FallbackPaletteHoldsThreeRampsAndBlack)
         EXPECT_EQ(colors[i] & 0xFF00FF, 0u);
     }
     EXPECT_EQ(screen.surface->palette().data()[63], 0x00C400u);
+
+    // Every step of every ramp: the running channel grows by exactly 200/64
+    // (green, from the float 0x3F48C8C9 for 200/255) or 255/64 per entry and
+    // is truncated. A green even slightly below 200/255 (0.784) already
+    // gives 24 instead of 25 at entry 8.
+    for (uint32_t i = 0; i < 64; ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        EXPECT_EQ(colors[i], (i * 200 / 64) << 8);
+        EXPECT_EQ(colors[64 + i], (i * 255 / 64) << 16);
+        EXPECT_EQ(colors[128 + i], i * 255 / 64);
+    }
 }
 
 TEST_F(DisplayScreen, WhenNoDisplayCanBeOpenedTheErrorIsReportedOnceAndEndsTheProgram)
