@@ -270,6 +270,30 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyEnd{"SlowFirstFrameEndsTheRun", {0}, 58000, {}, 1}),
     [](const ::testing::TestParamInfo<EarlyEnd>& param) { return std::string(param.param.name); });
 
+TEST_F(IntroRun, LoadsThePicturesInTheirOrderAndStopsAtTheFirstMissing)
+{
+    // Two pictures missing: the run ends at the one loaded first.
+    const struct {
+        const char* missing[2];
+        const char* named;
+    } cases[] = {
+        {{"cred4", "bata1"}, "cred4"},   // the credits come before the rest
+        {{"logo", "kolibri"}, "kolibri"}, // first to last
+        {{"titulo", "tio3"}, "tio3"},
+        {{"fast", "pampa"}, "pampa"},
+    };
+    for (const auto& c : cases) {
+        IntroTest::ScratchFolder folder(std::string("order_") + c.missing[0]);
+        IntroTest::writeDemo(folder.path);
+        for (const char* name : c.missing)
+            ASSERT_EQ(std::remove((folder.path + "/" + name + ".tga").c_str()), 0) << name;
+        EXPECT_EQ(play({0}, ClosingEnd), std::string("FileManager: File: ") + c.named + ".* not found");
+        EXPECT_EQ(ptc::headless::presentedFrames(), 0);
+        ptc::headless::reset();
+        recording->clearCalls();
+    }
+}
+
 struct StartFailure {
     const char* name;
     std::string leftOut;   // file not written
