@@ -278,8 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrongUse{"UntilMissing", {"--out", "f", "demo", "--until"}, "", 2, "--until wants"},
         WrongUse{"TwoDemoFolders", {"--out", "f", "demo", "other"}, "", 2, "only one demo folder"},
         WrongUse{"NoDemoFolder", {"--out", "f", "missing"}, "", 1, "cannot enter missing"},
-        WrongUse{"PictureMissing", {"--out", "f", "demo"}, "logo.tga", 1, "FileManager: File: logo.* not found"},
-        WrongUse{"MusicMissing", {"--out", "f", "demo"}, "mod_song.it", 1, "Can't load music"}),
+        WrongUse{"PictureMissing", {"--out", "f", "demo"}, "logo.tga", 1,
+                 "heron-capture: the intro stopped in demo: FileManager: File: logo.* not found\n"},
+        WrongUse{"MusicMissing", {"--out", "f", "demo"}, "mod_song.it", 1, "the intro stopped in demo: Can't load music"}),
     [](const ::testing::TestParamInfo<WrongUse>& param) { return std::string(param.param.name); });
 
 } // namespace

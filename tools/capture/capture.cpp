@@ -219,7 +219,7 @@ Result run(const Options& options)
     result.frames = frameCount;
     result.soundFrames = soundFrames;
     if (!runError.empty())
-        return failed(runError);
+        return failed("the intro stopped in " + options.demoFolder + ": " + runError);
     if (!sinkError.empty())
         return failed(sinkError);
     if (!framesFinished)
