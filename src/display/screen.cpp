@@ -24,15 +24,22 @@ Screen::Screen() : console(std::make_unique<ptc::Console>()), palette(std::make_
 
 Screen::~Screen()
 {
-    if (savedPixels) {
-        backBuffer.pixels = savedPixels;
-        savedPixels = nullptr;
-    }
+    restoreOwnPixels();
     console->close();
     palette.reset();
     surface.reset();
     console.reset();
     // backBuffer goes last, with its own storage.
+}
+
+// The back buffer gets its own storage back from the surface, so that it
+// releases that and never the surface memory.
+void Screen::restoreOwnPixels()
+{
+    if (savedPixels) {
+        backBuffer.pixels = savedPixels;
+        savedPixels = nullptr;
+    }
 }
 
 void Screen::open(ScreenMode mode)
@@ -79,10 +86,7 @@ void Screen::openIndexedFallback(const ScreenMode& mode)
 {
     // Whatever the first attempt left behind is undone before starting over.
     surface.reset();
-    if (savedPixels) {
-        backBuffer.pixels = savedPixels;
-        savedPixels = nullptr;
-    }
+    restoreOwnPixels();
     if (mode.flags & ScreenMode::FlagWindowed)
         console->option(WindowedOption);
     backBuffer.create(mode.width, mode.height, ARGB8888);

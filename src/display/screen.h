@@ -84,6 +84,7 @@ private:
     void openDirect(const ScreenMode& mode);
     void openIndexedFallback(const ScreenMode& mode);
     void convertToBlocks();
+    void restoreOwnPixels();
 };
 
 } // namespace Heron
