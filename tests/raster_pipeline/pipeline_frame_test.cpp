@@ -175,15 +175,16 @@ TEST_P(PipelineFrame, WithoutEdgeClippingNothingIsDrawnOutsideTheFrame)
     resetRenderState();
 }
 
-TEST_P(PipelineFrame, AQuadPastTheViewportFillsItsClipRectangleButTheLastRowAndColumn)
+// The paths that fill polygons.
+class PipelineFill : public PipelineFrame {};
+
+TEST_P(PipelineFill, AQuadPastTheViewportFillsItsClipRectangleButTheLastRowAndColumn)
 {
     // The edge stages cut at clipRight - 1 and clipBottom - 1, and the
     // fillers draw up to but not including a far edge: the last column and
     // row of the clip rectangle stay untouched, every other pixel is drawn,
     // and cutting spans to the frame takes nothing away from that.
     const PathCase& c = GetParam();
-    if (c.caps[0] == CapWireframe)
-        GTEST_SKIP() << "lines do not fill";
     struct Viewport {
         float x, y, w, h;
     };
@@ -251,14 +252,12 @@ TEST_P(PipelineFrame, AQuadPastTheViewportFillsItsClipRectangleButTheLastRowAndC
     }
 }
 
-TEST_P(PipelineFrame, WithoutEdgeClippingAPolygonOnTheFrameEdgesFillsTheWholeFrame)
+TEST_P(PipelineFill, WithoutEdgeClippingAPolygonOnTheFrameEdgesFillsTheWholeFrame)
 {
     // Corners half a pixel above and left of the frame and on its far right
     // and bottom edges: by the rounding rules that covers every pixel and no
     // pixel outside, so it is drawn whole although no edge stage runs.
     const PathCase& c = GetParam();
-    if (c.caps[0] == CapWireframe)
-        GTEST_SKIP() << "lines do not fill";
     for (int frameCode : {ARGB8888, RGB565}) {
         bind(frameCode);
         if (c.textureCode != 0) {
@@ -303,6 +302,8 @@ TEST_P(PipelineFrame, WithoutEdgeClippingAPolygonOnTheFrameEdgesFillsTheWholeFra
     }
 }
 
+// The filled paths first: PipelineFill runs on those.
+constexpr size_t filledPathCount = 5;
 const PathCase pathCases[] = {
     {"solid", {CapSolid}, PrimTriangles, 0, 0},
     {"solid depth quads", {CapSolid, CapDepth, CapDepthPair}, PrimQuads, 0, 0},
@@ -314,14 +315,17 @@ const PathCase pathCases[] = {
     {"wireframe lines", {CapWireframe, CapDepth, CapDepthPair}, PrimLines, 0, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(RasterPaths, PipelineFrame, ::testing::ValuesIn(pathCases),
-                         [](const ::testing::TestParamInfo<PathCase>& param) {
-                             std::string name = param.param.name;
-                             for (char& ch : name)
-                                 if (ch == ' ')
-                                     ch = '_';
-                             return name;
-                         });
+std::string caseName(const ::testing::TestParamInfo<PathCase>& param)
+{
+    std::string name = param.param.name;
+    for (char& ch : name)
+        if (ch == ' ')
+            ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(RasterPaths, PipelineFrame, ::testing::ValuesIn(pathCases), caseName);
+INSTANTIATE_TEST_SUITE_P(RasterPaths, PipelineFill, ::testing::ValuesIn(pathCases, pathCases + filledPathCount), caseName);
 
 } // namespace
 } // namespace Heron
