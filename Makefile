@@ -33,7 +33,10 @@ test-asan: build-asan
 
 test: test-normal test-asan
 
+# A fresh folder each time, so a picture that changed its format never
+# leaves an old file of the same base name for the lookup to find.
 assets: build
+	rm -rf $(BUILD)/demo
 	$(BUILD)/tools/assets/heron-assets $(BUILD)/demo
 
 run: assets
