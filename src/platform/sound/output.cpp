@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -170,7 +171,13 @@ std::unique_ptr<Output> openDeviceOutput(int device, uint32_t rate, Mixer& mixer
 
 std::unique_ptr<Output> openSilentOutput(uint32_t rate, Mixer& mixer)
 {
-    return std::make_unique<SilentOutput>(rate, mixer);
+    // A device that cannot be had is reported as such (no output), never as
+    // an error of another kind: the system may refuse a thread or memory.
+    try {
+        return std::make_unique<SilentOutput>(rate, mixer);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 } // namespace Heron::Platform::Sound
