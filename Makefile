@@ -44,7 +44,7 @@ run: assets
 	else echo "The intro program is not built yet; the demo assets are in $(BUILD)/demo."; fi
 
 bench: build
-	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/bench/*/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
