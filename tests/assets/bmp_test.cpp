@@ -12,7 +12,7 @@ using Heron::Bitmap;
 
 namespace {
 
-struct BmpSpec {
+struct BmpFixture {
     uint16_t bits = 8;
     int32_t width = 1;
     int32_t height = 1;
@@ -22,7 +22,7 @@ struct BmpSpec {
     Bytes pixels;
 };
 
-Bytes bmpFile(const BmpSpec& s)
+Bytes bmpFile(const BmpFixture& s)
 {
     const uint32_t offBits = 14 + 40 + 4 * s.paletteEntries;
     Bytes b = {'B', 'M'};
@@ -58,7 +58,7 @@ Bytes pixelsOf(const Bitmap& bitmap)
 
 TEST(AssetsBmp, RawRowsAreStoredBottomUpWithPaddingToFourBytes)
 {
-    BmpSpec rgb;
+    BmpFixture rgb;
     rgb.bits = 24;
     rgb.width = 3;
     rgb.height = 2;
@@ -92,13 +92,13 @@ TEST(AssetsBmp, PaletteDepthsGiveOneIndexBytePerPixel)
         {"8 bits, 3 wide", 8, 3, {7, 8, 9, 0xFF}, {7, 8, 9}},
     };
     for (const auto& c : cases) {
-        BmpSpec spec;
-        spec.bits = c.bits;
-        spec.width = c.width;
-        spec.paletteEntries = 1u << c.bits;
-        spec.pixels = c.stored;
+        BmpFixture fixture;
+        fixture.bits = c.bits;
+        fixture.width = c.width;
+        fixture.paletteEntries = 1u << c.bits;
+        fixture.pixels = c.stored;
         Bitmap bitmap;
-        loadBmp(bmpFile(spec), bitmap);
+        loadBmp(bmpFile(fixture), bitmap);
         EXPECT_EQ(bitmap.format.code, Heron::Indexed8Pal24) << c.what;
         EXPECT_EQ(pixelsOf(bitmap), c.indices) << c.what;
         EXPECT_EQ(Bytes(bitmap.palette + 3, bitmap.palette + 6), (Bytes{1, 2, 3})) << c.what;
@@ -107,19 +107,19 @@ TEST(AssetsBmp, PaletteDepthsGiveOneIndexBytePerPixel)
 
 TEST(AssetsBmp, PaletteSizeFollowsColoursUsedAndKeepsAtMost256Entries)
 {
-    BmpSpec spec;
-    spec.paletteEntries = 16;
-    spec.clrUsed = 16;
-    spec.pixels = {15, 0, 0, 0};
+    BmpFixture fixture;
+    fixture.paletteEntries = 16;
+    fixture.clrUsed = 16;
+    fixture.pixels = {15, 0, 0, 0};
     Bitmap bitmap;
-    loadBmp(bmpFile(spec), bitmap);
+    loadBmp(bmpFile(fixture), bitmap);
     EXPECT_EQ(Bytes(bitmap.palette + 45, bitmap.palette + 48), (Bytes{15, 16, 17}));
     EXPECT_EQ(Bytes(bitmap.palette + 48, bitmap.palette + 51), (Bytes{0, 0, 0}));
 
-    spec.paletteEntries = 300;
-    spec.clrUsed = 300;
-    spec.pixels = {255, 0, 0, 0};
-    loadBmp(bmpFile(spec), bitmap);
+    fixture.paletteEntries = 300;
+    fixture.clrUsed = 300;
+    fixture.pixels = {255, 0, 0, 0};
+    loadBmp(bmpFile(fixture), bitmap);
     EXPECT_EQ(bitmap.pixels[0], 255);
     EXPECT_EQ(Bytes(bitmap.palette + 765, bitmap.palette + 768), (Bytes{255, 0, 1}));
 }
@@ -134,16 +134,16 @@ struct RunLengthCase {
 // The pixels of a run-length picture with a 16-entry palette.
 Bytes runLengthPixels(uint16_t bits, int32_t width, int32_t height, const Bytes& data)
 {
-    BmpSpec spec;
-    spec.bits = bits;
-    spec.width = width;
-    spec.height = height;
-    spec.compression = bits == 4 ? 2 : 1;
-    spec.paletteEntries = 16;
-    spec.clrUsed = 16;
-    spec.pixels = data;
+    BmpFixture fixture;
+    fixture.bits = bits;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.compression = bits == 4 ? 2 : 1;
+    fixture.paletteEntries = 16;
+    fixture.clrUsed = 16;
+    fixture.pixels = data;
     Bitmap bitmap;
-    loadBmp(bmpFile(spec), bitmap);
+    loadBmp(bmpFile(fixture), bitmap);
     return pixelsOf(bitmap);
 }
 
@@ -213,11 +213,11 @@ TEST(AssetsBmp, TheShortInfoHeaderHasSixteenBitFieldsAndThreeBytePaletteEntries)
 TEST(AssetsBmp, DamagedFilesThrowTheirMessages)
 {
     const std::string bad = "BMP: Bad file data format: ";
-    auto with = [](BmpSpec spec, auto change) {
-        change(spec);
-        return bmpFile(spec);
+    auto with = [](BmpFixture fixture, auto change) {
+        change(fixture);
+        return bmpFile(fixture);
     };
-    BmpSpec base;
+    BmpFixture base;
     base.paletteEntries = 2;
     base.clrUsed = 2;
     base.pixels = {0, 0, 0, 0};
@@ -243,43 +243,43 @@ TEST(AssetsBmp, DamagedFilesThrowTheirMessages)
         {"108-byte info header", patched(14, 108), bad + "BMP::(info)Header::check()"},
         {"12-byte info header", patched(14, 12), bad + "BMP::(info)Header::check()"},
         {"two planes", patched(26, 2), bad + "BMP::(info)Header::check()"},
-        {"16 bits", with(base, [](BmpSpec& s) { s.bits = 16; }), bad + "BMP::(info)Header::check()"},
-        {"32 bits", with(base, [](BmpSpec& s) { s.bits = 32; }), bad + "BMP::(info)Header::check()"},
-        {"compression 3", with(base, [](BmpSpec& s) { s.compression = 3; }),
+        {"16 bits", with(base, [](BmpFixture& s) { s.bits = 16; }), bad + "BMP::(info)Header::check()"},
+        {"32 bits", with(base, [](BmpFixture& s) { s.bits = 32; }), bad + "BMP::(info)Header::check()"},
+        {"compression 3", with(base, [](BmpFixture& s) { s.compression = 3; }),
          bad + "BMP::(info)Header::check()"},
-        {"negative width", with(base, [](BmpSpec& s) { s.width = -1; }),
+        {"negative width", with(base, [](BmpFixture& s) { s.width = -1; }),
          bad + "BMP::(info)Header::check()"},
-        {"top-down run-length", with(base, [](BmpSpec& s) { s.height = -1, s.compression = 1; }),
+        {"top-down run-length", with(base, [](BmpFixture& s) { s.height = -1, s.compression = 1; }),
          bad + "BMP::(info)Header::check()"},
-        {"1 bit, compression 1", with(base, [](BmpSpec& s) { s.bits = 1, s.compression = 1; }),
+        {"1 bit, compression 1", with(base, [](BmpFixture& s) { s.bits = 1, s.compression = 1; }),
          bad + "BMP::load1(): Compression type not supported"},
-        {"4 bits, compression 1", with(base, [](BmpSpec& s) { s.bits = 4, s.compression = 1; }),
+        {"4 bits, compression 1", with(base, [](BmpFixture& s) { s.bits = 4, s.compression = 1; }),
          bad + "BMP::load4(): Compression type not supported"},
-        {"8 bits, compression 2", with(base, [](BmpSpec& s) { s.compression = 2; }),
+        {"8 bits, compression 2", with(base, [](BmpFixture& s) { s.compression = 2; }),
          bad + "BMP::load8(): Compression type not supported"},
-        {"24 bits, compression 1", with(base, [](BmpSpec& s) { s.bits = 24, s.compression = 1; }),
+        {"24 bits, compression 1", with(base, [](BmpFixture& s) { s.bits = 24, s.compression = 1; }),
          bad + "BMP::load24(): Compression type not supported"},
         // The compression is named even when no pixel data follows.
         {"4 bits, compression 1, no pixel data",
-         with(base, [](BmpSpec& s) { s.bits = 4, s.compression = 1, s.pixels = {}; }),
+         with(base, [](BmpFixture& s) { s.bits = 4, s.compression = 1, s.pixels = {}; }),
          bad + "BMP::load4(): Compression type not supported"},
         {"8 bits, compression 2, headers only",
-         with(base, [](BmpSpec& s) { s.compression = 2, s.paletteEntries = 0, s.pixels = {}; }),
+         with(base, [](BmpFixture& s) { s.compression = 2, s.paletteEntries = 0, s.pixels = {}; }),
          bad + "BMP::load8(): Compression type not supported"},
         {"24 bits, compression 2, 1000 x 1000, no pixel data",
-         with(base, [](BmpSpec& s) { s.bits = 24, s.compression = 2, s.width = s.height = 1000, s.pixels = {}; }),
+         with(base, [](BmpFixture& s) { s.bits = 24, s.compression = 2, s.width = s.height = 1000, s.pixels = {}; }),
          bad + "BMP::load24(): Compression type not supported"},
         {"run-length data cut short",
-         with(base, [](BmpSpec& s) { s.width = 4, s.height = 2, s.compression = 1, s.pixels = {3, 7}; }),
+         with(base, [](BmpFixture& s) { s.width = 4, s.height = 2, s.compression = 1, s.pixels = {3, 7}; }),
          "Error reading"},
         {"palette cut short", cutPalette, "Error reading"},
-        {"raw rows cut short", with(base, [](BmpSpec& s) { s.height = 5; }),
+        {"raw rows cut short", with(base, [](BmpFixture& s) { s.height = 5; }),
          bad + "BMP::load(): picture data larger than the file"},
         {"pixel data offset past the end", offsetPastEnd,
          bad + "BMP::load(): picture data larger than the file"},
-        {"above the size limit", with(base, [](BmpSpec& s) { s.width = 40000; }),
+        {"above the size limit", with(base, [](BmpFixture& s) { s.width = 40000; }),
          "BMP: BMP::load(): 40000 x 1 -> Too big"},
-        {"height of -2^31", with(base, [](BmpSpec& s) { s.height = INT32_MIN; }),
+        {"height of -2^31", with(base, [](BmpFixture& s) { s.height = INT32_MIN; }),
          "BMP: BMP::load(): 1 x 2147483648 -> Too big"},
     };
     for (const auto& c : cases) {
@@ -291,14 +291,14 @@ TEST(AssetsBmp, DamagedFilesThrowTheirMessages)
 TEST(AssetsBmp, PicturesWithoutPixelsDecodeEmpty)
 {
     for (uint16_t bits : {1, 4, 8, 24}) {
-        BmpSpec spec;
-        spec.bits = bits;
-        spec.width = 0;
-        spec.height = 2;
-        spec.paletteEntries = bits == 24 ? 0 : 2;
-        spec.clrUsed = spec.paletteEntries;
+        BmpFixture fixture;
+        fixture.bits = bits;
+        fixture.width = 0;
+        fixture.height = 2;
+        fixture.paletteEntries = bits == 24 ? 0 : 2;
+        fixture.clrUsed = fixture.paletteEntries;
         Bitmap bitmap;
-        loadBmp(bmpFile(spec), bitmap);
+        loadBmp(bmpFile(fixture), bitmap);
         EXPECT_EQ(bitmap.width, 0u) << bits;
         EXPECT_EQ(bitmap.height, 2u) << bits;
     }
@@ -306,15 +306,15 @@ TEST(AssetsBmp, PicturesWithoutPixelsDecodeEmpty)
 
 TEST(AssetsBmp, AFailedCompressionCheckLeavesTheNewBitmapWithItsPaletteButUnnamed)
 {
-    BmpSpec spec;
-    spec.bits = 4;
-    spec.width = 3;
-    spec.height = 2;
-    spec.compression = 1;
-    spec.paletteEntries = 16;
-    spec.pixels = {0, 1};
+    BmpFixture fixture;
+    fixture.bits = 4;
+    fixture.width = 3;
+    fixture.height = 2;
+    fixture.compression = 1;
+    fixture.paletteEntries = 16;
+    fixture.pixels = {0, 1};
     Bitmap bitmap;
-    EXPECT_NE(thrownMessage([&] { loadBmp(bmpFile(spec), bitmap); }), "<no exception>");
+    EXPECT_NE(thrownMessage([&] { loadBmp(bmpFile(fixture), bitmap); }), "<no exception>");
     EXPECT_EQ(bitmap.width, 3u);
     EXPECT_EQ(bitmap.height, 2u);
     EXPECT_EQ(bitmap.format.code, Heron::Indexed8Pal24);
