@@ -2,13 +2,13 @@
 // PNG outputs, --info, --help and the failures.
 #include "imagemagick_support.h"
 #include "test_support.h"
+#include "tool_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <png.h>
 
 #include <string>
-#include <sys/wait.h>
 
 using namespace assets_test;
 
@@ -16,26 +16,11 @@ namespace {
 
 const std::string tool = std::string(HERON_BINARY_DIR) + "/tools/picture/heron-picture";
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = ToolResult;
 
 Result runTool(const std::string& arguments, const ScratchDir& dir)
 {
-    const std::string errFile = dir.file("stderr.txt");
-    Result result;
-    std::string command = quoted(tool) + " " + arguments + " 2>" + quoted(errFile);
-    std::FILE* pipe = popen(command.c_str(), "r");
-    char chunk[512];
-    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-        result.out.append(chunk, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes err = readFile(errFile);
-    result.err.assign(err.begin(), err.end());
-    return result;
+    return runProgram(tool, arguments, dir);
 }
 
 // A 2 x 2 top-to-bottom 32-bit TGA with four different alphas.
