@@ -280,7 +280,6 @@ Image bata(int w, int h, int frame) {
             if (p.a > 0) c.img.blend(x, y, p, p.a * 0.45f);
         }
     }
-    text(c, 8, 8, frame == 1 ? "bata 1" : "bata 2", 1, Pale);
     return c.img;
 }
 
