@@ -4,6 +4,7 @@
 // SDL2 blitters (colour-keyed blit, scaled blit). The plain per-pixel path
 // runs too, to show what the vector forms gain. After the runs a summary
 // prints every ratio against its target (ours / peer; below 1 is faster).
+#include "fastest_times.h"
 #include "pixels/bitmap.h"
 #include "pixels/blit_spans.h"
 #include "pixels/tables.h"
@@ -253,24 +254,8 @@ void OddScale_SDL_BlitScaled(benchmark::State& s) { sdlScaled(s, images().odd); 
 
 // --- The summary: each of our figures over its peer's, with the target.
 
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public FastestTimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // The fastest repetition: on a shared machine the others measure
-        // the neighbours too.
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            const auto known = times.find(name);
-            if (known == times.end() || time < known->second)
-                times[name] = time;
-        }
-    }
-
     void printSummary() const
     {
         struct Pair {
@@ -322,8 +307,6 @@ public:
         }
     }
 
-private:
-    std::map<std::string, double> times;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // limit), whole-frame polygons through the solid and textured fillers, and
 // antialiased lines. After the runs a summary prints each figure over its
 // reference, fastest repetition of each.
+#include "fastest_times.h"
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
 #include "raster/lines.h"
@@ -209,22 +210,8 @@ void Lines_Random(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * 256);
 }
 
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public FastestTimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            const auto known = times.find(name);
-            if (known == times.end() || time < known->second)
-                times[name] = time;
-        }
-    }
-
     void printSummary() const
     {
         const std::pair<const char*, const char*> pairs[] = {
@@ -245,8 +232,6 @@ public:
         }
     }
 
-private:
-    std::map<std::string, double> times;
 };
 
 } // namespace
