@@ -165,7 +165,16 @@ ItSample lead() {
         for (int h = 1; h <= harmonics; ++h) {
             const double step = TwoPi * voice.frequency * h / Rate, level = voice.level / std::pow(h, 0.75);
             const double offset = h * 0.37 + voice.frequency * 0.001;
-            for (size_t i = 0; i < v.size(); ++i) v[i] += std::sin(step * double(i) + offset) * level;
+            // The harmonic as a point turning by `step` a sample: one
+            // rotation instead of a sine per sample.
+            const double turnCos = std::cos(step), turnSin = std::sin(step);
+            double c = std::cos(offset), s = std::sin(offset);
+            for (size_t i = 0; i < v.size(); ++i) {
+                v[i] += s * level;
+                const double next = c * turnCos - s * turnSin;
+                s = s * turnCos + c * turnSin;
+                c = next;
+            }
         }
     }
     double low = 0;
