@@ -224,6 +224,24 @@ TEST_F(DemoMusic, EveryCreditChangeIsAStrongBeat) {
         EXPECT_EQ(crashes, 1) << t;
         EXPECT_EQ(chordTones, 3) << t;
     }
+
+    // And heard so: the rise in level from the 60 ms before a credit change
+    // to the 60 ms after it is at least a decibel above that of the typical
+    // beat of the credits.
+    auto level = [&](double ms) {
+        double sum = 0;
+        const size_t first = size_t(ms * Rate / 1000), frames = size_t(Rate) * 60 / 1000;
+        for (size_t i = 2 * first; i < 2 * (first + frames); ++i) sum += double(played->sound[i]) * played->sound[i];
+        return 10 * std::log10(sum / double(frames));
+    };
+    auto attack = [&](double ms) { return level(ms) - level(ms - 60); };
+    std::vector<double> others;
+    for (int r = song->beatRow; r < song->breakRow - Song::RowsPerBeat; r += Song::RowsPerBeat)
+        if (std::find(song->creditBarRows.begin() + 1, song->creditBarRows.end(), r) == song->creditBarRows.end())
+            others.push_back(attack(played->rowMs[size_t(r)]));
+    std::sort(others.begin(), others.end());
+    const double typical = others[others.size() / 2];
+    for (double t : changes) EXPECT_GT(attack(t), typical + 1.0) << "the credit change at " << t << " is heard as a weak beat";
 }
 
 TEST_F(DemoMusic, TheDriveIsBrightAndWide) {

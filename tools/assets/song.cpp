@@ -148,7 +148,17 @@ public:
     void eighthBass(int barRow, int rows, const Chord& c) {
         for (int k = 0; k < rows; k += 2) {
             int root = c.bass + ((k % 8 == 6) ? 12 : 0);
-            note(barRow + k, Bass, root, SBass, k == 0 ? 60 : (k % 4 == 0) ? 50 : 38);
+            note(barRow + k, Bass, root, SBass, k == 0 ? 64 : (k % 4 == 0) ? 46 : 36);
+        }
+    }
+
+    // The last eighth before a downbeat held back: hats, shaker, bass and
+    // arpeggio stop at `row` and stay silent for two rows, so that what
+    // comes next lands.
+    void breath(int row) {
+        for (int channel : {HatLeft, HatRight, Shake, Bass, Arp}) {
+            cut(row, channel);
+            cell(row + 1, channel) = ItCell{};
         }
     }
 
@@ -193,7 +203,7 @@ Song composeSong() {
     m.initialSpeed = 6;
     m.initialTempo = 120;
     m.globalVolume = 128;
-    m.mixVolume = 80;
+    m.mixVolume = 74;
     m.message = "Music for the HERON engine's intro.\nEvery sample synthesized and every note placed by heron-assets.";
     m.samples = {Synth::kick(), Synth::clap(), Synth::closedHat(), Synth::openHat(), Synth::shaker(), Synth::bass(),
                  Synth::lead(), Synth::pad(), Synth::pluck(), Synth::crash(), Synth::riser()};
@@ -224,7 +234,8 @@ Song composeSong() {
     // The credits, 120 beats a minute from 10 s: a bar of four beats under
     // the first credit, then a bar of six beats (three seconds) for each of
     // the next five, so that every change of credit is a downbeat with a
-    // crash and a new chord. The last bar runs on into a six-row fill (to
+    // crash, a new chord and the loudest kick and bass, after an eighth held
+    // back. The last bar runs on into a six-row fill (to
     // 27.7 s) and the break under the title: four rows stretched by their
     // speeds to 31 ticks (to 28.342 s).
     const int creditBars = 5, creditBarRows = 24, fillRows = 6, breakRows = 4;
@@ -242,8 +253,9 @@ Song composeSong() {
         w.arpeggio(r, Am, 1, 22);
         w.eighthBass(r, bar, Am);
         w.hats(r, bar, 26, 0);
-        w.kicks(r, 4, 58);
-        w.claps(r, 4, 54);
+        w.kicks(r, 4, 48);
+        w.claps(r, 4, 48);
+        w.breath(r + bar - 2);
 
         const Chord chords[creditBars] = {Fmaj, Cmaj, Gmaj, Am, Fmaj};
         // From 21 s, the lead's first hint, an octave down and quiet.
@@ -253,15 +265,22 @@ Song composeSong() {
             r = song.beatRow + bar + b * creditBarRows;
             song.creditBarRows.push_back(r);
             const Chord& c = chords[b];
-            w.note(r, Fx, C5, SCrash, b % 2 == 0 ? 48 : 42);
+            w.note(r, Fx, C5, SCrash, 60);
             w.padChord(r, c, 34);
             w.padVolume(r + 12, 30);
             w.arpeggio(r, c, 1, b < 2 ? 22 : 26, creditBarRows);
             w.eighthBass(r, creditBarRows, c);
             w.hats(r, creditBarRows, 28, b >= 2 ? 22 : 0);
-            w.kicks(r, 6, 58);
-            w.claps(r, 6, 54);
+            w.kicks(r, 6, 48);
+            w.claps(r, 6, 48);
             w.melody(r, hints[b], 34, -12);
+            if (hints[b].empty()) {
+                // Before the tune comes in, a short stab of the lead on the
+                // chord's top note marks the change, echoed to both sides.
+                w.note(r, Lead, c.tones[2] + 12, SLead, 46);
+                w.cut(r + 2, Lead);
+            }
+            if (b + 1 < creditBars) w.breath(r + creditBarRows - 2);
         }
         // The fill on G: the claps gather, the kick stops, a riser that
         // peaks where the drive begins.
