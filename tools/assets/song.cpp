@@ -148,7 +148,7 @@ public:
     void eighthBass(int barRow, int rows, const Chord& c) {
         for (int k = 0; k < rows; k += 2) {
             int root = c.bass + ((k % 8 == 6) ? 12 : 0);
-            note(barRow + k, Bass, root, SBass, k == 0 ? 64 : (k % 4 == 0) ? 46 : 36);
+            note(barRow + k, Bass, root, SBass, k == 0 ? 56 : (k % 4 == 0) ? 46 : 36);
         }
     }
 
@@ -203,7 +203,7 @@ Song composeSong() {
     m.initialSpeed = 6;
     m.initialTempo = 120;
     m.globalVolume = 128;
-    m.mixVolume = 74;
+    m.mixVolume = 80;
     m.message = "Music for the HERON engine's intro.\nEvery sample synthesized and every note placed by heron-assets.";
     m.samples = {Synth::kick(), Synth::clap(), Synth::closedHat(), Synth::openHat(), Synth::shaker(), Synth::bass(),
                  Synth::lead(), Synth::pad(), Synth::pluck(), Synth::crash(), Synth::riser()};
@@ -277,7 +277,7 @@ Song composeSong() {
             if (hints[b].empty()) {
                 // Before the tune comes in, a short stab of the lead on the
                 // chord's top note marks the change, echoed to both sides.
-                w.note(r, Lead, c.tones[2] + 12, SLead, 46);
+                w.note(r, Lead, c.tones[2] + 12, SLead, 40);
                 w.cut(r + 2, Lead);
             }
             if (b + 1 < creditBars) w.breath(r + creditBarRows - 2);
