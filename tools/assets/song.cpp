@@ -153,13 +153,14 @@ public:
     }
 
     // The last eighth before a downbeat held back: hats, shaker, bass and
-    // arpeggio stop at `row` and stay silent for two rows, so that what
-    // comes next lands.
+    // arpeggio stop at `row` and stay silent for two rows, and the pad dips,
+    // so that what comes next lands.
     void breath(int row) {
         for (int channel : {HatLeft, HatRight, Shake, Bass, Arp}) {
             cut(row, channel);
             cell(row + 1, channel) = ItCell{};
         }
+        padVolume(row, 14);
     }
 
     // The tracker's echo: every note, cut and volume of `from` repeated
