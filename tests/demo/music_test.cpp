@@ -454,6 +454,9 @@ TEST(DemoModuleWriter, PacesRowsOntoTheirTargetTimes) {
     EXPECT_THROW(paceRows(wrong, 1, targets), std::invalid_argument);
     targets.pop_back();
     EXPECT_THROW(paceRows(m, 1, targets), std::invalid_argument);
+
+    // Bytes that are no module cannot be timed.
+    EXPECT_THROW(playedRowTimesMs(Bytes(64, 0x55), m), std::runtime_error);
 }
 
 TEST(DemoModuleWriter, RefusesWhatTheFormatCannotHold) {
