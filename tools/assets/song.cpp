@@ -380,8 +380,8 @@ Song composeSong() {
     const int tailRows = 4;
     // The fade over the last bar from its third row: the square of the rows
     // left, so that the last quarter second is all but silent.
-    auto fade = [bar](int volume, int row) {
-        const int left = 2 * bar - row, rows = bar - 2; // 14 down to 1
+    auto fade = [](int volume, int row) {
+        const int left = 2 * Song::RowsPerBar - row, rows = Song::RowsPerBar - 2; // 14 down to 1
         return volume * left * left / (rows * rows);
     };
     song.endRow = w.pattern(2 * bar + tailRows);
