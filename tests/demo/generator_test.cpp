@@ -226,13 +226,13 @@ TEST_F(DemoGenerator, SceneLoadsWithTexturesForEveryRasterPath) {
     for (const char* w : wanted) EXPECT_TRUE(paths.count(w)) << w;
 }
 
-TEST_F(DemoGenerator, PictureRunCurveShowsEveryKeyToTheBeat) {
+TEST_F(DemoGenerator, PictureRunCurveShowsEveryKeyOnARowOfTheDrive) {
     Heron::FileManager assets;
     Heron::Curve curve;
     assets.loadCurves(path("efectos").c_str(), curve);
     Song song = composeSong();
-    std::set<int> beatTimes;
-    for (size_t r = song.driveRow; r < size_t(song.endRow); r += 2) beatTimes.insert(int(std::lround(song.rowTimesMs[r])));
+    std::set<int> rowTimes;
+    for (size_t r = song.driveRow; r < size_t(song.endRow); ++r) rowTimes.insert(int(std::lround(song.rowTimesMs[r])));
 
     std::map<int, const char*> pictures;
     for (const PictureKey& k : pictureKeys()) pictures[k.value] = k.picture;
@@ -250,7 +250,7 @@ TEST_F(DemoGenerator, PictureRunCurveShowsEveryKeyToTheBeat) {
         }
         if (k != previous && previous >= 0) {
             ++changes;
-            EXPECT_TRUE(beatTimes.count(t)) << "a picture changes off the beat at " << t;
+            EXPECT_TRUE(rowTimes.count(t)) << "a picture changes off the rows at " << t;
         }
         previous = k;
     }

@@ -1,5 +1,6 @@
 #include "demo.h"
 
+#include "module_player.h"
 #include "picture_writers.h"
 #include "pictures.h"
 #include "scene_content.h"
@@ -7,6 +8,7 @@
 #include "song.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -49,18 +51,24 @@ Image keyed(Image img) {
     return img;
 }
 
-// The picture run of the curve, eighth note by eighth note, one bar a line:
-// a letter names a picture, '-' holds the one before, '.' shows white.
+// The picture run of the curve, one bar of the drive a line, sixteenth by
+// sixteenth: a letter names a picture, '-' holds the one before, '.' shows
+// white for that sixteenth. The heron flaps (a b), the balloon rises (o O),
+// the figure waves (1 2 3); the crashes of bars 1, 5 and 9 open on ELITE or
+// JOY, the fills at the ends of bars 4, 8 and 12 flip faster and end on a
+// white flash with the open hat, bar 13 builds and the title returns on the
+// climax of bar 14.
 const char* const pictureRun[] = {
-    "E-------", "a-b-a-b-", "G---.-G-", "o---O---", "1-2-3-2-", "E-E-.-E.", "a-b-a-ba",
-    "G-----.-", "o-O-o-O-", "1-2-3-1-", "E-.-G-.-", "a-b-o-O-", "1-2-3---", "G-.-T---",
+    "E-------a---b---", "a---b---a---b-a-", "o-------O-------", "1---2---1-2-3-2.", "J-------a-b-a-b-",
+    "o---O---o---O---", "1-2-3-2-1-2-3-2-", "E---J---abababa.", "E-------o---O---", "a-b-a-b-1-2-3-2-",
+    "J---.J--o-O-o-O-", "1-2-3-2-1232123.", "E---J---oOoO123.", "T---------------",
 };
 
 int keyFor(char c) {
     switch (c) {
     case 'a': return 0;
     case 'b': return 1;
-    case 'G': return 10;
+    case 'J': return 10;
     case 'E': return 20;
     case 'o': return 30;
     case 'O': return 31;
@@ -72,16 +80,18 @@ int keyFor(char c) {
     }
 }
 
-std::vector<CurveKey> curveKeys(const Song& song) {
+// One key where the picture changes, at the time libopenmpt starts that row.
+std::vector<CurveKey> curveKeys(const Song& song, const std::vector<double>& playedRowMs) {
     std::vector<CurveKey> keys;
     int bar = 0;
     for (const char* line : pictureRun) {
-        for (int eighth = 0; eighth < 8; ++eighth) {
-            if (line[eighth] == '-') continue;
-            int row = song.driveRow + bar * Song::RowsPerBar + eighth * 2;
-            int value = keyFor(line[eighth]);
+        if (std::strlen(line) != size_t(Song::RowsPerBar)) throw std::logic_error("a picture-run bar of the wrong length");
+        for (int sixteenth = 0; sixteenth < Song::RowsPerBar; ++sixteenth) {
+            if (line[sixteenth] == '-') continue;
+            int row = song.driveRow + bar * Song::RowsPerBar + sixteenth;
+            int value = keyFor(line[sixteenth]);
             if (!keys.empty() && keys.back().value == value) continue;
-            keys.push_back({int(std::lround(song.rowTimesMs[row])), value});
+            keys.push_back({int(std::lround(playedRowMs.at(size_t(row)))), value});
         }
         ++bar;
     }
@@ -131,10 +141,12 @@ std::vector<DemoFile> buildDemo() {
     add("grass.tga", "64x64 keyed texture, TGA 16-bit, top-down", TgaWriter::trueColor(keyed(grassTexture(64)), 16, tga(TopDown, false)));
 
     Song song = composeSong();
-    std::string curve = writeStepCurve("pictures of the picture run, one key where the picture changes", curveKeys(song));
+    Bytes music = writeImpulseTracker(song.module);
+    std::string curve = writeStepCurve("pictures of the picture run, one key where the picture changes",
+                                       curveKeys(song, playedRowTimesMs(music, song.module)));
     add("efectos.tcv", "step curve over the picture run", Bytes(curve.begin(), curve.end()));
     add("escenita.tsc", "the 3D scene", writeScene(demoScene()));
-    add("mod_song.it", "Impulse Tracker module", writeImpulseTracker(song.module));
+    add("mod_song.it", "Impulse Tracker module", std::move(music));
     return files;
 }
 

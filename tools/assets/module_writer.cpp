@@ -1,5 +1,7 @@
 #include "module_writer.h"
 
+#include <cstdlib>
+#include <cmath>
 #include <stdexcept>
 
 namespace Demo {
@@ -140,10 +142,15 @@ Bytes writeImpulseTracker(const ItModule& m) {
     return out.bytes;
 }
 
-std::vector<double> rowStartTimesMs(const ItModule& m) {
-    std::vector<double> times;
+int samplesPerTick(int tempo, int rate) { return int(int64_t(rate) * 5 / (int64_t(tempo) * 2)); }
+
+namespace {
+
+// Calls `visit(cell row, speed after its commands, tempo after them)` for
+// every row in play order.
+template <class Visit>
+void forEachRow(const ItModule& m, Visit visit) {
     int speed = m.initialSpeed, tempo = m.initialTempo;
-    double t = 0;
     for (int o : m.orders) {
         const ItPattern& p = m.patterns[o];
         for (int row = 0; row < p.rows; ++row) {
@@ -153,12 +160,63 @@ std::vector<double> rowStartTimesMs(const ItModule& m) {
                 if (c.command == 'A' && c.parameter > 0) speed = c.parameter;
                 if (c.command == 'T' && c.parameter >= 0x20) tempo = c.parameter;
             }
-            times.push_back(t);
-            t += speed * 2500.0 / tempo;
+            visit(o, row, speed, tempo);
         }
     }
-    times.push_back(t);
+}
+
+} // namespace
+
+std::vector<double> rowStartTimesMs(const ItModule& m, int rate) {
+    std::vector<double> times;
+    int64_t samples = 0;
+    forEachRow(m, [&](int, int, int speed, int tempo) {
+        times.push_back(samples * 1000.0 / rate);
+        samples += int64_t(speed) * samplesPerTick(tempo, rate);
+    });
+    times.push_back(samples * 1000.0 / rate);
     return times;
+}
+
+void paceRows(ItModule& m, int channel, const std::vector<double>& targetsMs, int rate) {
+    check(channel >= 0 && channel < m.channels, "pacing channel");
+    size_t rows = 0;
+    for (int o : m.orders) rows += size_t(m.patterns[o].rows);
+    check(targetsMs.size() == rows + 1, "one target time per row and the end");
+    // Patterns played twice would need two tempos in one cell.
+    std::vector<int> seen(m.patterns.size(), 0);
+    for (int o : m.orders) check(++seen[o] == 1, "a paced pattern plays once");
+
+    for (int o : m.orders)
+        for (int row = 0; row < m.patterns[o].rows; ++row)
+            for (int ch = 0; ch < m.channels; ++ch) {
+                ItCell& c = m.patterns[o].at(row, ch, m.channels);
+                if (c.command != 'T') continue;
+                check(ch == channel, "a tempo command outside the pacing channel");
+                c.command = 0;
+                c.parameter = 0;
+            }
+    const int64_t slack = rate / 2000; // half a millisecond
+    int64_t samples = 0;
+    int tempo = m.initialTempo;
+    size_t index = 0;
+    forEachRow(m, [&](int o, int row, int speed, int) {
+        const int64_t target = std::llround(targetsMs[index + 1] * rate / 1000.0);
+        auto error = [&](int t) { return std::llabs(samples + int64_t(speed) * samplesPerTick(t, rate) - target); };
+        if (error(tempo) > slack) {
+            int best = tempo;
+            for (int t = 32; t <= 255; ++t)
+                if (error(t) < error(best)) best = t;
+            if (best != tempo) {
+                ItCell& c = m.patterns[o].at(row, channel, m.channels);
+                c.command = 'T';
+                c.parameter = uint8_t(best);
+                tempo = best;
+            }
+        }
+        samples += int64_t(speed) * samplesPerTick(tempo, rate);
+        ++index;
+    });
 }
 
 } // namespace Demo

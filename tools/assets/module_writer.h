@@ -56,9 +56,25 @@ struct ItModule {
 // hold (too many rows, channels, samples; notes out of range).
 Bytes writeImpulseTracker(const ItModule& module);
 
+// The output rate the intro mixes the music at.
+constexpr int PlayerRate = 44100;
+
+// A tick as the player counts it: 2.5 / tempo seconds, rounded down to whole
+// output samples at `rate`.
+int samplesPerTick(int tempo, int rate = PlayerRate);
+
 // Start time in milliseconds of every row in play order (orders, then rows),
 // following the speed (A) and tempo (T) commands, plus the end time as a last
-// element. One tick lasts 2.5 / tempo seconds.
-std::vector<double> rowStartTimesMs(const ItModule& module);
+// element. Ticks last whole samples at `rate` (samplesPerTick).
+std::vector<double> rowStartTimesMs(const ItModule& module, int rate = PlayerRate);
+
+// Sets the tempo of every row so that the rows start where `targetsMs` says
+// (one time per row in play order, then the end), as close as whole-sample
+// ticks allow (about half a millisecond): a tempo command goes into `channel`
+// wherever the tempo changes, replacing the tempo commands it held; the
+// speeds stay as they are. A row keeps the tempo before it while that lands
+// within half a millisecond.
+// Throws std::invalid_argument when the targets do not fit the rows.
+void paceRows(ItModule& module, int channel, const std::vector<double>& targetsMs, int rate = PlayerRate);
 
 } // namespace Demo

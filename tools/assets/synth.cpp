@@ -53,16 +53,18 @@ std::vector<double> buffer(double seconds) { return std::vector<double>(size_t(s
 } // namespace
 
 ItSample kick() {
-    auto v = buffer(0.42);
+    auto v = buffer(0.36);
     double phase = 0;
     Noise noise(11);
+    Svf click;
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate;
-        double f = 44 + 120 * std::exp(-t * 28);
+        double f = 48 + 130 * std::exp(-t * 30);
         phase += TwoPi * f / Rate;
-        double body = std::sin(phase) * std::exp(-t * 6.5);
-        double click = noise.next() * std::exp(-t * 900) * 0.5;
-        v[i] = std::tanh(1.8 * (body + click));
+        // A tight body, and a bright click that cuts through the mix.
+        double body = std::sin(phase) * std::exp(-t * 9.5);
+        double snap = click.high(noise.next(), 2500, 0.9) * std::exp(-t * 260) * 0.55;
+        v[i] = std::tanh(1.6 * body) + snap;
     }
     return finish("Kick", v, 44100, 64);
 }
@@ -70,7 +72,7 @@ ItSample kick() {
 ItSample clap() {
     auto v = buffer(0.38);
     Noise noise(23);
-    Svf hp;
+    Svf hp, hp2;
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate;
         // Three quick hand claps, then the room.
@@ -80,8 +82,9 @@ ItSample clap() {
             if (tk >= 0) env = std::max(env, std::exp(-tk * 160));
         }
         env = std::max(env, 0.55 * std::exp(-std::max(0.0, t - 0.022) * 13) * (t >= 0.022 ? 1 : 0));
-        double n = hp.high(noise.next(), 900, 0.7);
-        double tone = std::sin(TwoPi * 190 * t) * std::exp(-t * 30) * 0.6;
+        // Noise from about 1.2 kHz up: the crack of the hands.
+        double n = hp2.high(hp.high(noise.next(), 1200, 0.7), 1200, 1.0);
+        double tone = std::sin(TwoPi * 190 * t) * std::exp(-t * 30) * 0.35;
         v[i] = n * env + tone;
     }
     return finish("Clap", v, 44100, 56);
@@ -98,7 +101,7 @@ static std::vector<double> hat(double seconds, double decay, uint32_t seed) {
         const double f[] = {317, 428, 571, 743, 1013, 1307};
         for (double fk : f) metal += std::sin(TwoPi * fk * 7.3 * t) > 0 ? 1 : -1;
         double x = noise.next() * 0.7 + metal * 0.06;
-        x = b.high(a.high(x, 7000, 0.8), 7000, 0.8);
+        x = b.high(a.high(x, 2800, 0.8), 3600, 0.9);
         v[i] = x * std::exp(-t * decay);
     }
     return v;
@@ -106,6 +109,25 @@ static std::vector<double> hat(double seconds, double decay, uint32_t seed) {
 
 ItSample closedHat() { return finish("Closed hat", hat(0.08, 55, 37), 44100, 40); }
 ItSample openHat() { return finish("Open hat", hat(0.42, 9, 41), 44100, 36); }
+
+ItSample shaker() {
+    // Noise in a band around 4 kHz, swelling in over 6 ms: the bright grain
+    // that fills the sixteenths between the hats.
+    auto v = buffer(0.12);
+    Noise noise(43);
+    double low = 0, band = 0;
+    const double f = 2 * std::sin(3.141592653589793 * 4200 / Rate);
+    for (size_t i = 0; i < v.size(); ++i) {
+        double t = i / Rate;
+        double in = noise.next();
+        low += f * band;
+        double high = in - low - 0.9 * band;
+        band += f * high;
+        double env = std::min(1.0, t / 0.006) * std::exp(-t * 38);
+        v[i] = band * env;
+    }
+    return finish("Shaker", v, 44100, 40);
+}
 
 ItSample bass() {
     const double f = C5 / 4; // recorded two octaves down
@@ -129,20 +151,39 @@ ItSample bass() {
 }
 
 ItSample lead() {
-    auto v = buffer(1.1);
-    double low = 0, p1 = 0, p2 = 0, p3 = 0;
+    // Two voices a few cents apart and a quieter one an octave up, each built
+    // from its harmonics up to 15 kHz so that nothing folds back, the upper
+    // ones stronger than a saw's: bright and reedy, with a gentle low-pass
+    // that closes a little after the attack.
+    auto v = buffer(1.6);
+    struct Voice {
+        double frequency, level;
+    };
+    const Voice voices[] = {{C5, 0.5}, {C5 * 1.0046, 0.5}, {C5 * 2.0017, 0.3}};
+    for (const Voice& voice : voices) {
+        const int harmonics = int(15000 / voice.frequency);
+        for (int h = 1; h <= harmonics; ++h) {
+            const double step = TwoPi * voice.frequency * h / Rate, level = voice.level / std::pow(h, 0.75);
+            const double offset = h * 0.37 + voice.frequency * 0.001;
+            // The harmonic as a point turning by `step` a sample: one
+            // rotation instead of a sine per sample.
+            const double turnCos = std::cos(step), turnSin = std::sin(step);
+            double c = std::cos(offset), s = std::sin(offset);
+            for (size_t i = 0; i < v.size(); ++i) {
+                v[i] += s * level;
+                const double next = c * turnCos - s * turnSin;
+                s = s * turnCos + c * turnSin;
+                c = next;
+            }
+        }
+    }
+    double low = 0;
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate;
-        p1 += C5 / Rate;
-        p2 += C5 * 1.0059 / Rate;
-        p3 += C5 * 0.5 / Rate;
-        auto saw = [](double p) { return 2 * (p - std::floor(p)) - 1; };
-        double sq = (p3 - std::floor(p3)) < 0.5 ? 1 : -1;
-        double x = 0.45 * saw(p1) + 0.45 * saw(p2) + 0.2 * sq;
-        double cutoff = 1400 + 3800 * std::exp(-t * 6);
+        double cutoff = 6000 + 6000 * std::exp(-t * 5);
         double k = 1 - std::exp(-TwoPi * cutoff / Rate);
-        low += (x - low) * k;
-        double env = std::min(1.0, t / 0.006) * (0.35 + 0.65 * std::exp(-t * 3.2)) * std::exp(-t * 0.8);
+        low += (v[i] - low) * k;
+        double env = std::min(1.0, t / 0.006) * (0.45 + 0.55 * std::exp(-t * 3.0)) * std::exp(-t * 0.7);
         v[i] = low * env;
     }
     return finish("Lead", v, 44100, 52);
@@ -174,7 +215,7 @@ ItSample pluck() {
     auto v = buffer(0.7);
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate, x = 0;
-        for (int h = 1; h <= 8; ++h) x += std::sin(TwoPi * C5 * h * t) / h * std::exp(-t * (5 + 3.5 * h));
+        for (int h = 1; h <= 16; ++h) x += std::sin(TwoPi * C5 * h * t + h * 0.5) / (0.6 + 0.4 * h) * std::exp(-t * (6 + 2.2 * h));
         v[i] = x * std::min(1.0, t / 0.002);
     }
     return finish("Pluck", v, 44100, 44);

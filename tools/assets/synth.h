@@ -14,6 +14,7 @@ ItSample kick();
 ItSample clap();
 ItSample closedHat();
 ItSample openHat();
+ItSample shaker();
 ItSample bass();  // recorded two octaves down, tuned to play C-5 at C-5
 ItSample lead();
 ItSample pad();   // looped after a soft attack
