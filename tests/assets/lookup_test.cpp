@@ -138,6 +138,20 @@ TEST(AssetsLookup, AFoundPathTooLongForTheStreamIsReportedNotCut)
               std::string("FileManager: File: " + deep + "/logo.tga could not be opened").substr(0, 255));
 }
 
+TEST(AssetsLookup, APictureCutShortNamesItsFile)
+{
+    ScratchDir dir("lookup");
+    // 2 x 2 run-length true colour, top to bottom: one packet of two pixels,
+    // then the file ends.
+    Bytes cut = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20};
+    append(cut, {0x81, 1, 2, 3});
+    dir.write("kolibri.tga", cut);
+    FileManager files;
+    Bitmap bitmap;
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((dir.prefix() + "kolibri").c_str(), bitmap); }),
+              "TGA: Error reading: " + dir.prefix() + "kolibri.tga");
+}
+
 TEST(AssetsLookup, DecoderFailuresPassThroughUnchanged)
 {
     ScratchDir dir("lookup");
