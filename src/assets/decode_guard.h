@@ -6,8 +6,8 @@
 
 #include "assets/stream.h"
 #include "foundation/exception.h"
+#include "foundation/memory_guard.h"
 
-#include <new>
 #include <string>
 
 namespace Heron {
@@ -16,14 +16,12 @@ template <class Decode>
 void decodeNamingTheFile(Exception::Category category, Stream& stream, Decode&& decode)
 {
     try {
-        decode();
+        failingAsNotEnoughMemory(category, decode);
     } catch (const Exception& failure) {
         if (!isReadError(failure))
             throw;
         const std::string detail = std::string("Error reading: ") + stream.name;
         throw Exception(category, Exception::Code::None, detail.c_str());
-    } catch (const std::bad_alloc&) {
-        throw Exception(category, Exception::Code::NotEnoughMemory);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "assets/stream.h"
 #include "foundation/exception.h"
+#include "foundation/memory_guard.h"
 #include "scene/text_scanner.h"
 
 #include <cctype>
@@ -226,9 +227,11 @@ void TCV::load(Stream& stream, Curve& curve)
     if (holdsMoreThan(stream, MaxCurveBytes))
         tooBig(stream);
     try {
-        TextScanner scanner(stream);
-        readHeader(scanner, curve);
-        readKeys(scanner, curve);
+        failingAsNotEnoughMemory(Exception::Category::TCV, [&] {
+            TextScanner scanner(stream);
+            readHeader(scanner, curve);
+            readKeys(scanner, curve);
+        });
         curve.updateTimeRange();
     } catch (const Exception& e) {
         curve.updateTimeRange();

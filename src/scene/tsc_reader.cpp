@@ -15,6 +15,7 @@
 #include "assets/file_manager.h"
 #include "assets/stream.h"
 #include "foundation/exception.h"
+#include "foundation/memory_guard.h"
 #include "scene/scene.h"
 
 #include <cstring>
@@ -462,8 +463,12 @@ void Reader::attach(SceneNode* node, int32_t depth)
 
 void TSC::load(Stream& stream, Scene& scene, FileManager& assets)
 {
-    Reader reader(stream, scene, assets);
-    reader.run();
+    // Every count in the file has been checked against the file's size, but
+    // a large file can still describe more than the heap will give.
+    failingAsNotEnoughMemory(Exception::Category::TSC, [&] {
+        Reader reader(stream, scene, assets);
+        reader.run();
+    });
 }
 
 } // namespace Heron

@@ -152,6 +152,49 @@ TEST(AssetsLookup, APictureCutShortNamesItsFile)
               "TGA: Error reading: " + dir.prefix() + "kolibri.tga");
 }
 
+TEST(AssetsLookup, PicturesShareOneBudgetCheckedBeforeDecoding)
+{
+    EXPECT_EQ(FileManager().pictureBudget, uint64_t(512) << 20);
+
+    // 1 x 1 pictures count 4 bytes each, whatever their format.
+    ScratchDir dir("lookup");
+    dir.write("one.tga", tinyTga());
+    dir.write("two.bmp", tinyBmp());
+    dir.write("three.pcx", tinyPcx());
+    FileManager files;
+    files.pictureBudget = 8;
+    Bitmap first, second, third;
+    files.loadPicture((dir.prefix() + "one").c_str(), first);
+    files.loadPicture((dir.prefix() + "two").c_str(), second);
+    EXPECT_EQ(files.pictureBytes, 8u);
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((dir.prefix() + "three").c_str(), third); }),
+              "FileManager: " + dir.prefix() + "three.pcx (decoded pictures over 8 bytes) -> Too big");
+    EXPECT_EQ(third.pixels, nullptr) << "refused before anything was allocated";
+    EXPECT_EQ(files.pictureBytes, 8u);
+
+    // 512 MiB hold four of the largest pictures (128 MiB each once
+    // converted), not five; the file is run-length and a mere 1 MiB.
+    Bytes largest = tgaHeader(10, 8192, 4096, 32, 0x20);
+    for (int packet = 0; packet < 8192 * 4096 / 128; ++packet)
+        append(largest, {0xFF, 1, 2, 3, 4});
+    dir.write("large.tga", largest);
+    FileManager demo;
+    demo.pictureBytes = uint64_t(3 * 128) << 20; // three of them loaded already
+    {
+        Bitmap fourth;
+        demo.loadPicture((dir.prefix() + "large").c_str(), fourth);
+        EXPECT_EQ(fourth.width, 8192u);
+    }
+    Bitmap fifth;
+    EXPECT_EQ(thrownMessage([&] { demo.loadPicture((dir.prefix() + "large").c_str(), fifth); }),
+              "FileManager: " + dir.prefix() + "large.tga (decoded pictures over 512 MiB) -> Too big");
+
+    // A picture beyond the decoder's own limit keeps the decoder's message.
+    dir.write("huge.tga", tgaHeader(2, 65535, 65535, 24));
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((dir.prefix() + "huge").c_str(), third); }),
+              "TGA: TGA::load(): 65535 x 65535 -> Too big");
+}
+
 TEST(AssetsLookup, DecoderFailuresPassThroughUnchanged)
 {
     ScratchDir dir("lookup");

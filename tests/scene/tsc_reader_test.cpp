@@ -402,6 +402,18 @@ TEST_F(SceneReader, MapSlotsEndAtTwelve)
     EXPECT_EQ(scene.materialCount, 1);
 }
 
+TEST_F(SceneReader, TexturesCountAgainstThePictureBudget)
+{
+    writePicture("wood");
+    writePicture("leaves");
+    SceneFile file;
+    MaterialRecord m;
+    m.maps = {{1, 3, "wood"}, {1, 8, "leaves"}};
+    file.materials({m});
+    files.pictureBudget = 20; // one 2 x 2 picture: 16 bytes
+    EXPECT_EQ(load(file), "FileManager: " + folder + "/leaves.tga (decoded pictures over 20 bytes) -> Too big");
+}
+
 TEST_F(SceneReader, MissingPicturesFailThroughTheLookup)
 {
     SceneFile file;
