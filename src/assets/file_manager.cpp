@@ -91,6 +91,18 @@ void openForReading(FileStream& stream, const std::string& path)
                Exception::Code::FileNotOpened);
 }
 
+// Opens a found asset. Positions travel through the streams' 32-bit seek and
+// tell, so a file that ends beyond them (2 GiB or more) could be read only in
+// part, and every reader would misjudge its size: it is refused here.
+void openAsset(FileStream& stream, const std::string& path)
+{
+    openForReading(stream, path);
+    if (stream.seek(0, 2) == 0 && stream.tell() < 0)
+        fail(Exception::Code::TooBig, path + " (2 GiB or more)");
+    if (stream.seek(0, 0) != 0)
+        fail(Exception::Code::ReadError, path);
+}
+
 // The checksum needs the standard table; fill it if nobody has yet (entry
 // 128 of the reflected table is the polynomial itself).
 void ensureCrcTable()
@@ -155,7 +167,7 @@ void FileManager::loadPicture(const char* name, Bitmap& bitmap)
     failingAsNotEnoughMemory(Category, [&] {
         const Found found = locate(name, pictureExtensions, std::size(pictureExtensions));
         FileStream file;
-        openForReading(file, found.path);
+        openAsset(file, found.path);
         chargePicture(file, found.kind, found.path);
         switch (found.kind) {
         case 0: BMP::load(file, bitmap); break;
@@ -179,7 +191,7 @@ void FileManager::loadScene(const char* name, Scene& scene)
     failingAsNotEnoughMemory(Category, [&] {
         const Found found = locate(name, sceneExtensions, std::size(sceneExtensions));
         FileStream file;
-        openForReading(file, found.path);
+        openAsset(file, found.path);
         TSC::load(file, scene, *this);
     });
 }
@@ -189,7 +201,7 @@ void FileManager::loadCurves(const char* name, Curve& curve)
     failingAsNotEnoughMemory(Category, [&] {
         const Found found = locate(name, curveExtensions, std::size(curveExtensions));
         FileStream file;
-        openForReading(file, found.path);
+        openAsset(file, found.path);
         TCV::load(file, curve);
     });
 }

@@ -195,6 +195,29 @@ TEST(AssetsLookup, PicturesShareOneBudgetCheckedBeforeDecoding)
               "TGA: TGA::load(): 65535 x 65535 -> Too big");
 }
 
+TEST(AssetsLookup, AssetsOfTwoGibibytesOrMoreAreRefusedWhole)
+{
+    // The streams' positions are 32 bits: such a file cannot be read as it
+    // is. Sparse files here, with headers that would otherwise decode.
+    ScratchDir dir("lookup");
+    FileManager files;
+    for (const char* name : {"big.tga", "big.tsc", "big.tcv"}) {
+        dir.write(name, tinyTga());
+        std::filesystem::resize_file(dir.file(name), uint64_t(1) << 31);
+    }
+    Bitmap bitmap;
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((dir.prefix() + "big").c_str(), bitmap); }),
+              "FileManager: " + dir.prefix() + "big.tga (2 GiB or more) -> Too big");
+    Heron::Curve curve;
+    EXPECT_EQ(thrownMessage([&] { files.loadCurves((dir.prefix() + "big").c_str(), curve); }),
+              "FileManager: " + dir.prefix() + "big.tcv (2 GiB or more) -> Too big");
+    // The lookup fails before any scene is touched.
+    alignas(std::max_align_t) unsigned char sceneStandIn[64] = {};
+    Heron::Scene& scene = *reinterpret_cast<Heron::Scene*>(sceneStandIn);
+    EXPECT_EQ(thrownMessage([&] { files.loadScene((dir.prefix() + "big").c_str(), scene); }),
+              "FileManager: " + dir.prefix() + "big.tsc (2 GiB or more) -> Too big");
+}
+
 TEST(AssetsLookup, DecoderFailuresPassThroughUnchanged)
 {
     ScratchDir dir("lookup");

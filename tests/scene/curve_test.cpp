@@ -401,13 +401,14 @@ TEST(CurveFile, FilesOverSixtyFourMebibytesAreRefusedBeforeReading)
 
 TEST(CurveFile, AHugeFileOnDiskIsRefusedByItsSize)
 {
-    // 2 GiB of nothing (a sparse file): refused before a byte is read.
+    // Just under 2 GiB of nothing (a sparse file): refused before a byte is
+    // read. (From 2 GiB on the lookup refuses it, for any reader.)
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("heron-curve-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "huge.tcv").string();
     std::ofstream(path, std::ios::binary) << "dim 1\n";
-    std::filesystem::resize_file(path, uint64_t(1) << 31);
+    std::filesystem::resize_file(path, (uint64_t(1) << 31) - 1);
     Curve curve;
     FileManager files;
     std::string message;
