@@ -1,5 +1,6 @@
 #include "assets/bmp.h"
 
+#include "assets/decode_guard.h"
 #include "assets/little_endian.h"
 #include "assets/picture_limits.h"
 #include "assets/stream.h"
@@ -239,7 +240,9 @@ void InfoHeader::check() const
         fail("BMP::(info)Header::check()");
 }
 
-void load(Stream& stream, Bitmap& bitmap)
+namespace {
+
+void decode(Stream& stream, Bitmap& bitmap)
 {
     const int32_t start = stream.tell();
     const Headers h = readHeaders(stream);
@@ -287,6 +290,13 @@ void load(Stream& stream, Bitmap& bitmap)
     default: fail("BMP::load(Stream&, Bitmap&)");
     }
     bitmap.setName(stream.name);
+}
+
+} // namespace
+
+void load(Stream& stream, Bitmap& bitmap)
+{
+    decodeNamingTheFile(Category, stream, [&] { decode(stream, bitmap); });
 }
 
 PictureInfo inspect(Stream& stream)

@@ -3,8 +3,10 @@
 #include "assets/bmp.h"
 #include "assets/little_endian.h"
 #include "assets/pcx.h"
+#include "assets/picture_limits.h"
 #include "assets/tga.h"
 #include "foundation/exception.h"
+#include "foundation/memory_guard.h"
 #include "pixels/tables.h"
 #include "platform/system/directory.h"
 #include "scene/readers.h"
@@ -89,6 +91,18 @@ void openForReading(FileStream& stream, const std::string& path)
                Exception::Code::FileNotOpened);
 }
 
+// Opens a found asset. Positions travel through the streams' 32-bit seek and
+// tell, so a file that ends beyond them (2 GiB or more) could be read only in
+// part, and every reader would misjudge its size: it is refused here.
+void openAsset(FileStream& stream, const std::string& path)
+{
+    openForReading(stream, path);
+    if (stream.seek(0, 2) == 0 && stream.tell() < 0)
+        fail(Exception::Code::TooBig, path + " (2 GiB or more)");
+    if (stream.seek(0, 0) != 0)
+        fail(Exception::Code::ReadError, path);
+}
+
 // The checksum needs the standard table; fill it if nobody has yet (entry
 // 128 of the reflected table is the polynomial itself).
 void ensureCrcTable()
@@ -123,37 +137,73 @@ FileManager::~FileManager()
 
 // ---------------------------------------------------------------- lookup
 
+void FileManager::chargePicture(FileStream& file, size_t kind, const std::string& path)
+{
+    // The header announces the size. A header the decoder refuses, or a
+    // picture beyond its size limit, is left to the decoder to report.
+    PictureInfo info;
+    try {
+        info = kind == 0 ? BMP::inspect(file) : kind == 1 ? PCX::inspect(file) : TGA::inspect(file);
+    } catch (const Exception&) {
+        info = PictureInfo();
+    }
+    if (file.seek(0, 0) != 0)
+        fail(Exception::Code::ReadError, path);
+    const uint64_t pixels = uint64_t(info.width) * info.height;
+    if (info.width > MaxPictureSide || info.height > MaxPictureSide || pixels > MaxPicturePixels)
+        return;
+    const uint64_t bytes = pixels * 4;
+    if (bytes > pictureBudget || pictureBytes > pictureBudget - bytes) {
+        const bool mebibytes = pictureBudget % (uint64_t(1) << 20) == 0;
+        const std::string budget = mebibytes ? std::to_string(pictureBudget >> 20) + " MiB"
+                                             : std::to_string(pictureBudget) + " bytes";
+        fail(Exception::Code::TooBig, path + " (decoded pictures over " + budget + ")");
+    }
+    pictureBytes += bytes;
+}
+
 void FileManager::loadPicture(const char* name, Bitmap& bitmap)
 {
-    const Found found = locate(name, pictureExtensions, std::size(pictureExtensions));
-    FileStream file;
-    openForReading(file, found.path);
-    switch (found.kind) {
-    case 0: BMP::load(file, bitmap); break;
-    case 1: PCX::load(file, bitmap); break;
-    default: TGA::load(file, bitmap); break;
-    }
+    failingAsNotEnoughMemory(Category, [&] {
+        const Found found = locate(name, pictureExtensions, std::size(pictureExtensions));
+        FileStream file;
+        openAsset(file, found.path);
+        chargePicture(file, found.kind, found.path);
+        switch (found.kind) {
+        case 0: BMP::load(file, bitmap); break;
+        case 1: PCX::load(file, bitmap); break;
+        default: TGA::load(file, bitmap); break;
+        }
+    });
 }
 
 std::string FileManager::locatePicture(const char* name)
 {
-    return locate(name, pictureExtensions, std::size(pictureExtensions)).path;
+    std::string path;
+    failingAsNotEnoughMemory(Category, [&] {
+        path = locate(name, pictureExtensions, std::size(pictureExtensions)).path;
+    });
+    return path;
 }
 
 void FileManager::loadScene(const char* name, Scene& scene)
 {
-    const Found found = locate(name, sceneExtensions, std::size(sceneExtensions));
-    FileStream file;
-    openForReading(file, found.path);
-    TSC::load(file, scene, *this);
+    failingAsNotEnoughMemory(Category, [&] {
+        const Found found = locate(name, sceneExtensions, std::size(sceneExtensions));
+        FileStream file;
+        openAsset(file, found.path);
+        TSC::load(file, scene, *this);
+    });
 }
 
 void FileManager::loadCurves(const char* name, Curve& curve)
 {
-    const Found found = locate(name, curveExtensions, std::size(curveExtensions));
-    FileStream file;
-    openForReading(file, found.path);
-    TCV::load(file, curve);
+    failingAsNotEnoughMemory(Category, [&] {
+        const Found found = locate(name, curveExtensions, std::size(curveExtensions));
+        FileStream file;
+        openAsset(file, found.path);
+        TCV::load(file, curve);
+    });
 }
 
 // ---------------------------------------------------------------- archive

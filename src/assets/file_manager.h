@@ -47,9 +47,19 @@ public:
     FileManager(const FileManager&) = delete;
     FileManager& operator=(const FileManager&) = delete;
 
+    // Decoded pictures and textures take at most this much, all together;
+    // the demo needs about 20 MB.
+    static constexpr uint64_t DefaultPictureBudget = uint64_t(512) << 20;
+
     // Asset lookup: the first file named `name` with any extension (matched
     // without regard to case) whose extension the operation accepts. A
     // requested extension is ignored.
+    //
+    // Each picture is counted against `pictureBudget` at 4 bytes a pixel
+    // (the working format the intro converts it to) before it is decoded:
+    // one that would take `pictureBytes` past the budget fails with
+    // Exception(FileManager, TooBig) naming its file. The count only grows:
+    // it is the sum of every picture this FileManager has loaded.
     void loadPicture(const char* name, Bitmap& bitmap); // .BMP, .PCX, .TGA
     void loadScene(const char* name, Scene& scene);     // .TSC
     void loadCurves(const char* name, Curve& curve);    // .TCV
@@ -73,6 +83,9 @@ public:
     // checksum, header); in every case the file is closed.
     void close();
 
+    uint64_t pictureBudget = DefaultPictureBudget;
+    uint64_t pictureBytes = 0;
+
     bool isOpen = false;
     List directory;
     bool writing = false;
@@ -82,6 +95,9 @@ public:
 private:
     std::string archivePath;
 
+    // Counts the picture open in `file` (decoded by `kind`) against the
+    // budget; leaves the stream at its start.
+    void chargePicture(FileStream& file, size_t kind, const std::string& path);
     void requireOpen(bool forWriting) const;
     const Entry* findEntry(const std::vector<Entry>& all, const char* name) const;
     void finishArchive();

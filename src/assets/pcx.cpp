@@ -1,5 +1,6 @@
 #include "assets/pcx.h"
 
+#include "assets/decode_guard.h"
 #include "assets/little_endian.h"
 #include "assets/picture_limits.h"
 #include "assets/stream.h"
@@ -140,7 +141,9 @@ void Header::check() const
         throw Exception(Category, Exception::Code::BadFileFormat, "PCX::Header::check()");
 }
 
-void load(Stream& stream, Bitmap& bitmap)
+namespace {
+
+void decode(Stream& stream, Bitmap& bitmap)
 {
     Header h;
     h.read(stream);
@@ -163,6 +166,13 @@ void load(Stream& stream, Bitmap& bitmap)
             load1(stream, h, bitmap);
     }
     bitmap.setName(stream.name);
+}
+
+} // namespace
+
+void load(Stream& stream, Bitmap& bitmap)
+{
+    decodeNamingTheFile(Category, stream, [&] { decode(stream, bitmap); });
 }
 
 PictureInfo inspect(Stream& stream)

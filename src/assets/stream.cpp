@@ -11,9 +11,18 @@
 
 namespace Heron {
 
+namespace {
+constexpr char ReadErrorText[] = "Error reading";
+}
+
 void throwReadError()
 {
-    throw Exception(Exception::Category::None, Exception::Code::None, "Error reading");
+    throw Exception(Exception::Category::None, Exception::Code::None, ReadErrorText);
+}
+
+bool isReadError(const Exception& failure)
+{
+    return failure.category == 0 && failure.code == 0 && failure.detail == ReadErrorText;
 }
 
 uint32_t bytesLeft(Stream& stream)

@@ -37,8 +37,12 @@ public:
     char name[NameSize] = {};
 };
 
+class Exception;
+
 // The exception readByte throws at the end of the data.
 [[noreturn]] void throwReadError();
+// Whether `failure` is that exception.
+bool isReadError(const Exception& failure);
 
 // Bytes between the current position and the end of the stream, found with
 // seek and tell; 0 when the stream cannot tell.

@@ -1,5 +1,6 @@
 #include "assets/tga.h"
 
+#include "assets/decode_guard.h"
 #include "assets/little_endian.h"
 #include "assets/picture_limits.h"
 #include "assets/stream.h"
@@ -173,7 +174,9 @@ void Header::check() const
         fail("TGA::Header::check()");
 }
 
-void load(Stream& stream, Bitmap& bitmap)
+namespace {
+
+void decode(Stream& stream, Bitmap& bitmap)
 {
     Header h;
     h.read(stream);
@@ -220,6 +223,13 @@ void load(Stream& stream, Bitmap& bitmap)
     }
     readPixels(stream, h, bitmap, bpp);
     bitmap.setName(stream.name);
+}
+
+} // namespace
+
+void load(Stream& stream, Bitmap& bitmap)
+{
+    decodeNamingTheFile(Category, stream, [&] { decode(stream, bitmap); });
 }
 
 PictureInfo inspect(Stream& stream)

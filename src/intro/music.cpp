@@ -1,7 +1,10 @@
 #include "intro/music.h"
 
 #include "foundation/exception.h"
+#include "platform/sound/sound.h"
 #include "platform/sound/sound_library.h"
+
+#include <cstdio>
 
 namespace Heron {
 
@@ -48,8 +51,12 @@ void Music::start(void* window)
         fail("Can't initialize digital sound system");
     BASS_Start();
     handle = BASS_MusicLoad(0, "mod_song.it", 0, 0, LoadRamp);
-    if (handle == 0)
+    if (handle == 0) {
+        // The box keeps its one sentence; the reason goes to stderr.
+        std::fprintf(stderr, "Can't load music: %s\n", Platform::Sound::lastLoadFailure().c_str());
+        std::fflush(stderr);
         fail("Can't load music");
+    }
     if (!BASS_MusicPlayEx(handle, 0, PlayLoop, PlayReset))
         fail("Can't play music");
 }

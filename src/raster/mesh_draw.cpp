@@ -45,7 +45,8 @@ void submitLine(const RenderDriver& d, const Vector3& a, const Vector3& b)
 
 class MeshDrawing {
 public:
-    MeshDrawing(Mesh& mesh_, const RenderDriver& driver_) : mesh(mesh_), d(driver_) {}
+    MeshDrawing(Mesh& mesh_, SceneNode& root_, const RenderDriver& driver_)
+        : mesh(mesh_), root(root_), d(driver_) {}
 
     void draw(uint32_t mode);
 
@@ -68,6 +69,7 @@ private:
     void drawBoundingOctahedron();
 
     Mesh& mesh;
+    SceneNode& root;
     const RenderDriver& d;
 };
 
@@ -250,7 +252,6 @@ void MeshDrawing::drawOverlays()
 
 void MeshDrawing::draw(uint32_t mode)
 {
-    SceneNode& root = *mesh.root();
     d.matrixMode(MatrixModelView);
     d.loadIdentity();
     d.multMatrix(&root.transform);
@@ -296,19 +297,24 @@ void MeshDrawing::draw(uint32_t mode)
 
 void Mesh::draw(Screen& screen)
 {
+    if (visible)
+        draw(screen, *root());
+}
+
+void Mesh::draw(Screen& screen, SceneNode& top)
+{
     if (!visible)
         return;
     // The material comes from the root Scene; a mesh outside a Scene, or
     // one whose material number the Scene does not have, binds nothing and
     // draws only its overlays.
     uint32_t mode = 0;
-    SceneNode* top = root();
-    if (top->kind == KindScene) {
-        Scene& scene = static_cast<Scene&>(*top);
+    if (top.kind == KindScene) {
+        Scene& scene = static_cast<Scene&>(top);
         if (materialIndex >= 0 && materialIndex < scene.materialCount && scene.materials)
             mode = scene.materials[materialIndex].bind(screen);
     }
-    MeshDrawing(*this, screen.renderDriver).draw(mode);
+    MeshDrawing(*this, top, screen.renderDriver).draw(mode);
 }
 
 } // namespace Heron

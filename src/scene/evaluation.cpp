@@ -104,16 +104,19 @@ void Scene::drawNodes(SceneNode* first, int time)
         return;
     const int32_t frame = frameAt(frameRate, time);
     const SceneNode* listParent = first->parent;
+    // Every node of the walk shares the root of `first`: found once here,
+    // not per mesh, which would climb a deep hierarchy again for each level.
+    SceneNode& top = *first->root();
     SceneNode* node = first;
     while (node != nullptr) {
         // A node before its children, its children before its next sibling;
         // cameras draw nothing.
         if (node->kind == KindMesh) {
-            static_cast<Mesh*>(node)->draw(*screen);
+            static_cast<Mesh*>(node)->draw(*screen, top);
         } else if (node->kind == KindAnimatedMesh) {
             auto* mesh = static_cast<AnimatedMesh*>(node);
             mesh->update(frame);
-            mesh->draw(*screen);
+            mesh->draw(*screen, top);
         }
         node = node->firstChild != nullptr ? node->firstChild : afterSubtree(node, listParent);
     }

@@ -31,11 +31,15 @@ void SceneNode::addSibling(SceneNode* n)
     tail->next = n;
 }
 
+uint64_t SceneNode::rootSteps = 0;
+
 SceneNode* SceneNode::root()
 {
     SceneNode* node = this;
-    while (node->parent)
+    while (node->parent) {
         node = node->parent;
+        ++rootSteps;
+    }
     return node;
 }
 

@@ -47,7 +47,12 @@ public:
     void addChild(SceneNode* n);
     // n becomes the last node of the sibling list this node is in.
     void addSibling(SceneNode* n);
+    // The topmost node, found by following `parent`: one step per level, so
+    // callers that visit many nodes of one tree look it up once.
     SceneNode* root();
+    // Parent links root() has followed since the program started (for tests
+    // and profiling: a frame's traversal must not grow it with depth).
+    static uint64_t rootSteps;
 
     // Builds the world-space bounds of this node, its descendants and its
     // following siblings for `frame`, merging each into `parent`: children
@@ -105,6 +110,9 @@ public:
     // Draws the mesh with its root Scene's material through the Screen's
     // render driver, then the enabled debug overlays.
     void draw(Screen& screen);
+    // The same with the mesh's root already found (the frame traversal
+    // looks it up once for all of its meshes).
+    void draw(Screen& screen, SceneNode& root);
 
     uint32_t vertexCount = 0;
     uint32_t texVertexCount = 0;

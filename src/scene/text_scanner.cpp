@@ -16,27 +16,43 @@ bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 } // namespace
 
+bool TextScanner::refill()
+{
+    blockPosition = 0;
+    blockLength = int32_t(stream.read(block, BlockSize));
+    bytesRead += uint32_t(blockLength);
+    if (blockLength > 0)
+        return true;
+    // Nothing delivered before the end is a failure of the stream.
+    if (!stream.eof())
+        throwReadError();
+    return false;
+}
+
 bool TextScanner::readLine()
 {
+    // Up to and including a LF, at most LineSize - 1 bytes, or what is left
+    // before the end.
     int32_t count = 0;
-    try {
-        for (;;) {
-            const int32_t byte = stream.readByte();
-            line[count++] = char(byte);
-            if (byte == '\n' || count == LineSize - 1 || stream.eof())
-                break;
+    bool ended = false;
+    while (count < LineSize - 1) {
+        if (blockPosition == blockLength && !refill())
+            break;
+        const char byte = block[blockPosition++];
+        line[count++] = byte;
+        if (byte == '\n') {
+            ended = true;
+            break;
         }
-    } catch (const Exception&) {
-        // Running out of bytes is the end of the input; any other failure
-        // of the stream is the caller's to report.
-        if (!stream.eof())
-            throw;
-        if (count == 0)
-            return false;
     }
+    if (count == 0)
+        return false;
     line[count] = '\0';
     position = 0;
     length = int32_t(std::strlen(line));
+    lineNumber = linesEnded + 1;
+    if (ended)
+        ++linesEnded;
     return true;
 }
 

@@ -25,11 +25,13 @@ class TextScanner {
 public:
     static constexpr int LineSize = 500; // at most 499 bytes per line read
     static constexpr int TextSize = 80;  // longer tokens are cut to 79
+    static constexpr int BlockSize = 16384; // bytes asked of the stream at a time
 
     explicit TextScanner(Stream& source) : stream(source) {}
 
-    // Advances to the next token. The stream's read error passes unless the
-    // stream is at its end, which yields EndOfInput.
+    // Advances to the next token. The stream is read in blocks; one that
+    // delivers nothing before its end fails with the stream's "Error
+    // reading", and its end yields EndOfInput.
     void next();
     // Drops the rest of the current line, then reads the next token (the
     // first of the following line).
@@ -47,11 +49,23 @@ public:
     char text[TextSize] = {};
     int32_t textLength = 0;
 
+    // The line of the file (from 1, counted by LF) that holds `line`.
+    int64_t lineNumber = 0;
+    // Bytes taken from the stream so far.
+    uint64_t bytesRead = 0;
+
 private:
     // False at the end of the input.
     bool readLine();
+    // False at the end of the input; throws on a failed read.
+    bool refill();
     void append(char c);
     char lastChar = 0; // the last character of the token, even when cut
+
+    char block[BlockSize];
+    int32_t blockPosition = 0;
+    int32_t blockLength = 0;
+    int64_t linesEnded = 0;
 };
 
 } // namespace Heron

@@ -15,6 +15,7 @@
 #include "assets/file_manager.h"
 #include "assets/stream.h"
 #include "foundation/exception.h"
+#include "foundation/memory_guard.h"
 #include "scene/scene.h"
 
 #include <cstring>
@@ -36,6 +37,11 @@ constexpr uint32_t MeshRecordSize = 1056;
 constexpr uint32_t CameraRecordSize = 1036;
 constexpr uint32_t TransformSize = 48;
 constexpr uint32_t MaxSlot = 12;
+// What one scene may take in memory, its nodes and arrays together: far
+// beyond anything the rasterizer could draw in a frame's time, and small
+// enough that a file describing more is refused at once instead of being
+// read for many seconds into gigabytes.
+constexpr uint64_t MaxSceneBytes = uint64_t(512) << 20;
 
 enum ChunkType : uint32_t { ChunkMaterials = 1, ChunkMesh = 2, ChunkAnimatedMesh = 3, ChunkCamera = 4 };
 
@@ -119,6 +125,9 @@ private:
     void reportBadIndex(const Mesh& mesh) const;
     // The body can hold `needed` bytes, and so can the rest of the file.
     void requireRoom(uint64_t needed, uint64_t bodySize, uint64_t alreadyRead);
+    // Counts `bytes` of memory against the scene's limit, before they are
+    // allocated.
+    void charge(uint64_t bytes);
 
     Stream& stream;
     Scene& scene;
@@ -129,6 +138,7 @@ private:
     int64_t lastDepth = 1;
     // A camera record has no depth: it takes that of the last mesh record.
     int32_t recordDepth = 1;
+    uint64_t sceneBytes = 0;
 };
 
 std::string Reader::sceneFolder(const char* path)
@@ -161,6 +171,15 @@ void Reader::requireRoom(uint64_t needed, uint64_t bodySize, uint64_t alreadyRea
         badFormat("records larger than their chunk");
     if (needed - alreadyRead > bytesLeft(stream))
         badFormat("records larger than the file");
+}
+
+void Reader::charge(uint64_t bytes)
+{
+    if (bytes > MaxSceneBytes || sceneBytes > MaxSceneBytes - bytes) {
+        const std::string detail = std::string(stream.name) + " (scene data over 512 MiB)";
+        throw Exception(Exception::Category::TSC, Exception::Code::TooBig, detail.c_str());
+    }
+    sceneBytes += bytes;
 }
 
 void Reader::readHeader()
@@ -234,6 +253,7 @@ void Reader::readMaterials()
     const uint32_t count = u32At(countBytes);
     if (uint64_t(count) * MaterialRecordSize > bytesLeft(stream))
         badFormat("more materials than the file holds");
+    charge(uint64_t(count) * sizeof(Material));
     scene.setMaterialCount(count);
 
     for (uint32_t i = 0; i < count; ++i) {
@@ -334,6 +354,15 @@ void Reader::readMesh(uint32_t type, uint32_t bodySize)
     if (colorVertexCount > 0)
         needed += uint64_t(colorVertexCount) * 12 + uint64_t(faceCount) * 12;
     requireRoom(needed, bodySize, MeshRecordSize);
+    // The mesh as it will be held: its arrays (the normals computed from
+    // the file's faces included) and its frames.
+    uint64_t memory = sizeof(AnimatedMesh) + frameCount * sizeof(Matrix34) +
+                      uint64_t(vertexCount) * (sizeof(Vector3) * 2 + sizeof(uint32_t)) +
+                      uint64_t(faceCount) * (sizeof(Mesh::Face) + 3 + sizeof(Vector3) +
+                                             sizeof(Mesh::CornerNormals));
+    if (texVertexCount > 0)
+        memory += uint64_t(texVertexCount) * sizeof(Mesh::TexVertex) + uint64_t(faceCount) * sizeof(Mesh::Face);
+    charge(memory);
 
     std::unique_ptr<Mesh> mesh;
     AnimatedMesh* animatedMesh = nullptr;
@@ -410,6 +439,7 @@ void Reader::readCamera(uint32_t bodySize)
     const int64_t span = int64_t(lastFrame) - firstFrame;
     const uint64_t frameCount = span > 0 ? uint64_t(span) : 0;
     requireRoom(CameraRecordSize + frameCount * (TransformSize + 12), bodySize, CameraRecordSize);
+    charge(sizeof(Camera) + frameCount * (sizeof(Matrix34) + sizeof(Vector3)));
 
     std::unique_ptr<Camera> camera(new Camera);
     camera->setName(textAt(record, 1024).c_str());
@@ -462,8 +492,12 @@ void Reader::attach(SceneNode* node, int32_t depth)
 
 void TSC::load(Stream& stream, Scene& scene, FileManager& assets)
 {
-    Reader reader(stream, scene, assets);
-    reader.run();
+    // Every count in the file has been checked against the file's size, but
+    // a large file can still describe more than the heap will give.
+    failingAsNotEnoughMemory(Exception::Category::TSC, [&] {
+        Reader reader(stream, scene, assets);
+        reader.run();
+    });
 }
 
 } // namespace Heron

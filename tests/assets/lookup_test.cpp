@@ -138,6 +138,86 @@ TEST(AssetsLookup, AFoundPathTooLongForTheStreamIsReportedNotCut)
               std::string("FileManager: File: " + deep + "/logo.tga could not be opened").substr(0, 255));
 }
 
+TEST(AssetsLookup, APictureCutShortNamesItsFile)
+{
+    ScratchDir dir("lookup");
+    // 2 x 2 run-length true colour, top to bottom: one packet of two pixels,
+    // then the file ends.
+    Bytes cut = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20};
+    append(cut, {0x81, 1, 2, 3});
+    dir.write("kolibri.tga", cut);
+    FileManager files;
+    Bitmap bitmap;
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((dir.prefix() + "kolibri").c_str(), bitmap); }),
+              "TGA: Error reading: " + dir.prefix() + "kolibri.tga");
+}
+
+TEST(AssetsLookup, PicturesShareOneBudgetCheckedBeforeDecoding)
+{
+    EXPECT_EQ(FileManager().pictureBudget, uint64_t(512) << 20);
+
+    // 1 x 1 pictures count 4 bytes each, whatever their format.
+    ScratchDir dir("lookup");
+    dir.write("one.tga", tinyTga());
+    dir.write("two.bmp", tinyBmp());
+    dir.write("three.pcx", tinyPcx());
+    FileManager files;
+    files.pictureBudget = 8;
+    Bitmap first, second, third;
+    files.loadPicture((dir.prefix() + "one").c_str(), first);
+    files.loadPicture((dir.prefix() + "two").c_str(), second);
+    EXPECT_EQ(files.pictureBytes, 8u);
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((dir.prefix() + "three").c_str(), third); }),
+              "FileManager: " + dir.prefix() + "three.pcx (decoded pictures over 8 bytes) -> Too big");
+    EXPECT_EQ(third.pixels, nullptr) << "refused before anything was allocated";
+    EXPECT_EQ(files.pictureBytes, 8u);
+
+    // 512 MiB hold four of the largest pictures (128 MiB each once
+    // converted), not five; the file is run-length and a mere 1 MiB.
+    Bytes largest = tgaHeader(10, 8192, 4096, 32, 0x20);
+    for (int packet = 0; packet < 8192 * 4096 / 128; ++packet)
+        append(largest, {0xFF, 1, 2, 3, 4});
+    dir.write("large.tga", largest);
+    FileManager demo;
+    demo.pictureBytes = uint64_t(3 * 128) << 20; // three of them loaded already
+    {
+        Bitmap fourth;
+        demo.loadPicture((dir.prefix() + "large").c_str(), fourth);
+        EXPECT_EQ(fourth.width, 8192u);
+    }
+    Bitmap fifth;
+    EXPECT_EQ(thrownMessage([&] { demo.loadPicture((dir.prefix() + "large").c_str(), fifth); }),
+              "FileManager: " + dir.prefix() + "large.tga (decoded pictures over 512 MiB) -> Too big");
+
+    // A picture beyond the decoder's own limit keeps the decoder's message.
+    dir.write("huge.tga", tgaHeader(2, 65535, 65535, 24));
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((dir.prefix() + "huge").c_str(), third); }),
+              "TGA: TGA::load(): 65535 x 65535 -> Too big");
+}
+
+TEST(AssetsLookup, AssetsOfTwoGibibytesOrMoreAreRefusedWhole)
+{
+    // The streams' positions are 32 bits: such a file cannot be read as it
+    // is. Sparse files here, with headers that would otherwise decode.
+    ScratchDir dir("lookup");
+    FileManager files;
+    for (const char* name : {"big.tga", "big.tsc", "big.tcv"}) {
+        dir.write(name, tinyTga());
+        std::filesystem::resize_file(dir.file(name), uint64_t(1) << 31);
+    }
+    Bitmap bitmap;
+    EXPECT_EQ(thrownMessage([&] { files.loadPicture((dir.prefix() + "big").c_str(), bitmap); }),
+              "FileManager: " + dir.prefix() + "big.tga (2 GiB or more) -> Too big");
+    Heron::Curve curve;
+    EXPECT_EQ(thrownMessage([&] { files.loadCurves((dir.prefix() + "big").c_str(), curve); }),
+              "FileManager: " + dir.prefix() + "big.tcv (2 GiB or more) -> Too big");
+    // The lookup fails before any scene is touched.
+    alignas(std::max_align_t) unsigned char sceneStandIn[64] = {};
+    Heron::Scene& scene = *reinterpret_cast<Heron::Scene*>(sceneStandIn);
+    EXPECT_EQ(thrownMessage([&] { files.loadScene((dir.prefix() + "big").c_str(), scene); }),
+              "FileManager: " + dir.prefix() + "big.tsc (2 GiB or more) -> Too big");
+}
+
 TEST(AssetsLookup, DecoderFailuresPassThroughUnchanged)
 {
     ScratchDir dir("lookup");

@@ -144,7 +144,7 @@ TEST(AssetsPcx, DamagedFilesThrowTheirMessages)
         {"empty file", {}, check},
         {"no palette marker", noMarker,
          "PCX: Unknown file data format: PCX::load8(ifstream&, Bitmap&, Header&)"},
-        {"pixel data cut short", cutShort, "Error reading"},
+        {"pixel data cut short", cutShort, "PCX: Error reading: pic"},
         {"width that wraps", wraps, "PCX: PCX::load(): 65532 x 1 -> Too big"},
         {"lines the data cannot hold", tooManyLines,
          "PCX: Bad file data format: PCX::load(): picture data larger than the file"},

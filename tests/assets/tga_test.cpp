@@ -194,9 +194,9 @@ TEST(AssetsTga, DamagedFilesThrowTheirMessages)
         {"map entries of 8 bits", entrySize8,
          bad + "TGA::readHeader(): colorMapEntrySize not supported"},
         {"interleaved", interleaved, bad + "TGA::load24(): Entrelazado no soportado"},
-        {"run-length data cut short", truncatedRun, "Error reading"},
+        {"run-length data cut short", truncatedRun, "TGA: Error reading: pic"},
         {"raw data cut short", truncatedRaw, bad + "TGA::load(): picture data larger than the file"},
-        {"colour map cut short", truncatedMap, "Error reading"},
+        {"colour map cut short", truncatedMap, "TGA: Error reading: pic"},
         {"colour map whole, pixels cut short", mapThenCutPixels,
          bad + "TGA::load(): picture data larger than the file"},
         // A refused field is named even when no pixel data follows.

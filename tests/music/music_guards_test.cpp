@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -112,6 +113,47 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"PlaybackRefused", [](Faults& f) { f.refusePlay = true; }, ModuleFile::Valid, 0, false,
                   "Can't play music", {GetVersion, InitDefault, Start, Load, Play, ChannelStop, MusicFree, Stop, Free}}),
     [](const ::testing::TestParamInfo<GuardCase>& param) { return std::string(param.param.name); });
+
+// The box says only "Can't load music"; stderr says why.
+TEST(MusicFailures, AModuleThatCannotBeLoadedHasItsReasonOnStderr)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make; // in the working directory
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, "Can't load music: mod_song.it: missing\n"},
+        {"unreadable", [] { std::filesystem::create_directory("mod_song.it"); },
+         "Can't load music: mod_song.it: unreadable (Is a directory)\n"},
+        {"too_large",
+         [] {
+             MusicTest::writeFile("mod_song.it", MusicTest::makeModule());
+             std::filesystem::resize_file("mod_song.it", uint64_t(1) << 31); // sparse
+         },
+         "Can't load music: mod_song.it: too large (2147483648 bytes, at most 134217728)\n"},
+        {"not_a_module", [] { MusicTest::writeFile("mod_song.it", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd'}); },
+         "Can't load music: mod_song.it: not a module\n"},
+        {"empty", [] { MusicTest::writeFile("mod_song.it", {}); }, "Can't load music: mod_song.it: empty\n"},
+    };
+    for (const Case& c : cases) {
+        MusicTest::ScratchDirectory dir(std::string("guards_reason_") + c.name);
+        c.make();
+        Heron::Platform::Sound::useRecording();
+        std::string message;
+        ::testing::internal::CaptureStderr();
+        try {
+            Heron::SoundSystem sound;
+            Heron::Music music;
+            music.start(Window);
+        } catch (const Heron::Exception& failure) {
+            message = failure.text();
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.reason) << c.name;
+        EXPECT_EQ(message, "Can't load music") << c.name;
+        Heron::Platform::Sound::useDevice();
+    }
+}
 
 TEST(MusicFailures, AreExceptionsOfCategoryAndCodeNone)
 {

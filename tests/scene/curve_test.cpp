@@ -1,6 +1,7 @@
 #include "scene/curve.h"
 #include "scene/text_scanner.h"
 
+#include "assets/file_manager.h"
 #include "assets/memory_stream.h"
 #include "foundation/exception.h"
 
@@ -8,10 +9,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace Heron;
 
@@ -173,8 +178,6 @@ TEST(CurveFile, MalformedFilesFailWithTheStreamName)
         {"dim 2\n0 1\n", bad},                   // key cut short
         {"0 1 2\n", bad},                        // no "dim"
         {"interp linear\n", bad},                // no "dim", no keys
-        {"dim 0\n", bad},                        // no channels
-        {"dim 999999999\n", bad},                // more channels than any file needs
     };
     for (const Case& c : cases) {
         Curve curve;
@@ -188,13 +191,18 @@ TEST(CurveFile, ReadErrorsBecomeTcvReadErrors)
     class FailingStream : public MemoryStream {
     public:
         using MemoryStream::MemoryStream;
+        uint32_t read(void* buffer, uint32_t count) override
+        {
+            // The first 8 bytes, then nothing although more is there.
+            const uint32_t part = std::min<uint32_t>(count, served < 8 ? 8 - served : 0);
+            served += part;
+            return part > 0 ? MemoryStream::read(buffer, part) : 0;
+        }
         int32_t readByte() override
         {
-            if (++reads > 8)
-                throw Exception(Exception::Category::None, Exception::Code::None, "Error reading");
-            return MemoryStream::readByte();
+            throw Exception(Exception::Category::None, Exception::Code::None, "Error reading");
         }
-        int reads = 0;
+        uint32_t served = 0;
     };
     const std::string text = "dim 1\n0 1\n5 6\n";
     FailingStream stream(text.data(), text.size());
@@ -241,11 +249,14 @@ TEST(CurveFile, DataTakesOnlyIntegerTokens)
         float value;
     };
     const Case cases[] = {
-        {"0 -5\n", 5},           // the sign is a token of its own
-        {"0 1.5 7\n", 7},        // the real is skipped
-        {"0 1234567890 8\n", 8}, // ten digits make a real
-        {"0, x, 9", 9},          // words and commas skipped; no final line end
-        {"0\n\n  3\n", 3},       // values across lines
+        {"0 -5\n", -5},                  // a sign right before the number is its sign
+        {"0 - 5\n", 5},                  // one apart from it is skipped
+        {"0 -2147483648\n", -2147483648.0f},
+        {"0 1.5 7\n", 7},               // the real is skipped
+        {"0 1234567890\n", 1234567890.0f}, // ten digits still fit
+        {"0 0000000000007\n", 7},
+        {"0, x, 9", 9},                  // words and commas skipped; no final line end
+        {"0\n\n  3\n", 3},              // values across lines
     };
     for (const Case& c : cases) {
         Curve curve;
@@ -254,6 +265,160 @@ TEST(CurveFile, DataTakesOnlyIntegerTokens)
         EXPECT_EQ(curve.keys.first()->time, 0);
         EXPECT_EQ(curve.keys.first()->values[0], c.value) << c.data;
     }
+}
+
+TEST(CurveFile, SignedValuesAndLongTimesKeepTheirPairing)
+{
+    Curve curve;
+    ASSERT_EQ(load("dim 2\n0 -60 30\n2147483647 30 -1\n", curve), "");
+    ASSERT_EQ(curve.keys.size(), 2u);
+    const CurveKey* first = curve.keys.first();
+    EXPECT_EQ(first->time, 0);
+    EXPECT_EQ(first->values[0], -60);
+    EXPECT_EQ(first->values[1], 30);
+    const CurveKey* last = curve.keys.last();
+    EXPECT_EQ(last->time, 2147483647);
+    EXPECT_EQ(last->values[0], 30);
+    EXPECT_EQ(last->values[1], -1);
+}
+
+// Numbers that cannot be what they stand for fail, naming the line where
+// they stand, instead of being skipped or read without their sign.
+TEST(CurveFile, ImpossibleNumbersFailNamingTheirLine)
+{
+    struct Case {
+        const char* text;
+        const char* detail; // after "TCV: Bad file data format: test.tcv "
+    };
+    const Case cases[] = {
+        {"dim -1\n0 1\n", "(line 1: dim must be at least 1)"},
+        {"dim 0\n", "(line 1: dim must be at least 1)"},
+        {"interp linear\nDIM 999999999\n", "(line 2: dim must be at most 65536)"},
+        {"dim 99999999999\n", "(line 1: number too large)"},
+        {"dim 1.5\n0 1\n", "(line 1: dim must be a whole number)"},
+        {"dim 1\n0 1\n-5 1\n", "(line 3: negative time)"},
+        {"dim 1\n0 1\n\n1.5 1\n", "(line 4: time must be a whole number)"},
+        {"dim 1\n0 1\n1e3 1\n", "(line 3: time must be a whole number)"},
+        {"dim 1\n2147483648 1\n", "(line 2: number too large)"},
+        {"dim 2\n0 1\n 4294967296 1\n", "(line 3: number too large)"},
+        {"dim 1\n0 -2147483649\n", "(line 2: number too large)"},
+        {"dim 1\n0\n\n99999999999999999999999999999999999999999999999999999999999999999999999999999999999\n",
+         "(line 4: number too large)"},
+    };
+    for (const Case& c : cases) {
+        Curve curve;
+        EXPECT_EQ(load(c.text, curve), std::string("TCV: Bad file data format: test.tcv ") + c.detail)
+            << c.text;
+    }
+}
+
+namespace {
+
+// A stream over a curve text that counts how it is read and can claim to be
+// larger than the text it holds.
+class CountingStream : public MemoryStream {
+public:
+    CountingStream(const std::string& text, int64_t claimedSize = -1)
+        : MemoryStream(text.data(), text.size()), claimed(claimedSize)
+    {
+        std::strcpy(name, "test.tcv");
+    }
+    uint32_t read(void* buffer, uint32_t count) override
+    {
+        ++reads;
+        return MemoryStream::read(buffer, count);
+    }
+    int32_t readByte() override
+    {
+        ++byteReads;
+        return MemoryStream::readByte();
+    }
+    int32_t seek(int32_t offset, int32_t origin) override
+    {
+        atClaimedEnd = claimed >= 0 && origin == 2 && offset == 0;
+        return atClaimedEnd ? 0 : MemoryStream::seek(offset, origin);
+    }
+    int32_t tell() override
+    {
+        if (atClaimedEnd)
+            return claimed > INT32_MAX ? -1 : int32_t(claimed);
+        return MemoryStream::tell();
+    }
+
+    int reads = 0;
+    int byteReads = 0;
+
+private:
+    int64_t claimed;
+    bool atClaimedEnd = false;
+};
+
+} // namespace
+
+TEST(CurveFile, IsReadInBlocksNotByteByByte)
+{
+    std::string text = "dim 1\n";
+    for (int t = 0; t < 20000; ++t)
+        text += std::to_string(t) + " " + std::to_string(t % 7) + "\n";
+    CountingStream stream(text);
+    Curve curve;
+    TCV::load(stream, curve);
+    EXPECT_EQ(curve.keys.size(), 20000u);
+    EXPECT_EQ(stream.byteReads, 0);
+    EXPECT_LE(size_t(stream.reads), text.size() / 4096 + 2);
+}
+
+TEST(CurveFile, FilesOverSixtyFourMebibytesAreRefusedBeforeReading)
+{
+    const std::string text = "dim 1\n0 1\n";
+    struct Case {
+        int64_t claimedSize;
+        bool refused;
+    };
+    const Case cases[] = {
+        {int64_t(64) << 20, false},
+        {(int64_t(64) << 20) + 1, true},
+        {int64_t(1) << 31, true}, // beyond what tell can report
+    };
+    for (const Case& c : cases) {
+        CountingStream stream(text, c.claimedSize);
+        Curve curve;
+        std::string message;
+        try {
+            TCV::load(stream, curve);
+        } catch (const Exception& e) {
+            message = e.text();
+        }
+        if (c.refused) {
+            EXPECT_EQ(message, "TCV: test.tcv -> Too big") << c.claimedSize;
+            EXPECT_EQ(stream.reads + stream.byteReads, 0) << c.claimedSize;
+        } else {
+            EXPECT_EQ(message, "") << c.claimedSize;
+            EXPECT_EQ(curve.keys.size(), 1u);
+        }
+    }
+}
+
+TEST(CurveFile, AHugeFileOnDiskIsRefusedByItsSize)
+{
+    // Just under 2 GiB of nothing (a sparse file): refused before a byte is
+    // read. (From 2 GiB on the lookup refuses it, for any reader.)
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("heron-curve-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "huge.tcv").string();
+    std::ofstream(path, std::ios::binary) << "dim 1\n";
+    std::filesystem::resize_file(path, (uint64_t(1) << 31) - 1);
+    Curve curve;
+    FileManager files;
+    std::string message;
+    try {
+        files.loadCurves((folder / "huge").string().c_str(), curve);
+    } catch (const Exception& e) {
+        message = e.text();
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(message, "TCV: " + path + " -> Too big");
 }
 
 TEST(CurveFile, FirstKeyOfATimeStays)

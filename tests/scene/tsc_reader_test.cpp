@@ -402,6 +402,58 @@ TEST_F(SceneReader, MapSlotsEndAtTwelve)
     EXPECT_EQ(scene.materialCount, 1);
 }
 
+TEST_F(SceneReader, TexturesCountAgainstThePictureBudget)
+{
+    writePicture("wood");
+    writePicture("leaves");
+    SceneFile file;
+    MaterialRecord m;
+    m.maps = {{1, 3, "wood"}, {1, 8, "leaves"}};
+    file.materials({m});
+    files.pictureBudget = 20; // one 2 x 2 picture: 16 bytes
+    EXPECT_EQ(load(file), "FileManager: " + folder + "/leaves.tga (decoded pictures over 20 bytes) -> Too big");
+}
+
+TEST_F(SceneReader, AFileDescribingMoreThanFiveHundredMebibytesIsRefusedBeforeReading)
+{
+    // One vertex and 9 million faces, all (0, 0, 0): 153 MB of file (sparse
+    // here) that would take 567 MB once read.
+    constexpr uint32_t Faces = 9000000;
+    SceneFile file;
+    MeshRecord mesh;
+    mesh.vertices = {{0, 0, 0}};
+    mesh.faceCountOverride = Faces;
+    file.mesh(mesh);
+    std::vector<uint8_t>& bytes = file.bytes.data;
+    const uint64_t body = 1056 + 48 + 12 + uint64_t(Faces) * (12 + 3 + 2);
+    for (int i = 0; i < 4; ++i)
+        bytes[286 + 4 + i] = uint8_t(body >> (8 * i));
+    const std::string path = folder + "/huge.tsc";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+    std::filesystem::resize_file(path, 286 + 8 + body);
+    std::string message;
+    try {
+        files.loadScene((folder + "/huge").c_str(), scene);
+    } catch (const Exception& e) {
+        message = e.text();
+    }
+    EXPECT_EQ(message, "TSC: " + path + " (scene data over 512 MiB) -> Too big");
+    EXPECT_EQ(scene.firstChild, nullptr);
+
+    // Many meshes count together: 100 materials and meshes well within the
+    // limit load.
+    Scene many;
+    SceneFile small;
+    small.materials(std::vector<MaterialRecord>(100));
+    for (int i = 0; i < 100; ++i)
+        small.mesh(triangle("t" + std::to_string(i), 1));
+    MemoryStream stream(small.bytes.data.data(), small.bytes.data.size());
+    std::strcpy(stream.name, "many.tsc");
+    TSC::load(stream, many, files);
+    EXPECT_EQ(childNames(many.firstChild).size(), 100u);
+}
+
 TEST_F(SceneReader, MissingPicturesFailThroughTheLookup)
 {
     SceneFile file;

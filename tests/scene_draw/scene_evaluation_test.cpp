@@ -195,6 +195,49 @@ TEST_F(SceneEvaluation, NodesAreDrawnDepthFirstAndAnimatedMeshesPosedFirst)
     EXPECT_FLOAT_EQ(a4->transform.t.x, 30.0f);
 }
 
+// Every mesh draws with its root Scene's material and view, but the root is
+// looked up once per frame: a chain of meshes, each the child of the one
+// before, costs the traversal no more parent steps than as many siblings
+// (looking it up per mesh climbs the whole chain each time: n^2 / 2 steps).
+TEST_F(SceneEvaluation, ADeepChainClimbsNoMoreThanAsManySiblings)
+{
+    constexpr int Count = 10000;
+    struct Drawn {
+        uint64_t steps;
+        bool everyMeshUsedTheScenesView;
+    };
+    auto draw = [&](bool chain) {
+        Scene s;
+        s.setMaterialCount(1);
+        s.frameRate = 30;
+        s.prepare(screen);
+        SceneNode* last = nullptr;
+        for (int i = 0; i < Count; ++i) {
+            Mesh* mesh = meshWithPlacement();
+            if (last == nullptr)
+                s.addChild(mesh);
+            else if (chain)
+                last->addChild(mesh);
+            else
+                last->addSibling(mesh);
+            last = mesh;
+        }
+        multiplied.clear();
+        const uint64_t before = SceneNode::rootSteps;
+        s.draw(0);
+        Drawn drawn{SceneNode::rootSteps - before, multiplied.size() == size_t(Count) * 4};
+        for (size_t i = 0; drawn.everyMeshUsedTheScenesView && i < multiplied.size(); i += 4)
+            drawn.everyMeshUsedTheScenesView = multiplied[i] == &s.transform;
+        return drawn;
+    };
+    const Drawn wide = draw(false);
+    const Drawn deep = draw(true);
+    EXPECT_TRUE(wide.everyMeshUsedTheScenesView);
+    EXPECT_TRUE(deep.everyMeshUsedTheScenesView);
+    EXPECT_EQ(deep.steps, wide.steps);
+    EXPECT_LT(deep.steps, uint64_t(Count)) << "parent steps grow with the number of meshes";
+}
+
 TEST_F(SceneEvaluation, ASceneWithoutCameraOrScreenDrawsWhatItCan)
 {
     Mesh* mesh = meshWithPlacement();

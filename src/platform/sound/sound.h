@@ -74,4 +74,9 @@ struct OutputStatistics {
 };
 OutputStatistics outputStatistics();
 
+// Why the last BASS_MusicLoad gave no handle, for a person to read: the file
+// and "missing", "unreadable (...)", "too large (...)", "empty" or "not a
+// module", or what else refused it. Empty after a load that succeeded.
+std::string lastLoadFailure();
+
 } // namespace Heron::Platform::Sound

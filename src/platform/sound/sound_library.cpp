@@ -13,11 +13,15 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace Heron::Platform::Sound {
 
@@ -54,30 +58,43 @@ std::string numbers(Values... values)
     return text;
 }
 
-// Reads `length` bytes (0: everything) from `offset` of a file, or nothing
-// when the file cannot be opened or read, or is too large.
-bool readFile(const char* name, uint32_t offset, uint32_t length, std::vector<uint8_t>& bytes)
+// Reads `length` bytes (0: everything) from `offset` of a file. On failure
+// returns what went wrong ("missing", "unreadable (...)", "too large (...)")
+// and reads nothing more; the size is checked before anything is read.
+std::string readFile(const char* name, uint32_t offset, uint32_t length, std::vector<uint8_t>& bytes)
 {
     std::FILE* file = std::fopen(name, "rb");
     if (!file)
-        return false;
-    bool ok = std::fseek(file, long(offset), SEEK_SET) == 0;
-    const size_t wanted = length ? size_t(length) : MaxModuleBytes + 1;
-    if (ok && length > MaxModuleBytes)
-        ok = false;
-    std::array<uint8_t, 65536> chunk;
-    while (ok && bytes.size() < wanted) {
-        const size_t got = std::fread(chunk.data(), 1, std::min(chunk.size(), wanted - bytes.size()), file);
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(got));
-        if (got == 0) {
-            ok = !std::ferror(file);
-            break;
-        }
+        return errno == ENOENT ? "missing" : std::string("unreadable (") + std::strerror(errno) + ")";
+    std::string problem;
+    struct stat about {};
+    if (fstat(fileno(file), &about) == 0 && S_ISDIR(about.st_mode)) {
+        problem = std::string("unreadable (") + std::strerror(EISDIR) + ")";
+    } else if (std::fseek(file, 0, SEEK_END) != 0) {
+        problem = std::string("unreadable (") + std::strerror(errno) + ")";
+    } else {
+        const long end = std::ftell(file);
+        const uint64_t available = end > long(offset) ? uint64_t(end) - offset : 0;
+        const uint64_t wanted = length ? length : available;
+        if (end < 0)
+            problem = std::string("unreadable (") + std::strerror(errno) + ")";
+        else if (wanted > MaxModuleBytes)
+            problem = "too large (" + std::to_string(wanted) + " bytes, at most " +
+                      std::to_string(MaxModuleBytes) + ")";
+        else if (wanted > available || std::fseek(file, long(offset), SEEK_SET) != 0)
+            problem = "shorter than the part asked for";
+        else
+            bytes.resize(size_t(wanted));
     }
+    if (problem.empty() && !bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        problem = std::ferror(file) ? std::string("unreadable (") + std::strerror(errno) + ")"
+                                    : "shorter than the part asked for";
     std::fclose(file);
-    if (bytes.size() > MaxModuleBytes || (length && bytes.size() != length))
-        ok = false;
-    return ok;
+    if (problem.empty() && bytes.empty())
+        problem = "empty";
+    if (!problem.empty())
+        bytes.clear();
+    return problem;
 }
 
 // Nominal -1..1 to 16 bits, rounded, clipped.
@@ -99,6 +116,7 @@ public:
     bool recording = false;
     std::vector<Call> calls;
     Faults faults;
+    std::string loadFailure; // why the last load gave no handle
 
     void record(const char* name, std::string arguments)
     {
@@ -182,29 +200,39 @@ public:
 
     uint32_t load(int fromMemory, const void* file, uint32_t offset, uint32_t length, uint32_t flags)
     {
-        if (!initialised || !file || (recording && faults.refuseLoad))
-            return 0;
+        const std::string source =
+            fromMemory || !file ? std::string("the module") : static_cast<const char*>(file);
+        auto refuse = [&](const std::string& why) {
+            loadFailure = source + ": " + why;
+            return 0u;
+        };
+        loadFailure.clear();
+        if (!initialised)
+            return refuse("the sound system is not initialised");
+        if (!file)
+            return refuse("no file given");
+        if (recording && faults.refuseLoad)
+            return refuse("refused by the recording backend");
         std::vector<uint8_t> fileBytes;
         const uint8_t* data = nullptr;
         size_t size = 0;
         if (fromMemory) {
             if (length == 0)
-                return 0;
+                return refuse("empty");
             data = static_cast<const uint8_t*>(file) + offset;
             size = length;
         } else {
-            if (!readFile(static_cast<const char*>(file), offset, length, fileBytes))
-                return 0;
+            const std::string problem = readFile(static_cast<const char*>(file), offset, length, fileBytes);
+            if (!problem.empty())
+                return refuse(problem);
             data = fileBytes.data();
             size = fileBytes.size();
         }
-        if (size == 0)
-            return 0;
         openmpt_module* player = openmpt_module_create_from_memory2(
             data, size, &openmpt_log_func_silent, nullptr, &openmpt_error_func_ignore, nullptr,
             nullptr, nullptr, nullptr);
         if (!player)
-            return 0;
+            return refuse("not a module");
         // libopenmpt ramps by default (-1 picks its usual strength); 0 turns
         // ramping off.
         openmpt_module_set_render_param(player, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
@@ -442,6 +470,11 @@ void useDevice()
 OutputStatistics outputStatistics()
 {
     return engine().snapshot();
+}
+
+std::string lastLoadFailure()
+{
+    return engine().loadFailure;
 }
 
 } // namespace Heron::Platform::Sound
