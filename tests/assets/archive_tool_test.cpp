@@ -67,6 +67,10 @@ TEST(AssetsArchiveTool, PacksListsAndExtractsFilesUnderTheirOwnNames)
     r = runArchive("extract " + archive + " -C " + quoted(dir.file("out")), dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(dir.file("out/hello.txt")), (Bytes{'h', 'i', '\n'}));
+
+    r = runArchive("extract " + archive + " -C " + quoted(dir.file("absent")), dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "heron-archive: FileManager: no folder " + dir.file("absent") + " to extract into\n");
 }
 
 TEST(AssetsArchiveTool, ADamagedArchiveIsReportedWithTheEngineMessage)

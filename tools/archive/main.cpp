@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char usage[] =
@@ -26,10 +28,11 @@ const char usage[] =
     "  list      prints each archived file's size and name, in archive order\n"
     "            (control characters in names shown as escapes such as \\n)\n"
     "  extract   writes the named files (all when none is named) into DIR, the\n"
-    "            current folder unless -C gives another. Nothing is written\n"
-    "            when a name would leave DIR, holds a control character or\n"
-    "            would be written twice, or when a link or anything but a\n"
-    "            regular file stands at a target: links are never followed.\n"
+    "            current folder unless -C names another (an existing folder).\n"
+    "            Nothing is written when a name would leave DIR, holds a\n"
+    "            control character or would be written twice, or when a link\n"
+    "            or anything but a regular file stands at a target: links are\n"
+    "            never followed.\n"
     "  --help    show this text\n"
     "\n"
     "Opening an archive checks its signature, checksum and directory. On failure\n"
@@ -135,6 +138,11 @@ int extract(const std::string& archive, const std::string& folder, const std::ve
             chosen.insert(chosen.end(), found->second.begin(), found->second.end());
         }
     }
+
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw Heron::Exception(Heron::Exception::Category::FileManager,
+                               ("no folder " + folder + " to extract into").c_str());
 
     std::unordered_set<std::string> targets;
     std::vector<std::string> paths;
