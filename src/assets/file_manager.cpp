@@ -567,6 +567,8 @@ void FileManager::extractTo(const Entry& entry, const char* path)
 void FileManager::checkExtractTarget(const char* path)
 {
     const std::string target = path ? path : "";
+    if (target.empty() || target.size() >= Stream::NameSize)
+        fail(Exception::Code::FileNotCreated, printableName(target));
     struct stat info;
     if (::lstat(target.c_str(), &info) == 0)
         refuseUnsafeTarget(target, info);

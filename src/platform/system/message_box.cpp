@@ -53,24 +53,34 @@ void askToStop(int) { stopAsked = 1; }
 // thread.
 void showFromChild(Uint32 icon, const char* caption, const char* text)
 {
+    // A signal the process ignores stays ignored.
+    struct sigaction previousTerm, previousInt;
+    sigaction(SIGTERM, nullptr, &previousTerm);
+    sigaction(SIGINT, nullptr, &previousInt);
     sigset_t stopSignals, previousMask;
     sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
+    if (previousTerm.sa_handler != SIG_IGN)
+        sigaddset(&stopSignals, SIGTERM);
+    if (previousInt.sa_handler != SIG_IGN)
+        sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGCHLD);
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previousMask);
-    struct sigaction onStop = {}, previousTerm, previousInt;
+    struct sigaction onStop = {};
     onStop.sa_handler = &askToStop;
     sigemptyset(&onStop.sa_mask);
     stopAsked = 0;
-    sigaction(SIGTERM, &onStop, &previousTerm);
-    sigaction(SIGINT, &onStop, &previousInt);
+    if (previousTerm.sa_handler != SIG_IGN)
+        sigaction(SIGTERM, &onStop, nullptr);
+    if (previousInt.sa_handler != SIG_IGN)
+        sigaction(SIGINT, &onStop, nullptr);
 
     const pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGINT, SIG_DFL);
+        if (previousTerm.sa_handler != SIG_IGN)
+            signal(SIGTERM, SIG_DFL);
+        if (previousInt.sa_handler != SIG_IGN)
+            signal(SIGINT, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         pthread_sigmask(SIG_SETMASK, &none, nullptr);
@@ -78,13 +88,13 @@ void showFromChild(Uint32 icon, const char* caption, const char* text)
     }
     if (child > 0) {
         setpgid(child, child); // here too, so that the group exists for kill
-        const timespec pause = {0, 100 * 1000 * 1000};
+        const timespec tick = {0, 100 * 1000 * 1000};
         for (;;) {
             int status;
             const pid_t ended = waitpid(child, &status, WNOHANG);
             if (ended == child || (ended < 0 && errno != EINTR))
                 break;
-            const int taken = sigtimedwait(&stopSignals, nullptr, &pause);
+            const int taken = sigtimedwait(&stopSignals, nullptr, &tick);
             if (taken == SIGTERM || taken == SIGINT || stopAsked) {
                 kill(-child, SIGKILL);
                 while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
