@@ -11,8 +11,14 @@
 #include "platform/system/directory.h"
 #include "scene/readers.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Heron {
 
@@ -111,9 +117,104 @@ void ensureCrcTable()
         initTables();
 }
 
-uint32_t crcStep(uint32_t crc, uint8_t byte)
+// Eight bytes per step: slices[k][b] is the CRC of byte b followed by k zero
+// bytes, derived from crcTable, so the result equals the byte-wise one.
+struct CrcSlices {
+    uint32_t slice[8][256];
+
+    CrcSlices()
+    {
+        ensureCrcTable();
+        for (int b = 0; b < 256; ++b) {
+            slice[0][b] = crcTable[b];
+            for (int k = 1; k < 8; ++k)
+                slice[k][b] = crcTable[slice[k - 1][b] & 0xFF] ^ (slice[k - 1][b] >> 8);
+        }
+    }
+};
+
+uint32_t crcUpdate(uint32_t crc, const uint8_t* bytes, size_t count)
 {
-    return crcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+    static const CrcSlices slices;
+    const auto& t = slices.slice;
+    while (count >= 8) {
+        const uint32_t low = crc ^ (uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
+                                    uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+              t[4][low >> 24] ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+        bytes += 8;
+        count -= 8;
+    }
+    while (count--)
+        crc = crcTable[(crc ^ *bytes++) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+bool isControlCharacter(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+void removeFile(const std::string& path)
+{
+    if (!path.empty())
+        ::unlink(path.c_str());
+}
+
+// What may stand at an extraction target: nothing, or a regular file with no
+// other name. Links are never followed, so a link planted there cannot send
+// the bytes elsewhere.
+void refuseUnsafeTarget(const std::string& target, const struct stat& info)
+{
+    if (S_ISLNK(info.st_mode))
+        fail("Refused to write through a link: " + FileManager::printableName(target));
+    if (!S_ISREG(info.st_mode))
+        fail("Refused to overwrite what is not a regular file: " + FileManager::printableName(target));
+    if (info.st_nlink > 1)
+        fail("Refused to overwrite a file that has other links: " + FileManager::printableName(target));
+}
+
+void writeExtracted(const std::string& target, const std::vector<uint8_t>& bytes)
+{
+    if (target.empty() || target.size() >= Stream::NameSize)
+        fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
+    // O_NOFOLLOW: a link at the target fails the open instead of being
+    // followed; O_NONBLOCK: a FIFO there cannot stall it.
+    const int fd = ::open(target.c_str(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        struct stat info;
+        if ((errno == ELOOP || errno == EISDIR || errno == ENXIO) && ::lstat(target.c_str(), &info) == 0)
+            refuseUnsafeTarget(target, info);
+        fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
+    }
+    try {
+        refuseUnsafeTarget(target, info);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    bool written = ::ftruncate(fd, 0) == 0;
+    size_t done = 0;
+    while (written && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            written = false;
+        else
+            done += size_t(n);
+    }
+    if (::close(fd) != 0)
+        written = false;
+    if (!written)
+        fail(Exception::Code::WriteError, FileManager::printableName(target));
 }
 
 } // namespace
@@ -208,6 +309,37 @@ void FileManager::loadCurves(const char* name, Curve& curve)
 
 // ---------------------------------------------------------------- archive
 
+bool FileManager::hasNoControlCharacters(const std::string& name)
+{
+    for (char c : name)
+        if (isControlCharacter(c))
+            return false;
+    return true;
+}
+
+std::string FileManager::printableName(const std::string& name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (isControlCharacter(c)) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02x", unsigned(static_cast<unsigned char>(c)));
+                out += hex;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
 void FileManager::requireOpen(bool forWriting) const
 {
     if (!isOpen)
@@ -221,20 +353,44 @@ void FileManager::create(const char* path)
     if (isOpen)
         fail("An archive is already open");
     const std::string target = path ? path : "";
-    // Written, then read back for the checksum.
-    openStream(stream, target, FileStream::ModeWrite | FileStream::ModeBinary | FileStream::ModeUpdate,
-               Exception::Code::FileNotCreated);
+    if (target.empty() || target.size() >= Stream::NameSize)
+        fail(Exception::Code::FileNotCreated, target);
+    // A file of our own beside the target: O_EXCL makes a new one (never an
+    // existing file, never through a link). Written, then read back for the
+    // checksum; renamed to the target when finished.
+    static unsigned serial = 0;
+    int fd = -1;
+    std::string temporary;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = target + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
+        fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        fail(Exception::Code::FileNotCreated, target);
+    stream.file = ::fdopen(fd, "w+b");
+    if (!stream.file) {
+        ::close(fd);
+        removeFile(temporary);
+        fail(Exception::Code::FileNotCreated, target);
+    }
+    std::memcpy(stream.name, target.c_str(), target.size() + 1);
+    stream.mode = FileStream::ModeWrite | FileStream::ModeBinary | FileStream::ModeUpdate;
     directory.clear();
+    foldedNames.clear();
+    recordCount = 0;
     putLe32(header + CountOffset, 0);
     putLe32(header + CrcOffset, 0);
-    // The header is written again, complete, when the archive is closed.
-    if (stream.write(header, HeaderSize) != HeaderSize) {
-        stream.close();
-        fail(Exception::Code::WriteError, target);
-    }
     archivePath = target;
+    temporaryPath = temporary;
     isOpen = true;
     writing = true;
+    // The header is written again, complete, when the archive is closed.
+    if (stream.write(header, HeaderSize) != HeaderSize) {
+        abandon();
+        fail(Exception::Code::WriteError, target);
+    }
 }
 
 void FileManager::add(const char* name, const void* data, uint32_t size)
@@ -242,23 +398,27 @@ void FileManager::add(const char* name, const void* data, uint32_t size)
     requireOpen(true);
     const std::string fileName = name ? name : "";
     if (fileName.empty() || fileName.size() >= NameSize)
-        fail("Archive names must have 1 to 127 characters: " + fileName);
-    if (findEntry(entries(), fileName.c_str()))
-        fail("Archive already holds " + fileName);
+        fail("Archive names must have 1 to 127 characters: " + printableName(fileName));
+    if (!hasNoControlCharacters(fileName))
+        fail("Archive names must not hold control characters: " + printableName(fileName));
+    const std::string folded = upperCase(fileName);
+    if (foldedNames.count(folded))
+        fail("Archive already holds " + printableName(fileName));
     if (stream.seek(0, 2) != 0)
         fail(Exception::Code::WriteError, archivePath);
     const int32_t offset = stream.tell();
-    const uint64_t finalSize = uint64_t(offset) + size +
-                               uint64_t(directory.count() + 1) * RecordSize + 4;
+    const uint64_t finalSize = uint64_t(offset) + size + uint64_t(recordCount + 1) * RecordSize + 4;
     if (offset < 0 || finalSize > MaxArchiveSize)
         fail(Exception::Code::TooBig, archivePath);
-    if (stream.write(data, size) != size)
+    if (size > 0 && stream.write(data, size) != size)
         fail(Exception::Code::WriteError, archivePath);
     uint8_t record[RecordSize] = {};
     std::memcpy(record, fileName.c_str(), fileName.size());
     putLe32(record + NameSize, static_cast<uint32_t>(offset));
     putLe32(record + NameSize + 4, size);
     directory.append(record);
+    foldedNames.insert(folded);
+    ++recordCount;
 }
 
 void FileManager::addFile(const char* name, const char* path)
@@ -273,32 +433,29 @@ void FileManager::addFile(const char* name, const char* path)
         if (bytes.size() > MaxArchiveSize)
             fail(Exception::Code::TooBig, path);
     }
+    if (std::ferror(source.file))
+        fail(Exception::Code::ReadError, path);
     add(name, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 uint32_t FileManager::checksumFromHeaderEnd()
 {
-    ensureCrcTable();
     if (stream.seek(HeaderSize, 0) != 0)
         fail(Exception::Code::ReadError, archivePath);
+    std::vector<uint8_t> block(1u << 16);
     uint32_t crc = 0xFFFFFFFFu;
-    while (!stream.eof())
-        crc = crcStep(crc, static_cast<uint8_t>(stream.readByte()));
+    while (uint32_t n = stream.read(block.data(), static_cast<uint32_t>(block.size())))
+        crc = crcUpdate(crc, block.data(), n);
+    if (std::ferror(stream.file))
+        fail(Exception::Code::ReadError, archivePath);
     return ~crc;
 }
 
 void FileManager::finishArchive()
 {
-    // Count the records, write them at the end of the data, then the trailer
-    // holding its own offset; checksum everything after the header and write
-    // the header last.
-    uint32_t count = 0;
-    directory.rewind();
-    while (directory.hasNext()) {
-        directory.advance();
-        ++count;
-    }
-    putLe32(header + CountOffset, count);
+    // The records at the end of the data, then the trailer holding its own
+    // offset; checksum everything after the header and write the header last.
+    putLe32(header + CountOffset, recordCount);
 
     if (stream.seek(0, 2) != 0)
         fail(Exception::Code::WriteError, archivePath);
@@ -308,7 +465,7 @@ void FileManager::finishArchive()
             fail(Exception::Code::WriteError, archivePath);
     uint8_t trailer[4];
     putLe32(trailer, static_cast<uint32_t>(stream.tell()));
-    if (stream.write(trailer, 4) != 4)
+    if (stream.write(trailer, 4) != 4 || std::fflush(stream.file) != 0)
         fail(Exception::Code::WriteError, archivePath);
 
     putLe32(header + CrcOffset, checksumFromHeaderEnd());
@@ -318,25 +475,40 @@ void FileManager::finishArchive()
         fail(Exception::Code::WriteError, archivePath);
 }
 
+void FileManager::abandon()
+{
+    stream.close();
+    directory.clear();
+    foldedNames.clear();
+    recordCount = 0;
+    dataEnd = 0;
+    if (isOpen && writing)
+        removeFile(temporaryPath);
+    temporaryPath.clear();
+    isOpen = false;
+    writing = false;
+}
+
 void FileManager::close()
 {
-    if (!isOpen) {
-        stream.close();
+    if (!isOpen || !writing) {
+        abandon(); // nothing to finish, nothing of ours to remove
         return;
     }
-    // Whatever happens while finishing, the archive ends closed.
-    struct Closer {
-        FileManager& files;
-        ~Closer()
-        {
-            files.stream.close();
-            files.directory.clear();
-            files.isOpen = false;
-            files.writing = false;
-        }
-    } closer{*this};
-    if (writing)
+    try {
         finishArchive();
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    const int closed = std::fclose(stream.file);
+    stream.file = nullptr;
+    if (closed != 0 || std::rename(temporaryPath.c_str(), archivePath.c_str()) != 0) {
+        abandon();
+        fail(Exception::Code::WriteError, archivePath);
+    }
+    temporaryPath.clear();
+    abandon();
 }
 
 void FileManager::open(const char* path)
@@ -381,6 +553,7 @@ void FileManager::open(const char* path)
                 fail(Exception::Code::BadFileFormat, source + ": damaged directory");
             directory.append(record);
         }
+        dataEnd = directoryAt;
     } catch (...) {
         close();
         throw;
@@ -400,39 +573,55 @@ std::vector<FileManager::Entry> FileManager::entries()
     return all;
 }
 
-const FileManager::Entry* FileManager::findEntry(const std::vector<Entry>& all,
-                                                 const char* name) const
-{
-    for (const Entry& entry : all)
-        if (Platform::sameNameIgnoringCase(entry.name, name))
-            return &entry;
-    return nullptr;
-}
-
 std::vector<uint8_t> FileManager::extract(const char* name)
 {
     requireOpen(false);
-    const std::vector<Entry> all = entries();
-    const Entry* entry = findEntry(all, name ? name : "");
-    if (!entry)
-        fail(Exception::Code::FileNotFound, name ? name : "");
-    std::vector<uint8_t> bytes(entry->size);
-    if (stream.seek(static_cast<int32_t>(entry->offset), 0) != 0 ||
-        stream.read(bytes.data(), entry->size) != entry->size)
+    const std::string wanted = name ? name : "";
+    directory.rewind();
+    while (directory.hasNext()) {
+        const uint8_t* record = directory.advance();
+        const std::string found(reinterpret_cast<const char*>(record),
+                                strnlen(reinterpret_cast<const char*>(record), NameSize));
+        if (Platform::sameNameIgnoringCase(found, wanted))
+            return extract(Entry{found, le32(record + NameSize), le32(record + NameSize + 4)});
+    }
+    fail(Exception::Code::FileNotFound, printableName(wanted));
+}
+
+std::vector<uint8_t> FileManager::extract(const Entry& entry)
+{
+    requireOpen(false);
+    // Only the archive's own entries: their bytes lie between the header and
+    // the directory.
+    if (entry.offset < HeaderSize || uint64_t(entry.offset) + entry.size > dataEnd)
+        fail("Not an entry of this archive: " + printableName(entry.name));
+    std::vector<uint8_t> bytes(entry.size);
+    if (entry.size == 0)
+        return bytes;
+    if (stream.seek(static_cast<int32_t>(entry.offset), 0) != 0 ||
+        stream.read(bytes.data(), entry.size) != entry.size)
         fail(Exception::Code::ReadError, archivePath);
     return bytes;
 }
 
 void FileManager::extractTo(const char* name, const char* path)
 {
-    const std::vector<uint8_t> bytes = extract(name);
+    writeExtracted(path ? path : "", extract(name));
+}
+
+void FileManager::extractTo(const Entry& entry, const char* path)
+{
+    writeExtracted(path ? path : "", extract(entry));
+}
+
+void FileManager::checkExtractTarget(const char* path)
+{
     const std::string target = path ? path : "";
-    FileStream out;
-    openStream(out, target, FileStream::ModeWrite | FileStream::ModeBinary,
-               Exception::Code::FileNotCreated);
-    if (out.write(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size() ||
-        std::fflush(out.file) != 0)
-        fail(Exception::Code::WriteError, target);
+    if (target.empty() || target.size() >= Stream::NameSize)
+        fail(Exception::Code::FileNotCreated, printableName(target));
+    struct stat info;
+    if (::lstat(target.c_str(), &info) == 0)
+        refuseUnsafeTarget(target, info);
 }
 
 } // namespace Heron

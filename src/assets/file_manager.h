@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Heron {
@@ -66,25 +67,48 @@ public:
     // The path loadPicture would open for `name`; throws as loadPicture does.
     std::string locatePicture(const char* name);
 
-    // Archive, writing: create, add files, close.
+    // Archive, writing: create, add files, close. The archive is written to
+    // a new file beside `path` and takes its place only when close() has
+    // finished it, so a failed or abandoned archive leaves `path` as it was.
     void create(const char* path);
+    // Names have 1 to 127 characters, none of them a control character, and
+    // no two names of an archive are equal ignoring case.
     void add(const char* name, const void* data, uint32_t size);
     // Adds the file at `path` under `name`.
     void addFile(const char* name, const char* path);
+    // Drops an archive opened for writing: its file is removed, nothing is
+    // written at the path given to create().
+    void abandon();
 
     // Archive, reading: open checks the signature, the checksum and the
-    // directory; then list and extract.
+    // directory; then list and extract. Entries are taken by name (the first
+    // one matching without regard to case) or, as given by entries(), one by
+    // one whatever their names.
     void open(const char* path);
     std::vector<Entry> entries();
     std::vector<uint8_t> extract(const char* name);
+    std::vector<uint8_t> extract(const Entry& entry);
     void extractTo(const char* name, const char* path);
+    // Writes the entry's bytes to `path`, a new file or an existing regular
+    // file with no other links; a link or any other kind of file there is
+    // refused and left as it is.
+    void extractTo(const Entry& entry, const char* path);
+    // Throws as extractTo would for what stands at `path` now (a link, a
+    // folder, a device, a file with other links); nothing there is fine.
+    static void checkExtractTarget(const char* path);
 
     // An archive opened for writing is finished (directory, trailer,
-    // checksum, header); in every case the file is closed.
+    // checksum, header) and put in place; in every case the file is closed.
     void close();
 
     uint64_t pictureBudget = DefaultPictureBudget;
     uint64_t pictureBytes = 0;
+
+    // True when `name` holds no control character (below 0x20, or 0x7F).
+    static bool hasNoControlCharacters(const std::string& name);
+    // `name` fit for a terminal: control characters and the backslash
+    // written as C escapes (\n, \t, \x1b, \\).
+    static std::string printableName(const std::string& name);
 
     bool isOpen = false;
     List directory;
@@ -94,12 +118,18 @@ public:
 
 private:
     std::string archivePath;
+    // While writing: the file that becomes the archive, and the names added
+    // so far, upper-cased.
+    std::string temporaryPath;
+    std::unordered_set<std::string> foldedNames;
+    uint32_t recordCount = 0;
+    // While reading: where the archived data ends (the directory begins).
+    uint64_t dataEnd = 0;
 
     // Counts the picture open in `file` (decoded by `kind`) against the
     // budget; leaves the stream at its start.
     void chargePicture(FileStream& file, size_t kind, const std::string& path);
     void requireOpen(bool forWriting) const;
-    const Entry* findEntry(const std::vector<Entry>& all, const char* name) const;
     void finishArchive();
     uint32_t checksumFromHeaderEnd();
 };

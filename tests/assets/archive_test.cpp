@@ -1,41 +1,55 @@
 #include "assets/file_manager.h"
 #include "pixels/tables.h"
 
+#include "archive_fixtures.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace assets_test;
 using Heron::FileManager;
 
 namespace {
 
-uint32_t get32(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
-
-// Bit by bit, independent of the engine's table.
-uint32_t referenceCrc(const Bytes& b, size_t from)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = from; i < b.size(); ++i) {
-        crc ^= b[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
 class AssetsArchive : public testing::Test {
 protected:
     void SetUp() override { Heron::initTables(); }
     ScratchDir dir{"archive"};
+
+    // The files in the scratch folder, by name.
+    std::vector<std::string> folderContents() const
+    {
+        std::vector<std::string> names;
+        for (const auto& item : std::filesystem::directory_iterator(dir.path))
+            names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
+
+// Read calls the process has made so far, or -1 where the kernel does not
+// count them.
+long readCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long value;
+    while (io >> key >> value)
+        if (key == "syscr:")
+            return value;
+    return -1;
+}
 
 TEST_F(AssetsArchive, AnEmptyArchiveIsHeaderAndTrailerUnderItsChecksum)
 {
@@ -187,6 +201,175 @@ TEST_F(AssetsArchive, MisuseIsReported)
     EXPECT_EQ(thrownMessage([&] { files.open(dir.file("w.hvf").c_str()); }),
               "FileManager: An archive is already open");
     files.close();
+}
+
+TEST_F(AssetsArchive, TheChecksumOverBlocksEqualsTheBitwiseOne)
+{
+    // Lengths around the eight-byte steps and across the 64 KiB read blocks.
+    std::mt19937 random(7);
+    std::vector<ArchiveFile> files;
+    for (size_t length : {0, 1, 7, 8, 9, 15, 17, 65535, 65536, 65537, 200003}) {
+        Bytes bytes(length);
+        for (uint8_t& b : bytes)
+            b = uint8_t(random());
+        files.push_back({"f" + std::to_string(length), bytes});
+    }
+    const std::string path = dir.file("blocks.hvf");
+    {
+        FileManager files_;
+        files_.create(path.c_str());
+        for (const ArchiveFile& file : files)
+            files_.add(file.first.c_str(), file.second.data(), uint32_t(file.second.size()));
+        files_.close();
+    }
+    const Bytes written = readFile(path);
+    EXPECT_EQ(get32(written, 34), referenceCrc(written, 38));
+    EXPECT_EQ(written, archiveBytes(files));
+
+    FileManager reader;
+    reader.open(path.c_str()); // the check accepts it
+    EXPECT_EQ(reader.extract("f200003"), files.back().second);
+}
+
+TEST_F(AssetsArchive, TheCheckReadsTheArchiveInLargeBlocks)
+{
+    if (readCalls() < 0)
+        GTEST_SKIP() << "the kernel does not count read calls here";
+    // 64 MiB, mostly a hole: a valid header and an empty directory at the end.
+    const uint32_t size = 64u << 20;
+    Bytes head = archiveBytes({});
+    const std::string path = dir.file("large.hvf");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(head.data()), 38);
+    }
+    std::filesystem::resize_file(path, size);
+    {
+        // The trailer holds its own offset; the CRC is left wrong on purpose.
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(size - 4);
+        const uint32_t at = size - 4;
+        const char trailer[4] = {char(at), char(at >> 8), char(at >> 16), char(at >> 24)};
+        out.write(trailer, 4);
+    }
+    FileManager files;
+    const long before = readCalls();
+    EXPECT_EQ(thrownMessage([&] { files.open(path.c_str()); }),
+              "FileManager: Bad file data format: " + path + ": CRC-32 mismatch, the archive is damaged");
+    const long calls = readCalls() - before;
+    // Reading byte by byte through the stream's 4 KiB buffer took 16384.
+    EXPECT_LT(calls, long(size / (16 * 1024))) << calls << " read calls";
+}
+
+TEST_F(AssetsArchive, AFailedOrAbandonedArchiveLeavesNothingBehind)
+{
+    const std::string path = dir.file("pack.hvf");
+    dir.write("pack.hvf", {'o', 'l', 'd'}); // an earlier archive stays as it was
+    {
+        FileManager files;
+        files.create(path.c_str());
+        files.add("a", "x", 1);
+        EXPECT_EQ(readFile(path), (Bytes{'o', 'l', 'd'})); // nothing in place while writing
+        EXPECT_EQ(thrownMessage([&] { files.add("A", "y", 1); }), "FileManager: Archive already holds A");
+        files.abandon();
+        EXPECT_FALSE(files.isOpen);
+    }
+    EXPECT_EQ(readFile(path), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(folderContents(), std::vector<std::string>{"pack.hvf"});
+
+    FileManager files;
+    files.create(path.c_str());
+    files.add("a", "x", 1);
+    files.close();
+    EXPECT_EQ(readFile(path), archiveBytes({{"a", {'x'}}}));
+    EXPECT_EQ(folderContents(), std::vector<std::string>{"pack.hvf"});
+}
+
+TEST_F(AssetsArchive, NamesWithControlCharactersAreRefused)
+{
+    FileManager files;
+    files.create(dir.file("w.hvf").c_str());
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"line\nbreak", "line\\nbreak"}, {"tab\there", "tab\\there"},
+        {"esc\x1b[31mred", "esc\\x1b[31mred"}, {"del\x7f", "del\\x7f"}, {"cr\r", "cr\\r"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(thrownMessage([&] { files.add(c.name, "x", 1); }),
+                  std::string("FileManager: Archive names must not hold control characters: ") + c.shown);
+    files.add("caf\xc3\xa9 back\\slash", "x", 1); // other bytes are names like any
+    files.abandon();
+    EXPECT_EQ(FileManager::printableName("a\\b\x01"), "a\\\\b\\x01");
+}
+
+TEST_F(AssetsArchive, EntriesAreTakenByTheirPosition)
+{
+    // Hand-made: two entries of one name, and one entry from elsewhere.
+    dir.write("twice.hvf", archiveBytes({{"same", {'1'}}, {"SAME", {'2'}}, {"same", {'3'}}}));
+    FileManager files;
+    files.open(dir.file("twice.hvf").c_str());
+    const auto entries = files.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(files.extract(entries[1]), Bytes{'2'});
+    EXPECT_EQ(files.extract(entries[2]), Bytes{'3'});
+    EXPECT_EQ(files.extract("same"), Bytes{'1'}); // by name: the first match
+    files.extractTo(entries[2], dir.file("third").c_str());
+    EXPECT_EQ(readFile(dir.file("third")), Bytes{'3'});
+
+    FileManager::Entry foreign = entries[0];
+    foreign.offset = 0; // the header
+    EXPECT_EQ(thrownMessage([&] { files.extract(foreign); }), "FileManager: Not an entry of this archive: same");
+    foreign.offset = entries[2].offset;
+    foreign.size = 2; // into the directory
+    EXPECT_EQ(thrownMessage([&] { files.extract(foreign); }), "FileManager: Not an entry of this archive: same");
+}
+
+TEST_F(AssetsArchive, ExtractionNeverWritesThroughALinkOrIntoAnythingButAPlainFile)
+{
+    dir.write("pack.hvf", archiveBytes({{"x", {'n', 'e', 'w'}}}));
+    std::filesystem::create_directories(dir.path / "outside");
+    std::filesystem::create_directories(dir.path / "tgt");
+    dir.write("outside/victim", {'o', 'l', 'd'});
+    const std::string victim = dir.file("outside/victim");
+
+    std::filesystem::create_symlink("../outside/victim", dir.path / "tgt" / "link");
+    std::filesystem::create_symlink("../outside/absent", dir.path / "tgt" / "dangling");
+    std::filesystem::create_hard_link(victim, dir.path / "tgt" / "hardlink");
+    std::filesystem::create_directories(dir.path / "tgt" / "folder");
+    ASSERT_EQ(mkfifo(dir.file("tgt/fifo").c_str(), 0600), 0);
+
+    FileManager files;
+    files.open(dir.file("pack.hvf").c_str());
+    const FileManager::Entry entry = files.entries().at(0);
+    const struct {
+        const char* target;
+        const char* message;
+    } cases[] = {
+        {"tgt/link", "FileManager: Refused to write through a link: "},
+        {"tgt/dangling", "FileManager: Refused to write through a link: "},
+        {"tgt/hardlink", "FileManager: Refused to overwrite a file that has other links: "},
+        {"tgt/folder", "FileManager: Refused to overwrite what is not a regular file: "},
+        {"tgt/fifo", "FileManager: Refused to overwrite what is not a regular file: "},
+    };
+    for (const auto& c : cases) {
+        const std::string target = dir.file(c.target);
+        EXPECT_EQ(thrownMessage([&] { FileManager::checkExtractTarget(target.c_str()); }),
+                  c.message + target);
+        EXPECT_EQ(thrownMessage([&] { files.extractTo(entry, target.c_str()); }), c.message + target);
+        EXPECT_EQ(thrownMessage([&] { files.extractTo("x", target.c_str()); }), c.message + target);
+    }
+    EXPECT_EQ(readFile(victim), (Bytes{'o', 'l', 'd'}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "outside" / "absent"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "tgt" / "link"));
+
+    // A plain file is replaced, a new one created.
+    dir.write("tgt/plain", {'o', 'l', 'd', 'e', 'r'});
+    files.extractTo(entry, dir.file("tgt/plain").c_str());
+    files.extractTo(entry, dir.file("tgt/fresh").c_str());
+    EXPECT_EQ(readFile(dir.file("tgt/plain")), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(readFile(dir.file("tgt/fresh")), (Bytes{'n', 'e', 'w'}));
 }
 
 } // namespace

@@ -8,7 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,10 +22,17 @@ const char usage[] =
     "       heron-archive extract ARCHIVE [-C DIR] [NAME...]\n"
     "\n"
     "  create    writes a new archive holding each FILE under its own name (the\n"
-    "            part after the last folder separator)\n"
+    "            part after the last folder separator); names are 1 to 127\n"
+    "            characters without control characters, no two equal ignoring\n"
+    "            case. On any failure no archive is left behind.\n"
     "  list      prints each archived file's size and name, in archive order\n"
+    "            (control characters in names shown as escapes such as \\n)\n"
     "  extract   writes the named files (all when none is named) into DIR, the\n"
-    "            current folder unless -C gives another\n"
+    "            current folder unless -C names another (an existing folder).\n"
+    "            Nothing is written when a name would leave DIR, holds a\n"
+    "            control character or would be written twice, or when a link\n"
+    "            or anything but a regular file stands at a target: links are\n"
+    "            never followed.\n"
     "  --help    show this text\n"
     "\n"
     "Opening an archive checks its signature, checksum and directory. On failure\n"
@@ -40,22 +51,54 @@ std::string baseName(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// Names come from the archive, that is from outside: extract only names that
-// stay inside the target folder.
-bool safeToExtract(const std::string& name)
+std::string fileCount(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+
+// Archive names match without regard to case, as the engine's lookup does.
+std::string folded(std::string name)
 {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\:") == std::string::npos;
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return name;
 }
 
+[[noreturn]] void refuse(const std::string& why)
+{
+    throw Heron::Exception(Heron::Exception::Category::FileManager,
+                           Heron::Exception::Code::BadFileFormat, why.c_str());
+}
+
+std::string quotedName(const std::string& name)
+{
+    return "\"" + Heron::FileManager::printableName(name) + "\"";
+}
+
+// Names come from the archive, that is from outside: extract only names that
+// stay inside the target folder and that a terminal shows as they are.
+void checkExtractable(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos)
+        refuse("archive name " + quotedName(name) + " would leave the target folder");
+    if (!Heron::FileManager::hasNoControlCharacters(name))
+        refuse("archive name " + quotedName(name) + " holds control characters");
+}
+
+// The archive is written beside ARCHIVE and put in its place only when every
+// file is in: a failure leaves nothing behind.
 int create(const std::string& archive, const std::vector<std::string>& files)
 {
     Heron::FileManager manager;
     manager.create(archive.c_str());
-    for (const std::string& file : files)
-        manager.addFile(baseName(file).c_str(), file.c_str());
-    manager.close();
-    std::fprintf(stderr, "heron-archive: %zu files written to %s\n", files.size(), archive.c_str());
+    try {
+        for (const std::string& file : files)
+            manager.addFile(baseName(file).c_str(), file.c_str());
+        manager.close();
+    } catch (...) {
+        manager.abandon();
+        throw;
+    }
+    std::fprintf(stderr, "heron-archive: %s written to %s\n", fileCount(files.size()).c_str(),
+                 archive.c_str());
     return 0;
 }
 
@@ -64,26 +107,56 @@ int list(const std::string& archive)
     Heron::FileManager manager;
     manager.open(archive.c_str());
     for (const Heron::FileManager::Entry& entry : manager.entries())
-        std::printf("%10u  %s\n", entry.size, entry.name.c_str());
+        std::printf("%10u  %s\n", entry.size, Heron::FileManager::printableName(entry.name).c_str());
     manager.close();
     return 0;
 }
 
-int extract(const std::string& archive, const std::string& folder, std::vector<std::string> names)
+// Every entry is taken by its position in the directory. Everything is
+// checked before the first file is written: the names, that no file would be
+// written twice, and that nothing but a regular file stands at a target.
+int extract(const std::string& archive, const std::string& folder, const std::vector<std::string>& names)
 {
     Heron::FileManager manager;
     manager.open(archive.c_str());
-    if (names.empty())
-        for (const Heron::FileManager::Entry& entry : manager.entries())
-            names.push_back(entry.name);
-    for (const std::string& name : names) {
-        if (!safeToExtract(name))
-            throw Heron::Exception(Heron::Exception::Category::FileManager,
-                                   Heron::Exception::Code::BadFileFormat,
-                                   ("archive name \"" + name + "\" would leave the target folder").c_str());
-        const std::string path = folder + "/" + name;
-        manager.extractTo(name.c_str(), path.c_str());
-        std::fprintf(stderr, "  %s\n", path.c_str());
+    const std::vector<Heron::FileManager::Entry> all = manager.entries();
+
+    std::vector<size_t> chosen;
+    if (names.empty()) {
+        for (size_t i = 0; i < all.size(); ++i)
+            chosen.push_back(i);
+    } else {
+        std::unordered_map<std::string, std::vector<size_t>> positions;
+        for (size_t i = 0; i < all.size(); ++i)
+            positions[folded(all[i].name)].push_back(i);
+        for (const std::string& name : names) {
+            const auto found = positions.find(folded(name));
+            if (found == positions.end())
+                throw Heron::Exception(Heron::Exception::Category::FileManager,
+                                       Heron::Exception::Code::FileNotFound,
+                                       Heron::FileManager::printableName(name).c_str());
+            chosen.insert(chosen.end(), found->second.begin(), found->second.end());
+        }
+    }
+
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw Heron::Exception(Heron::Exception::Category::FileManager,
+                               ("no folder " + folder + " to extract into").c_str());
+
+    std::unordered_set<std::string> targets;
+    std::vector<std::string> paths;
+    for (size_t i : chosen) {
+        const std::string& name = all[i].name;
+        checkExtractable(name);
+        if (!targets.insert(folded(name)).second)
+            refuse("archive name " + quotedName(name) + " would be written twice");
+        paths.push_back(folder + "/" + name);
+        Heron::FileManager::checkExtractTarget(paths.back().c_str());
+    }
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        manager.extractTo(all[chosen[k]], paths[k].c_str());
+        std::fprintf(stderr, "  %s\n", paths[k].c_str());
     }
     manager.close();
     return 0;

@@ -5,6 +5,7 @@
 // tall as wide), the rest black; presentation waits for vertical sync.
 #include "platform/ptc/console_backend.h"
 #include "platform/ptc/error.h"
+#include "platform/ptc/x11_connection.h"
 #include "platform/system/dynamic_library.h"
 
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,7 @@ public:
         }
         if (!window_)
             fail("cannot open the display window");
+        connection = std::make_unique<X11ConnectionWatch>(window_);
         fullScreen = !windowed;
 
         renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -246,6 +249,7 @@ public:
         if (SDL_RenderCopy(renderer, texture, nullptr, &target) != 0)
             failWhileOpen("console update");
         SDL_RenderPresent(renderer);
+        checkConnection();
     }
 
     void poll(std::deque<KeyPress>& keys) override
@@ -253,6 +257,7 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event))
             handle(event, keys);
+        checkConnection();
     }
 
     void waitForKey(std::deque<KeyPress>& keys) override
@@ -262,6 +267,7 @@ public:
             // A timeout keeps the loop alive even if SDL misses a wake-up.
             if (SDL_WaitEventTimeout(&event, 100))
                 handle(event, keys);
+            checkConnection();
         }
     }
 
@@ -281,6 +287,12 @@ private:
         throw DynamicError(std::string(what) + ": " + SDL_GetError());
     }
 
+    void checkConnection() const
+    {
+        if (connection && X11ConnectionWatch::lost())
+            throw DynamicError("the display connection was lost");
+    }
+
     void release()
     {
         if (texture)
@@ -294,9 +306,12 @@ private:
         texture = nullptr;
         renderer = nullptr;
         window_ = nullptr;
-        if (videoStarted)
+        // Closing SDL's other connections to a server that has gone would
+        // meet the loss again, where Xlib exits: then the video stays up.
+        if (videoStarted && !(connection && X11ConnectionWatch::lost()))
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoStarted = false;
+        connection.reset(); // once SDL has closed the display
     }
 
     static Uint32 sdlTextureFormat(const Format& format)
@@ -359,6 +374,7 @@ private:
 
     bool videoStarted = false;
     SDL_Window* window_ = nullptr;
+    std::unique_ptr<X11ConnectionWatch> connection;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     std::vector<uint32_t> converted;

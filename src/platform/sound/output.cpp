@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -34,6 +35,16 @@ public:
     QuietAlsa() : ScopedMessageHandler("libasound.so.2", "snd_lib_error_set_handler", &ignoreAlsa, nullptr) {}
 };
 
+// SDL's "disk" driver writes what it plays to the file SDL_DISKAUDIOFILE
+// names, or else to "sdlaudio.raw" in the current folder, the demo's own.
+// Without a file named it counts as no device, and nothing is written.
+bool diskDriverWithoutFile()
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const char* file = std::getenv("SDL_DISKAUDIOFILE");
+    return driver && SDL_strcasecmp(driver, "disk") == 0 && !(file && *file);
+}
+
 class DeviceOutput final : public Output {
 public:
     DeviceOutput(Mixer& target) : mixer(target) {}
@@ -43,6 +54,8 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         audioInitialised = true;
+        if (diskDriverWithoutFile())
+            return false;
         const char* name = nullptr; // SDL's default output
         if (device >= 0) {
             name = SDL_GetAudioDeviceName(device, 0);
