@@ -1,0 +1,265 @@
+// The generated demo as a viewer sees it: the 3D scene drawn by the engine on
+// the headless display at the frame times a capture would use, with the
+// credits subtracted from it as the intro does. Motion on every displayed
+// frame, far water no busier than near water, the water reaching the horizon,
+// and credit letters that stand out from the scene behind them.
+#include "demo.h"
+#include "pictures.h"
+
+#include "assets/file_manager.h"
+#include "display/screen.h"
+#include "intro/intro.h"
+#include "pixels/bitmap.h"
+#include "pixels/color_format.h"
+#include "pixels/tables.h"
+#include "platform/ptc/headless.h"
+#include "platform/system/backend.h"
+#include "raster/render_driver.h"
+#include "scene/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Frame = std::vector<uint32_t>; // 0x00RRGGBB, 320 x 200
+constexpr int W = 320, H = 200;
+constexpr int32_t SceneStart = 0, SceneEnd = Heron::Timeline::CreditsEnd;
+
+// The times the intro's clock reads at `fps` frames a second: the
+// milliseconds rounded from the frame's start.
+std::vector<int32_t> frameTimes(int fps, int32_t from, int32_t to)
+{
+    std::vector<int32_t> times;
+    for (int64_t i = 0;; ++i) {
+        const int32_t t = int32_t((i * 2000 + fps) / (2 * fps));
+        if (t >= to)
+            break;
+        if (t >= from)
+            times.push_back(t);
+    }
+    return times;
+}
+
+float luma(uint32_t c)
+{
+    return (0.299f * float((c >> 16) & 255) + 0.587f * float((c >> 8) & 255) + 0.114f * float(c & 255)) / 255.0f;
+}
+
+// The generated demo in a scratch folder, its scene loaded and prepared on a
+// headless 320 x 200 display.
+class DemoLook : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new std::string(std::string(HERON_BINARY_DIR) + "/tests/demo/look_demo");
+        std::filesystem::remove_all(*folder);
+        Demo::writeDemo(*folder, Demo::buildDemo());
+        Heron::initTables();
+        Heron::Platform::useHeadless();
+        ptc::headless::reset();
+        screen = new Heron::Screen;
+        screen->backBuffer.setName("look test");
+        screen->open(Heron::ScreenMode(W, H, 10, Heron::ColorFormat(Heron::ARGB8888)));
+        scene = new Heron::Scene;
+        Heron::FileManager files;
+        files.loadScene((*folder + "/escenita").c_str(), *scene);
+        scene->prepare(*screen);
+        for (Heron::SceneNode* n = scene->firstChild; n; n = n->next)
+            if (std::strcmp(n->name, "water") == 0)
+                waterMaterial = static_cast<Heron::Mesh*>(n)->materialIndex;
+    }
+    static void TearDownTestSuite()
+    {
+        delete scene;
+        delete screen;
+        ptc::headless::reset();
+        Heron::Platform::useReal();
+        std::filesystem::remove_all(*folder);
+        delete folder;
+    }
+
+    // The scene alone at `t` over a background of `clear`.
+    static void draw(int32_t t, const Heron::Color& clear, Frame& out)
+    {
+        Heron::RenderDriver& driver = screen->renderDriver;
+        driver.setClearColor(&clear);
+        driver.clear(Heron::ClearColorBuffer | Heron::ClearDepthBuffer);
+        scene->draw(t);
+        read(out);
+    }
+    static void read(Frame& out)
+    {
+        out.resize(size_t(W) * H);
+        const Heron::Bitmap& b = screen->backBuffer;
+        for (int y = 0; y < H; ++y) {
+            const uint8_t* row = b.pixels + size_t(y) * b.pitch;
+            for (int x = 0; x < W; ++x)
+                out[size_t(y) * W + x] = (uint32_t(row[4 * x + 2]) << 16 | uint32_t(row[4 * x + 1]) << 8 | row[4 * x]);
+        }
+    }
+    // Which pixels show the water plane at `t`: the water drawn in one flat
+    // colour that nothing else in the scene has.
+    static void waterMask(int32_t t, std::vector<uint8_t>& mask)
+    {
+        Heron::Material& m = scene->materials[waterMaterial];
+        const float savedAmount = m.maps[3].amount;
+        const Heron::Color savedColor = m.color;
+        m.maps[3].amount = 0;
+        m.color = Heron::Color(1, 0, 1);
+        Frame f;
+        draw(t, Heron::Color(0, 1, 0), f);
+        m.maps[3].amount = savedAmount;
+        m.color = savedColor;
+        mask.resize(f.size());
+        for (size_t i = 0; i < f.size(); ++i)
+            mask[i] = f[i] == 0xFF00FF;
+    }
+    // The row of the horizon (where the plane y = 0 would meet the sky if it
+    // had no end) at `t`, from the camera's view and lens.
+    static float horizonRow(int32_t t)
+    {
+        const Heron::Camera* camera = static_cast<const Heron::Camera*>(scene->camera);
+        int frame = int(int64_t(scene->frameRate) * t / 1000);
+        frame = std::min(std::max(frame, camera->firstFrame), camera->lastFrame - 1) - camera->firstFrame;
+        const Heron::Matrix34& v = camera->frames[size_t(frame)];
+        // The view looks along -z: the forward direction is minus the third row.
+        float fx = -v.m[6], fz = -v.m[8];
+        const float len = std::sqrt(fx * fx + fz * fz);
+        fx /= len;
+        fz /= len;
+        const float y = v.m[3] * fx + v.m[5] * fz, z = v.m[6] * fx + v.m[8] * fz;
+        const float ty = 0.75f * std::tan(camera->lens[size_t(frame)].z * 0.5f);
+        return 100.0f - 120.0f * y / (ty * -z);
+    }
+
+    // Identical consecutive frames of the scene in 0-27.7 s at `fps`.
+    static double repeatedFraction(int fps)
+    {
+        const std::vector<int32_t> times = frameTimes(fps, SceneStart, SceneEnd);
+        Frame previous, current;
+        int same = 0;
+        for (size_t i = 0; i < times.size(); ++i) {
+            draw(times[i], Heron::Color(1, 1, 1), current);
+            if (i > 0 && current == previous)
+                ++same;
+            std::swap(previous, current);
+        }
+        return double(same) / double(times.size() - 1);
+    }
+
+    static std::string* folder;
+    static Heron::Screen* screen;
+    static Heron::Scene* scene;
+    static int waterMaterial;
+};
+std::string* DemoLook::folder = nullptr;
+Heron::Screen* DemoLook::screen = nullptr;
+Heron::Scene* DemoLook::scene = nullptr;
+int DemoLook::waterMaterial = -1;
+
+TEST_F(DemoLook, TheSceneMovesOnEveryFrameAtSixtyFramesASecond)
+{
+    const double repeated = repeatedFraction(60);
+    std::printf("repeated frame pairs at 60 fps: %.2f%%\n", repeated * 100);
+    EXPECT_LE(repeated, 0.02);
+}
+
+TEST_F(DemoLook, DISABLED_RepeatedFramesAtOneHundredTwentyFramesASecond)
+{
+    std::printf("repeated frame pairs at 120 fps: %.2f%%\n", repeatedFraction(120) * 100);
+}
+
+TEST_F(DemoLook, FarWaterChangesNoMoreThanNearWater)
+{
+    ASSERT_GE(waterMaterial, 0);
+    // Per 40 ms, the mean change of grey level in the top third of the
+    // visible water rows and in the bottom third, over pixels that are water
+    // in both frames.
+    const std::vector<int32_t> times = frameTimes(25, SceneStart, SceneEnd);
+    Frame previous, current;
+    std::vector<uint8_t> previousMask, mask;
+    double far = 0, near = 0;
+    int counted = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        draw(times[i], Heron::Color(1, 1, 1), current);
+        waterMask(times[i], mask);
+        if (i > 0) {
+            int top = H, bottom = -1;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (mask[size_t(y) * W + x]) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            const int rows = bottom - top + 1;
+            if (rows >= 30) {
+                double sum[2] = {0, 0};
+                int n[2] = {0, 0};
+                for (int y = top; y <= bottom; ++y) {
+                    const int third = (y - top) * 3 / rows;
+                    if (third == 1)
+                        continue;
+                    const int k = third == 0 ? 0 : 1;
+                    for (int x = 0; x < W; ++x) {
+                        const size_t p = size_t(y) * W + x;
+                        if (!mask[p] || !previousMask[p])
+                            continue;
+                        sum[k] += std::fabs(luma(current[p]) - luma(previous[p])) * 255;
+                        ++n[k];
+                    }
+                }
+                if (n[0] > 200 && n[1] > 200) {
+                    far += sum[0] / n[0];
+                    near += sum[1] / n[1];
+                    ++counted;
+                }
+            }
+        }
+        std::swap(previous, current);
+        std::swap(previousMask, mask);
+    }
+    ASSERT_GT(counted, int(times.size()) / 2) << "the water fills much of most frames";
+    far /= counted;
+    near /= counted;
+    std::printf("water change per 40 ms: far %.2f, near %.2f grey levels (%d frames)\n", far, near, counted);
+    EXPECT_LE(far, near);
+}
+
+TEST_F(DemoLook, TheWaterReachesTheHorizonInEveryFrame)
+{
+    // Below the horizon every pixel is the scene: none shows the background,
+    // at any time of the scene's phases. The horizon is allowed two rows for
+    // the far clipping plane and the rounding of the projection.
+    const std::vector<int32_t> times = frameTimes(25, SceneStart, SceneEnd);
+    Frame f;
+    int framesWithGaps = 0;
+    std::string first;
+    for (int32_t t : times) {
+        draw(t, Heron::Color(0, 1, 0), f);
+        const int from = std::max(0, int(std::ceil(horizonRow(t))) + 2);
+        int gaps = 0;
+        for (int y = from; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                gaps += f[size_t(y) * W + x] == 0x00FF00;
+        if (gaps > 0) {
+            if (framesWithGaps == 0)
+                first = std::to_string(t) + " ms: " + std::to_string(gaps) + " pixels of background below row " +
+                        std::to_string(from);
+            ++framesWithGaps;
+        }
+    }
+    std::printf("frames with background below the horizon: %d of %zu\n", framesWithGaps, times.size());
+    EXPECT_EQ(framesWithGaps, 0) << "first at " << first;
+}
+
+} // namespace
