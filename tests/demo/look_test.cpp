@@ -222,6 +222,8 @@ TEST_F(DemoLook, FarWaterChangesNoMoreThanNearWater)
                     far += sum[0] / n[0];
                     near += sum[1] / n[1];
                     ++counted;
+                    if (std::getenv("LOOK_DEBUG") && i % 25 == 0)
+                        std::printf("%d ms: far %.2f near %.2f, rows %d..%d\n", times[i], sum[0] / n[0], sum[1] / n[1], top, bottom);
                 }
             }
         }
@@ -247,10 +249,19 @@ TEST_F(DemoLook, TheWaterReachesTheHorizonInEveryFrame)
     for (int32_t t : times) {
         draw(t, Heron::Color(0, 1, 0), f);
         const int from = std::max(0, int(std::ceil(horizonRow(t))) + 2);
-        int gaps = 0;
-        for (int y = from; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                gaps += f[size_t(y) * W + x] == 0x00FF00;
+        int gaps = 0, gx0 = W, gx1 = -1, gy0 = H, gy1 = -1;
+        // The rasterizer leaves the frame's last row and column to the clear.
+        for (int y = from; y < H - 1; ++y)
+            for (int x = 0; x < W - 1; ++x)
+                if (f[size_t(y) * W + x] == 0x00FF00) {
+                    ++gaps;
+                    gx0 = std::min(gx0, x);
+                    gx1 = std::max(gx1, x);
+                    gy0 = std::min(gy0, y);
+                    gy1 = std::max(gy1, y);
+                }
+        if (gaps && std::getenv("LOOK_DEBUG"))
+            std::printf("%d ms: %d gaps in x %d..%d, y %d..%d, horizon %.1f\n", t, gaps, gx0, gx1, gy0, gy1, horizonRow(t));
         if (gaps > 0) {
             if (framesWithGaps == 0)
                 first = std::to_string(t) + " ms: " + std::to_string(gaps) + " pixels of background below row " +

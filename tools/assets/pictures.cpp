@@ -443,14 +443,16 @@ Image logo(int w, int h) {
 // Textures. Sizes are powers of two and the patterns tile.
 
 Image waterTexture(int size) {
+    // Calm, pale water: broad swells and soft long ripples, no glints and
+    // little contrast, so that far away, where the texture is sampled
+    // sparsely, it settles to one even tone instead of sparkling.
     Image img(size, size);
     img.fillAll([&](float x, float y) {
         float u = x / size, v = y / size;
-        float n = fractalNoise(u * 8, v * 8, 4, 3, 8);
-        float ripple = std::sin((u * 3 + v * 2) * 2 * Pi + n * 5) * 0.5f + 0.5f;
-        float glint = std::pow(std::max(0.0f, std::sin((u * 5 - v * 4) * 2 * Pi + n * 7)), 16.0f);
-        Col c = mix(hex(0x24466A), hex(0x5E8CB0), ripple * 0.6f + n * 0.4f);
-        return mix(c, hex(0xE4F0F8), glint * 0.7f);
+        float swell = fractalNoise(u * 2, v * 2, 2, 3, 2);
+        float ripple = std::sin((u + v) * 2 * Pi + swell * 3) * 0.5f + 0.5f;
+        float t = 0.65f * swell + 0.35f * ripple;
+        return mix(hex(0x6E8CA8), hex(0xA4BACB), smoothstep(0.15f, 0.85f, t));
     });
     return img;
 }
