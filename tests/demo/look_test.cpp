@@ -88,6 +88,11 @@ protected:
         delete folder;
     }
 
+    static const Heron::Color& white()
+    {
+        static const Heron::Color color(1, 1, 1);
+        return color;
+    }
     // The scene alone at `t` over a background of `clear`.
     static void draw(int32_t t, const Heron::Color& clear, Frame& out)
     {
@@ -202,7 +207,7 @@ TEST_F(DemoLook, FarWaterChangesNoMoreThanNearWater)
                         bottom = std::max(bottom, y);
                     }
             const int rows = bottom - top + 1;
-            if (rows >= 30) {
+            if (rows >= 12) {
                 double sum[2] = {0, 0};
                 int n[2] = {0, 0};
                 for (int y = top; y <= bottom; ++y) {
@@ -271,6 +276,112 @@ TEST_F(DemoLook, TheWaterReachesTheHorizonInEveryFrame)
     }
     std::printf("frames with background below the horizon: %d of %zu\n", framesWithGaps, times.size());
     EXPECT_EQ(framesWithGaps, 0) << "first at " << first;
+}
+
+TEST_F(DemoLook, CreditWordsStandOutFromTheSceneBehindThem)
+{
+    // Each credit is subtracted from the frame with the scene, as the intro
+    // does. The letters' strokes (from the words drawn alone) must be much
+    // darker than the frame right around them, in every part of every line
+    // of words, at every frame of the credit's time at 60 fps.
+    using namespace Demo::Pictures;
+    struct Credit {
+        const char* name;
+        Demo::Image (*draw)(int, int, CreditLayer);
+        int32_t from, to;
+    };
+    const Credit credits[] = {{"pampa", pampa, 10000, 12000}, {"fast", fast, 12000, 15000},
+                              {"cred1", cred1, 15000, 18000}, {"cred2", cred2, 18000, 21000},
+                              {"cred3", cred3, 21000, 24000}, {"cred4", cred4, 24000, SceneEnd}};
+    Heron::FileManager files;
+    double worstOverall = 2;
+    for (const Credit& credit : credits) {
+        Heron::Bitmap picture;
+        files.loadPicture((*folder + "/" + credit.name).c_str(), picture);
+        picture.convert(Heron::ARGB8888);
+        picture.blendMode = Heron::Subtract;
+        // Where the credit leaves a white frame untouched.
+        Frame onWhite;
+        draw(0, Heron::Color(1, 1, 1), onWhite); // any frame: cleared below
+        screen->renderDriver.setClearColor(&white());
+        screen->renderDriver.clear(Heron::ClearColorBuffer | Heron::ClearDepthBuffer);
+        picture.blit(screen->backBuffer);
+        read(onWhite);
+        // Strokes and the ring round them, two pixels wide.
+        const Demo::Image words = credit.draw(W, H, CreditLayer::Words);
+        std::vector<uint8_t> kind(size_t(W) * H, 0); // 1 stroke, 2 around
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const Demo::Col& c = words.at(x, y);
+                if ((c.r + c.g + c.b) / 3 * c.a > 0.5f)
+                    kind[size_t(y) * W + x] = 1;
+            }
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t p = size_t(y) * W + x;
+                const Demo::Col& c = words.at(x, y);
+                if (kind[p] || (c.r + c.g + c.b) * c.a > 0.06f || luma(onWhite[p]) < 0.95f)
+                    continue;
+                for (int dy = -2; dy <= 2 && !kind[p]; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx >= 0 && ny >= 0 && nx < W && ny < H && kind[size_t(ny) * W + nx] == 1) {
+                            kind[p] = 2;
+                            break;
+                        }
+                    }
+            }
+        // Lines of words: runs of rows with strokes.
+        std::vector<std::pair<int, int>> lines;
+        for (int y = 0; y < H; ++y) {
+            bool any = false;
+            for (int x = 0; x < W && !any; ++x)
+                any = kind[size_t(y) * W + x] == 1;
+            if (any && !lines.empty() && lines.back().second == y - 1)
+                lines.back().second = y;
+            else if (any)
+                lines.push_back({y, y});
+        }
+        ASSERT_FALSE(lines.empty()) << credit.name;
+        if (std::getenv("LOOK_DEBUG")) {
+            int counts[3] = {0, 0, 0};
+            for (uint8_t k : kind)
+                ++counts[k];
+            std::printf("%s: %zu lines, %d strokes, %d around\n", credit.name, lines.size(), counts[1], counts[2]);
+        }
+        double worst = 2;
+        int32_t worstAt = 0;
+        Frame shown;
+        for (int32_t t : frameTimes(60, credit.from, credit.to)) {
+            draw(t, Heron::Color(1, 1, 1), shown);
+            picture.blit(screen->backBuffer);
+            read(shown);
+            for (const auto& line : lines)
+                for (int x0 = 0; x0 < W; x0 += 16) {
+                    double sum[3] = {0, 0, 0};
+                    int n[3] = {0, 0, 0};
+                    for (int y = std::max(0, line.first - 2); y <= std::min(H - 2, line.second + 2); ++y)
+                        for (int x = x0; x < std::min(W - 1, x0 + 16); ++x) {
+                            const size_t p = size_t(y) * W + x;
+                            sum[kind[p]] += luma(shown[p]);
+                            ++n[kind[p]];
+                        }
+                    if (n[1] < 12 || n[2] < 12)
+                        continue;
+                    const double contrast = sum[2] / n[2] - sum[1] / n[1];
+                    if (contrast < worst) {
+                        worst = contrast;
+                        worstAt = t;
+                        if (std::getenv("LOOK_DEBUG"))
+                            std::printf("  %d ms rows %d..%d x %d: %.2f\n", t, line.first, line.second, x0, contrast);
+                    }
+                }
+        }
+        std::printf("%s: weakest letter contrast %.2f at %d ms\n", credit.name, worst, worstAt);
+        worstOverall = std::min(worstOverall, worst);
+        EXPECT_GE(worst, 0.4) << credit.name << " at " << worstAt << " ms";
+    }
+    std::printf("weakest letter contrast of all credits: %.2f\n", worstOverall);
 }
 
 } // namespace

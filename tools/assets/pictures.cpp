@@ -278,11 +278,11 @@ Image fast(int w, int h, CreditLayer layer) {
     Canvas c(w, h);
     const Col ink = inkOnWhite(InkNavy), accent = inkOnWhite(InkAccent);
     const float letterW = c.X(62), gap = c.X(12), letterH = c.X(84), stroke = c.X(17);
-    const float left = c.X(160) - (4 * letterW + 3 * gap) / 2, top = c.Y(34);
+    const float left = c.X(160) - (4 * letterW + 3 * gap) / 2, top = c.Y(18);
     const char word[] = "FAST";
     for (int i = 0; i < 4; ++i) blockLetter(c.img, word[i], left + i * (letterW + gap), top, letterW, letterH, stroke, ink);
-    if (art(layer)) rule(c, 110, 62, 258, accent);
-    text(c, 160, 116, "THE HERON INTRO", 2.4f, accent, true);
+    if (art(layer)) rule(c, 94, 62, 258, accent);
+    text(c, 160, 99, "THE HERON INTRO", 2.4f, accent, true);
     return c.done();
 }
 

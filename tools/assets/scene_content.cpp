@@ -247,7 +247,7 @@ std::vector<SceneMaterial> materials() {
 // out and low, looking a little up, so that the words stand in the white
 // sky with the scene small below them (the horizon about 50 rows under the
 // middle of the frame).
-constexpr float CreditPitch = 0.18f; // radians above the horizontal
+constexpr float CreditPitch = 0.2f; // radians above the horizontal
 
 struct Orbit {
     float angle, radius, height;
@@ -255,7 +255,7 @@ struct Orbit {
 Orbit creditOrbit(float t) {
     float u = t - 10;
     // Far out for the big word (12 to 15 s), nearer for the later credits.
-    float radius = 900 + 260 * std::exp(-std::pow((t - 13.5f) / 2.2f, 2)) - 6 * u;
+    float radius = 900 + 280 * std::exp(-std::pow((t - 13.6f) / 2.8f, 2)) - 6 * u;
     return {0.63f - 0.1f * u, radius, 52 + 6 * std::sin(u * 0.5f)};
 }
 
