@@ -61,8 +61,10 @@ class DemoLook : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder = new std::string(std::string(HERON_BINARY_DIR) + "/tests/demo/look_demo");
-        std::filesystem::remove_all(*folder);
+        // A folder of this process's own: CTest runs the tests in parallel.
+        char pattern[] = "/tmp/heron-look-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = new std::string(pattern);
         Demo::writeDemo(*folder, Demo::buildDemo());
         Heron::initTables();
         Heron::Platform::useHeadless();
