@@ -386,4 +386,63 @@ TEST_F(DemoLook, CreditWordsStandOutFromTheSceneBehindThem)
     std::printf("weakest letter contrast of all credits: %.2f\n", worstOverall);
 }
 
+TEST_F(DemoLook, AnimationSetsChangeOnlyWhereTheyMove)
+{
+    // Each picture as the intro shows it (converted and blitted onto the
+    // frame); within a set only the moving part differs, so flipping reads
+    // as motion and not as a cut.
+    const std::vector<std::vector<const char*>> sets = {{"bata1", "bata2"}, {"globo", "globo2"}, {"tio1", "tio2", "tio3"}};
+    Heron::FileManager files;
+    auto shown = [&](const char* name) {
+        Heron::Bitmap picture;
+        files.loadPicture((*folder + "/" + name).c_str(), picture);
+        picture.convert(Heron::ARGB8888);
+        screen->renderDriver.clear(Heron::ClearColorBuffer | Heron::ClearDepthBuffer);
+        picture.blit(screen->backBuffer);
+        Frame f;
+        read(f);
+        return f;
+    };
+    for (const auto& set : sets) {
+        const Frame first = shown(set[0]);
+        for (size_t i = 1; i < set.size(); ++i) {
+            const Frame other = shown(set[i]);
+            size_t changed = 0;
+            for (size_t p = 0; p < first.size(); ++p)
+                changed += std::fabs(luma(first[p]) - luma(other[p])) > 24 / 255.0f;
+            const double fraction = double(changed) / double(first.size());
+            std::printf("%s to %s: %.1f%% of the pixels change\n", set[0], set[i], fraction * 100);
+            EXPECT_GT(fraction, 0.005) << set[0] << " to " << set[i] << ": something moves";
+            EXPECT_LT(fraction, 0.12) << set[0] << " to " << set[i] << ": the rest stays in place";
+        }
+    }
+}
+
+TEST_F(DemoLook, PicturesAreDrawnForPixelsTallerThanWide)
+{
+    // The sun behind the waving figure is a circle on a 4:3 screen: 1.2
+    // times as wide as tall in pixels.
+    Heron::FileManager files;
+    Heron::Bitmap picture;
+    files.loadPicture((*folder + "/tio1").c_str(), picture);
+    picture.convert(Heron::ARGB8888);
+    auto isSun = [&](int x, int y) {
+        const uint8_t* p = picture.pixels + size_t(y) * picture.pitch + 4 * size_t(x);
+        return std::abs(p[2] - 0xF8) < 5 && std::abs(p[1] - 0xDF) < 5 && std::abs(p[0] - 0xB4) < 5;
+    };
+    int left = W, right = -1, top = H, bottom = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (isSun(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right - left, 100) << "the sun is found";
+    const double aspect = double(right - left + 1) / double(bottom - top + 1);
+    std::printf("the sun is %d x %d pixels: %.3f\n", right - left + 1, bottom - top + 1, aspect);
+    EXPECT_NEAR(aspect, 1.2, 0.03);
+}
+
 } // namespace

@@ -492,7 +492,8 @@ Image globo(int w, int h, int frame) {
 Image tio(int w, int h, int frame) {
     // Three positions of one wave; only the forearm and hand move.
     Canvas c(w, h, hex(0xF3E6D2));
-    disc(c.img, c.X(160), c.Y(96), c.X(80), hex(0xF0C890));
+    // A pale sun, light enough that the hand stands out against it.
+    disc(c.img, c.X(160), c.Y(96), c.X(80), hex(0xF8DFB4));
     rect(c.img, 0, c.Y(168), c.X(320), c.img.height - c.Y(168), hex(0x5C7A66));
     const Col skin = hex(0xE9B48A), shirt = hex(0x2F5C8A), trousers = hex(0x2B2F3A), hair = hex(0x3A2A1E);
     const float x = 160, foot = c.Y(170) / c.s;
@@ -501,17 +502,17 @@ Image tio(int w, int h, int frame) {
     rect(c.img, c.X(x - 16), c.X(foot - 88), c.X(32), c.X(52), shirt, c.X(8));
     line(c.img, c.X(x - 14), c.X(foot - 80), c.X(x - 26), c.X(foot - 44), c.X(7), shirt);
     // The waving arm: shoulder to elbow to hand, swinging with the frame.
-    float angle = frame == 1 ? -0.55f : (frame == 2 ? 0.0f : 0.55f);
-    float ex = x + 28, ey = foot - 96;
-    line(c.img, c.X(x + 14), c.X(foot - 80), c.X(ex), c.X(ey), c.X(7), shirt);
-    float hx = ex + std::sin(angle) * 24, hy = ey - std::cos(angle) * 24;
-    line(c.img, c.X(ex), c.X(ey), c.X(hx), c.X(hy), c.X(6), skin);
-    disc(c.img, c.X(hx), c.X(hy), c.X(5), skin);
+    float angle = frame == 1 ? -0.5f : (frame == 2 ? 0.05f : 0.6f);
+    float ex = x + 33, ey = foot - 94;
+    line(c.img, c.X(x + 14), c.X(foot - 80), c.X(ex), c.X(ey), c.X(8), shirt);
+    float hx = ex + std::sin(angle) * 30, hy = ey - std::cos(angle) * 30;
+    line(c.img, c.X(ex), c.X(ey), c.X(hx), c.X(hy), c.X(7), skin);
+    disc(c.img, c.X(hx), c.X(hy), c.X(6.5f), skin);
     // Motion marks on the side the hand comes from.
     const float from = angle - (frame == 3 ? 0.45f : -0.45f);
     for (int k = 1; k <= 2; ++k) {
-        float mx = ex + std::sin(from) * (24 + 4 * k), my = ey - std::cos(from) * (24 + 4 * k);
-        line(c.img, c.X(hx + (mx - hx) * 0.3f), c.X(hy + (my - hy) * 0.3f), c.X(mx), c.X(my), c.X(1.2f), hex(0xA05A30), 0.6f);
+        float mx = ex + std::sin(from) * (30 + 4 * k), my = ey - std::cos(from) * (30 + 4 * k);
+        line(c.img, c.X(hx + (mx - hx) * 0.3f), c.X(hy + (my - hy) * 0.3f), c.X(mx), c.X(my), c.X(1.4f), hex(0xA05A30), 0.8f);
     }
     disc(c.img, c.X(x), c.X(foot - 102), c.X(14), skin);
     ellipse(c.img, c.X(x), c.X(foot - 112), c.X(14), c.X(7), 0, hair);
