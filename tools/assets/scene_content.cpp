@@ -362,14 +362,15 @@ SceneFile demoScene() {
         s.meshes.push_back(b.m);
     }
     {
-        // The haze: a wall round the camera, far out, in the colour the
-        // distant water averages to, from deep under the water up to the
-        // camera's own height. Below the water it shows only beyond the
-        // water's edge, and its top is the horizon, so the water seems to
-        // reach the horizon from every point of the flight.
+        // The haze: a wall round the camera, 1000 units out or more, in the
+        // colour the distant water averages to, from deep under the water up
+        // to the camera's own height. It hides the water further out, whose
+        // texture is sampled too sparsely to be calm, and its top is the
+        // horizon, so the water seems to reach the horizon from every point
+        // of the flight.
         Builder b("haze", MHaze);
         const int sides = 48;
-        const float radius = 1000, top = radius * 0.004f, bottom = -4000;
+        constexpr float radius = 1000, top = radius * 0.004f, bottom = -4000;
         for (int i = 0; i < sides; ++i) {
             float a = 2 * Pi * i / sides;
             b.vertex({radius * std::cos(a), bottom, radius * std::sin(a)});
@@ -379,7 +380,16 @@ SceneFile demoScene() {
             uint32_t lo = uint32_t(2 * i), hi = lo + 1, lo2 = uint32_t(2 * ((i + 1) % sides)), hi2 = lo2 + 1;
             b.quad(lo, lo2, hi2, hi);
         }
-        animate(b.m, track([](float t) { return Rigid::translation(cameraEye(t)); }));
+        // Never nearer than the far side of the pavilion, so that it always
+        // stands in front of the haze: the wall widens when the camera is
+        // far out.
+        animate(b.m, track([](float t) {
+            V3 eye = cameraEye(t);
+            float k = std::max(1.0f, (Demo::length(eye.x, eye.z) + 280) / radius);
+            Rigid wide = Rigid::translation(eye);
+            wide.r = {k, 0, 0, 0, 1, 0, 0, 0, k};
+            return wide;
+        }));
         s.meshes.push_back(b.m);
     }
     {
