@@ -61,11 +61,19 @@ class DemoLook : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // A folder of this process's own: CTest runs the tests in parallel.
-        char pattern[] = "/tmp/heron-look-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = new std::string(pattern);
-        Demo::writeDemo(*folder, Demo::buildDemo());
+        // HERON_LOOK_DEMO names another demo folder to measure (the credit
+        // test, which needs this generator's word layouts, is then skipped).
+        if (const char* other = std::getenv("HERON_LOOK_DEMO")) {
+            folder = new std::string(other);
+            generated = false;
+        } else {
+            // A folder of this process's own: CTest runs the tests in parallel.
+            char pattern[] = "/tmp/heron-look-XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            folder = new std::string(pattern);
+            generated = true;
+            Demo::writeDemo(*folder, Demo::buildDemo());
+        }
         Heron::initTables();
         Heron::Platform::useHeadless();
         ptc::headless::reset();
@@ -86,7 +94,8 @@ protected:
         delete screen;
         ptc::headless::reset();
         Heron::Platform::useReal();
-        std::filesystem::remove_all(*folder);
+        if (generated)
+            std::filesystem::remove_all(*folder);
         delete folder;
     }
 
@@ -165,11 +174,13 @@ protected:
     }
 
     static std::string* folder;
+    static bool generated;
     static Heron::Screen* screen;
     static Heron::Scene* scene;
     static int waterMaterial;
 };
 std::string* DemoLook::folder = nullptr;
+bool DemoLook::generated = false;
 Heron::Screen* DemoLook::screen = nullptr;
 Heron::Scene* DemoLook::scene = nullptr;
 int DemoLook::waterMaterial = -1;
@@ -286,6 +297,8 @@ TEST_F(DemoLook, CreditWordsStandOutFromTheSceneBehindThem)
     // does. The letters' strokes (from the words drawn alone) must be much
     // darker than the frame right around them, in every part of every line
     // of words, at every frame of the credit's time at 60 fps.
+    if (!generated)
+        GTEST_SKIP() << "the word layouts are this generator's";
     using namespace Demo::Pictures;
     struct Credit {
         const char* name;
