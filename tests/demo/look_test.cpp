@@ -317,7 +317,6 @@ TEST_F(DemoLook, CreditWordsStandOutFromTheSceneBehindThem)
         picture.blendMode = Heron::Subtract;
         // Where the credit leaves a white frame untouched.
         Frame onWhite;
-        draw(0, Heron::Color(1, 1, 1), onWhite); // any frame: cleared below
         screen->renderDriver.setClearColor(&white());
         screen->renderDriver.clear(Heron::ClearColorBuffer | Heron::ClearDepthBuffer);
         picture.blit(screen->backBuffer);
