@@ -110,7 +110,7 @@ std::vector<DemoFile> buildDemo() {
     // The eighteen pictures, spread over the decoders' variants.
     add("kolibri.tga", "640x400 TGA 24-bit RLE, top-down", TgaWriter::trueColor(kolibri(640, 400), 24, tga(TopDown, true, "kolibri: a hummingbird at dawn")));
     add("pampa.bmp", "320x200 BMP 1-bit", BmpWriter::indexed(mapToPalette(pampa(320, 200), {{0, 0, 0}, {255, 255, 255}}, 0), 1, false));
-    add("fast.pcx", "320x200 PCX 16 colours, 4 bit planes", PcxWriter::planar16(toIndexed(fast(320, 200), 16, 24)));
+    add("fast.pcx", "320x200 PCX 16 colours, 4 bit planes", PcxWriter::planar16(toIndexed(fast(320, 200), 16, 0)));
     add("cred1.tga", "160x100 TGA greyscale RLE, bottom-up", TgaWriter::greyscale(cred1(160, 100), tga(BottomUp, true)));
     add("cred2.bmp", "320x200 BMP 4-bit RLE4", BmpWriter::indexed(toIndexed(cred2(320, 200), 16, 0), 4, true));
     add("cred3.tga", "320x200 TGA colour-mapped (24-bit map), bottom-up", TgaWriter::colorMapped(toIndexed(cred3(320, 200), 256, 0), 24, tga(BottomUp, false)));

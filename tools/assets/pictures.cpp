@@ -21,28 +21,59 @@ const Col Night = hex(0x0B1626), Deep = hex(0x1C3050), Steel = hex(0x4A6684), Mi
 const Col InkNavy = hex(0x14233F), InkAccent = hex(0xB8561E), InkGrey = hex(0x3A4656);
 
 // All layouts are written for 320 x 200 and scaled to the picture's size.
+// The frame is shown at 4:3, so its pixels are 1.2 times as tall as wide:
+// every picture is drawn on a canvas 1.2 times as tall, where shapes are
+// round, and squashed to its height at the end (done()). X() takes a layout
+// x, or any size; Y() takes a layout row (0 to 200, where it lands in the
+// picture).
 struct Canvas {
+    static constexpr float Tall = 1.2f;
     Image img;
-    float s; // pixels per layout unit
-    Canvas(int w, int h, Col fill = Black) : img(w, h, fill), s(w / 320.0f) {}
+    int outHeight;
+    float s; // canvas pixels per layout unit
+    Canvas(int w, int h, Col fill = Black) : img(w, int(std::lround(h * Tall)), fill), outHeight(h), s(w / 320.0f) {}
     float X(float x) const { return x * s; }
+    float Y(float row) const { return row * Tall * s; }
+    // The canvas squashed to the picture's height, each row the average of
+    // the canvas rows it covers.
+    Image done() const {
+        Image out(img.width, outHeight);
+        const float step = float(img.height) / float(outHeight);
+        for (int y = 0; y < outHeight; ++y) {
+            const float y0 = y * step, y1 = (y + 1) * step;
+            for (int x = 0; x < img.width; ++x) {
+                Col sum{0, 0, 0, 0};
+                for (int k = int(y0); k < img.height && k < y1; ++k) {
+                    const float weight = std::min(y1, k + 1.0f) - std::max(y0, float(k));
+                    const Col& c = img.at(x, k);
+                    sum.r += c.r * weight;
+                    sum.g += c.g * weight;
+                    sum.b += c.b * weight;
+                    sum.a += c.a * weight;
+                }
+                out.at(x, y) = {sum.r / step, sum.g / step, sum.b / step, sum.a / step};
+            }
+        }
+        return out;
+    }
 };
 
-void text(Canvas& c, float x, float y, const std::string& t, float scale, Col col, bool centered = false) {
+void text(Canvas& c, float x, float row, const std::string& t, float scale, Col col, bool centered = false) {
     TextStyle st;
     st.scale = scale * c.s;
     st.color = col;
     if (centered)
-        drawTextCentered(c.img, c.X(x), c.X(y), t, st);
+        drawTextCentered(c.img, c.X(x), c.Y(row), t, st);
     else
-        drawText(c.img, c.X(x), c.X(y), t, st);
+        drawText(c.img, c.X(x), c.Y(row), t, st);
 }
 
-// A heron standing, facing left, feet at (x, y), `h` layout units tall.
+// A heron standing, facing left, feet at (x, row), `h` layout units tall.
 // `wing` 0 folded, 1 raised, 2 lowered.
-void heron(Canvas& c, float x, float y, float h, Col body, Col beak, int wing = 0, float opacity = 1) {
+void heron(Canvas& c, float x, float row, float h, Col body, Col beak, int wing = 0, float opacity = 1) {
     float k = h / 2.2f;
-    auto P = [&](float lx, float ly) { return Vec2{c.X(x + lx * k), c.X(y - ly * k)}; };
+    const float footY = c.Y(row);
+    auto P = [&](float lx, float ly) { return Vec2{c.X(x + lx * k), footY - c.X(ly * k)}; };
     auto L = [&](float ax, float ay, float bx, float by, float w) {
         Vec2 a = P(ax, ay), b = P(bx, by);
         line(c.img, a.x, a.y, b.x, b.y, c.X(w * k), body, opacity);
@@ -66,9 +97,45 @@ void heron(Canvas& c, float x, float y, float h, Col body, Col beak, int wing = 
         polygon(c.img, {P(-0.1f, 1.25f), P(0.25f, 0.55f), P(0.65f, 0.45f), P(0.85f, 0.8f), P(0.35f, 1.2f)}, body, opacity);
 }
 
-// A tuft of reeds: thin curved blades from (x, y) upwards.
-void reeds(Canvas& c, float x, float y, float h, int blades, Col col, uint32_t seed, float width = 1.2f) {
+// A heron in flight seen from the side, flying left, its body centred at
+// (x, row), `span` layout units from bill to toes: neck drawn back, legs
+// trailing, wings at `beat` (0 fully up, 1 fully down).
+void flyingHeron(Canvas& c, float x, float row, float span, Col body, Col dark, Col beak, float beat) {
+    const float k = span / 2.0f;
+    const float cy = c.Y(row);
+    auto P = [&](float lx, float ly) { return Vec2{c.X(x + lx * k), cy - c.X(ly * k)}; };
+    auto L = [&](Vec2 a, Vec2 b, float w, Col col) { line(c.img, a.x, a.y, b.x, b.y, c.X(w * k), col); };
+    // A wing seen from the side: broad inner feathers from the shoulder to
+    // the wrist, dark fingered primaries out to the rounded tip.
+    auto wing = [&](float lift, float reach, Col coverts, Col primaries) {
+        auto W = [&](float lx, float ly) { return P(lx, ly * lift * reach); };
+        polygon(c.img, {P(-0.12f, 0.03f), W(-0.02f, 0.35f), W(0.25f, 0.42f), W(0.45f, 0.2f), P(0.32f, 0.0f)}, coverts);
+        polygon(c.img, {W(-0.02f, 0.35f), W(0.12f, 0.62f), W(0.35f, 0.8f), W(0.55f, 0.85f), W(0.62f, 0.78f), W(0.7f, 0.74f),
+                        W(0.72f, 0.64f), W(0.8f, 0.56f), W(0.6f, 0.4f), W(0.25f, 0.42f)},
+                primaries);
+    };
+    const float lift = 1.0f - 2.0f * beat; // +1 up, -1 down
+    wing(lift * 0.8f, 0.8f, mix(body, Black, 0.35f), mix(dark, Black, 0.3f));
+    // Legs trailing behind the tail.
+    L(P(0.28f, -0.04f), P(0.98f, -0.02f), 0.025f, dark);
+    L(P(0.28f, -0.07f), P(0.96f, -0.08f), 0.025f, dark);
+    // Body, neck in an S, head and bill.
+    Vec2 b = P(0.1f, 0);
+    ellipse(c.img, b.x, b.y, c.X(0.3f * k), c.X(0.1f * k), 0.05f, body);
+    L(P(-0.14f, 0.02f), P(-0.24f, 0.1f), 0.09f, body);
+    L(P(-0.24f, 0.1f), P(-0.2f, 0.17f), 0.08f, body);
+    Vec2 hd = P(-0.27f, 0.19f);
+    ellipse(c.img, hd.x, hd.y, c.X(0.07f * k), c.X(0.05f * k), 0, body);
+    polygon(c.img, {P(-0.32f, 0.21f), P(-0.32f, 0.17f), P(-0.62f, 0.17f)}, beak);
+    L(P(-0.24f, 0.22f), P(-0.08f, 0.24f), 0.012f, dark);
+    // The near wing over the body.
+    wing(lift, 0.95f, body, dark);
+}
+
+// A tuft of reeds: thin curved blades from (x, row) upwards.
+void reeds(Canvas& c, float x, float row, float h, int blades, Col col, uint32_t seed, float width = 1.2f) {
     Random r(seed);
+    const float y = c.Y(row) / c.s;
     for (int i = 0; i < blades; ++i) {
         float bx = x + r.range(-10, 10), bh = h * r.range(0.6f, 1.0f), lean = r.range(-0.35f, 0.35f);
         float px = bx, py = y;
@@ -83,9 +150,9 @@ void reeds(Canvas& c, float x, float y, float h, int blades, Col col, uint32_t s
     }
 }
 
-void sun(Canvas& c, float x, float y, float r, Col col) {
-    for (int i = 6; i >= 1; --i) disc(c.img, c.X(x), c.X(y), c.X(r * (1 + i * 0.35f)), col, 0.06f);
-    disc(c.img, c.X(x), c.X(y), c.X(r), col);
+void sun(Canvas& c, float x, float row, float r, Col col) {
+    for (int i = 6; i >= 1; --i) disc(c.img, c.X(x), c.Y(row), c.X(r * (1 + i * 0.35f)), col, 0.06f);
+    disc(c.img, c.X(x), c.Y(row), c.X(r), col);
 }
 
 void dawnSky(Canvas& c, float horizon) {
@@ -97,20 +164,61 @@ void dawnSky(Canvas& c, float horizon) {
 void water(Canvas& c, float horizon, uint32_t seed) {
     Random r(seed);
     for (int i = 0; i < 60; ++i) {
-        float y = horizon + 4 + (200 - horizon) * std::pow(r.uniform(), 1.6f);
-        float len = 6 + (y - horizon) * 0.4f * r.range(0.5f, 1.5f), x = r.range(0, 320);
-        line(c.img, c.X(x), c.X(y), c.X(x + len), c.X(y), c.X(0.5f + (y - horizon) * 0.012f), Pale, 0.35f);
+        float row = horizon + 4 + (200 - horizon) * std::pow(r.uniform(), 1.6f);
+        float len = 6 + (row - horizon) * 0.4f * r.range(0.5f, 1.5f), x = r.range(0, 320);
+        line(c.img, c.X(x), c.Y(row), c.X(x + len), c.Y(row), c.X(0.5f + (row - horizon) * 0.012f), Pale, 0.35f);
     }
 }
 
 // The line art of the credits, in the credit colour.
-void rule(Canvas& c, float y, float x0, float x1, Col col) { line(c.img, c.X(x0), c.X(y), c.X(x1), c.X(y), c.X(1.2f), col); }
+void rule(Canvas& c, float row, float x0, float x1, Col col) { line(c.img, c.X(x0), c.Y(row), c.X(x1), c.Y(row), c.X(1.2f), col); }
 
-void credit(Canvas& c, const std::string& role, const std::string& thing, float y) {
+bool art(CreditLayer layer) { return layer == CreditLayer::All; }
+
+void credit(Canvas& c, const std::string& role, const std::string& thing, float row, CreditLayer layer) {
     Col roleInk = inkOnWhite(InkAccent), thingInk = inkOnWhite(InkNavy);
-    text(c, 160, y, role, 3, roleInk, true);
-    rule(c, y + 27, 160 - 70, 160 + 70, roleInk);
-    text(c, 160, y + 36, thing, 2, thingInk, true);
+    text(c, 160, row, role, 3.6f, roleInk, true);
+    if (art(layer)) rule(c, row + 25, 160 - 70, 160 + 70, roleInk);
+    text(c, 160, row + 32, thing, 2.4f, thingInk, true);
+}
+
+// The letters of the big word, as thick clean strokes in a box `w` wide and
+// `h` tall (canvas pixels) from (x, y), stroke `t`.
+void blockLetter(Image& img, char letter, float x, float y, float w, float h, float t, const Col& ink) {
+    const float r = t * 0.5f;
+    auto bar = [&](float ax, float ay, float bx, float by) { line(img, x + ax, y + ay, x + bx, y + by, t, ink); };
+    switch (letter) {
+    case 'F':
+        bar(r, r, r, h - r);
+        bar(r, r, w - r, r);
+        bar(r, h * 0.5f, w * 0.8f, h * 0.5f);
+        break;
+    case 'A':
+        bar(w * 0.5f, r, r, h - r);
+        bar(w * 0.5f, r, w - r, h - r);
+        bar(w * 0.26f, h * 0.64f, w * 0.74f, h * 0.64f);
+        break;
+    case 'S': {
+        // Two arcs: the upper opening to the right, the lower to the left.
+        const float rx = (w - t) * 0.5f, ry = (h - t) * 0.25f;
+        const float cx = x + w * 0.5f, upper = y + r + ry, lower = y + h - r - ry;
+        auto arc = [&](float cy, float from, float to) {
+            const int steps = 24;
+            for (int i = 0; i < steps; ++i) {
+                float a0 = from + (to - from) * i / steps, a1 = from + (to - from) * (i + 1) / steps;
+                line(img, cx + rx * std::cos(a0), cy - ry * std::sin(a0), cx + rx * std::cos(a1), cy - ry * std::sin(a1), t, ink);
+            }
+        };
+        arc(upper, 0.25f * Pi, 1.5f * Pi);
+        arc(lower, 0.5f * Pi, -0.75f * Pi);
+        break;
+    }
+    case 'T':
+        bar(r, r, w - r, r);
+        bar(w * 0.5f, r, w * 0.5f, h - r);
+        break;
+    default: break;
+    }
 }
 
 } // namespace
@@ -123,18 +231,18 @@ Image kolibri(int w, int h) {
     const Col branch = hex(0x2E3A35), leaf = hex(0x4F7464), flower = hex(0xD9472B);
     std::vector<Vec2> path = {{-10, 170}, {40, 150}, {90, 138}, {130, 128}, {160, 122}};
     for (size_t i = 1; i < path.size(); ++i)
-        line(c.img, c.X(path[i - 1].x), c.X(path[i - 1].y), c.X(path[i].x), c.X(path[i].y), c.X(5 - i * 0.8f), branch);
+        line(c.img, c.X(path[i - 1].x), c.Y(path[i - 1].y), c.X(path[i].x), c.Y(path[i].y), c.X(5 - i * 0.8f), branch);
     for (int i = 0; i < 5; ++i) {
         float x = 20 + i * 28, y = 158 - i * 8;
-        ellipse(c.img, c.X(x), c.X(y + 10), c.X(14), c.X(5), 0.5f + i * 0.2f, leaf);
+        ellipse(c.img, c.X(x), c.Y(y) + c.X(10), c.X(14), c.X(5), 0.5f + i * 0.2f, leaf);
     }
     for (int i = 0; i < 3; ++i) {
-        float x = 110 + i * 22, y = 130 - i * 4;
-        polygon(c.img, {{c.X(x), c.X(y)}, {c.X(x - 6), c.X(y + 26)}, {c.X(x + 8), c.X(y + 26)}}, flower);
-        ellipse(c.img, c.X(x + 1), c.X(y + 27), c.X(8), c.X(3), 0, hex(0xF06A3C));
+        float x = 110 + i * 22, y = c.Y(130 - i * 4);
+        polygon(c.img, {{c.X(x), y}, {c.X(x - 6), y + c.X(26)}, {c.X(x + 8), y + c.X(26)}}, flower);
+        ellipse(c.img, c.X(x + 1), y + c.X(27), c.X(8), c.X(3), 0, hex(0xF06A3C));
     }
     // The hummingbird, hovering at the highest flower, beak into it.
-    const float bx = 190, by = 92;
+    const float bx = 190, by = c.Y(92) / c.s;
     const Col back = hex(0x2F8C72), belly = hex(0xCFE3D6), throat = hex(0xC2264A);
     for (int i = 0; i < 4; ++i) // wings in a blur
         ellipse(c.img, c.X(bx + 8 + i * 3), c.X(by - 22 + i * 4), c.X(30), c.X(7), -1.0f + i * 0.25f, hex(0xDDE7EE), 0.22f);
@@ -146,141 +254,140 @@ Image kolibri(int w, int h) {
     disc(c.img, c.X(bx - 17), c.X(by - 12), c.X(1.8f), Black);
     disc(c.img, c.X(bx - 17.5f), c.X(by - 12.6f), c.X(0.6f), White);
     line(c.img, c.X(bx - 22), c.X(by - 9), c.X(bx - 58), c.X(by + 20), c.X(1.4f), hex(0x1A1A1A));
-    return c.img;
+    return c.done();
 }
 
-Image pampa(int w, int h) {
+Image pampa(int w, int h, CreditLayer layer) {
     // Line art only: the file is written with two colours.
     Canvas c(w, h);
     Col ink = White;
-    rule(c, 160, 0, 320, ink);
-    reeds(c, 40, 160, 60, 9, ink, 5, 1.0f);
-    reeds(c, 285, 160, 70, 11, ink, 9, 1.0f);
-    heron(c, 230, 168, 70, ink, ink, 0);
-    for (int i = 0; i < 6; ++i) rule(c, 170 + i * 5, 60 + i * 14, 140 + i * 10, ink);
-    text(c, 130, 48, "HERON ENGINE", 3, ink, true);
-    text(c, 130, 84, "PRESENTS", 2, ink, true);
-    return c.img;
+    if (art(layer)) {
+        rule(c, 160, 0, 320, ink);
+        reeds(c, 40, 160, 60, 9, ink, 5, 1.0f);
+        reeds(c, 285, 160, 70, 11, ink, 9, 1.0f);
+        heron(c, 230, 168, 70, ink, ink, 0);
+        for (int i = 0; i < 6; ++i) rule(c, 170 + i * 5, 60 + i * 14, 140 + i * 10, ink);
+    }
+    text(c, 130, 40, "HERON ENGINE", 3.6f, ink, true);
+    text(c, 130, 72, "PRESENTS", 2.4f, ink, true);
+    return c.done();
 }
 
-Image fast(int w, int h) {
+Image fast(int w, int h, CreditLayer layer) {
+    // One big clean word, solid ink, nothing drawn through it.
     Canvas c(w, h);
     const Col ink = inkOnWhite(InkNavy), accent = inkOnWhite(InkAccent);
-    Random r(17);
-    for (int i = 0; i < 26; ++i) { // speed lines
-        float y = r.range(30, 170), x = r.range(-40, 200), len = r.range(40, 160);
-        line(c.img, c.X(x), c.X(y), c.X(x + len), c.X(y), c.X(r.range(0.6f, 2.0f)), mix(ink, Black, 0.4f));
-    }
-    // The word in a gradient that the 16 colours dither.
-    Image word(w, h, {0, 0, 0, 0});
-    TextStyle st;
-    st.scale = 14 * c.s;
-    st.spacing = 0.8f;
-    st.color = White;
-    drawTextCentered(word, c.X(165), c.X(52), "FAST", st);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float a = word.at(x, y).a * word.at(x, y).r;
-            if (a <= 0) continue;
-            float t = clamp01((y / c.s - 52) / 98.0f);
-            c.img.blend(x, y, mix(ink, accent, t), a);
-        }
-    text(c, 160, 164, "THE HERON INTRO", 1.5f, accent, true);
-    return c.img;
+    const float letterW = c.X(62), gap = c.X(12), letterH = c.X(84), stroke = c.X(17);
+    const float left = c.X(160) - (4 * letterW + 3 * gap) / 2, top = c.Y(18);
+    const char word[] = "FAST";
+    for (int i = 0; i < 4; ++i) blockLetter(c.img, word[i], left + i * (letterW + gap), top, letterW, letterH, stroke, ink);
+    if (art(layer)) rule(c, 94, 62, 258, accent);
+    text(c, 160, 99, "THE HERON INTRO", 2.4f, accent, true);
+    return c.done();
 }
 
-Image cred1(int w, int h) {
+Image cred1(int w, int h, CreditLayer layer) {
     Canvas c(w, h);
-    // A grey picture: white is the darkest ink. Circuit traces around the words.
-    for (int i = 0; i < 8; ++i) {
-        float y = 30 + i * 20;
-        line(c.img, c.X(8), c.X(y), c.X(40 + (i % 3) * 10), c.X(y), c.X(1.5f), hex(0x707070));
-        disc(c.img, c.X(42 + (i % 3) * 10), c.X(y), c.X(3), hex(0x909090));
-        line(c.img, c.X(312), c.X(y + 6), c.X(280 - (i % 2) * 14), c.X(y + 6), c.X(1.5f), hex(0x707070));
-        disc(c.img, c.X(278 - (i % 2) * 14), c.X(y + 6), c.X(3), hex(0x909090));
-    }
-    text(c, 160, 60, "CODE", 4, White, true);
-    rule(c, 96, 100, 220, hex(0xB0B0B0));
-    text(c, 160, 108, "HERON ENGINE", 2.4f, hex(0xE0E0E0), true);
-    return c.img;
+    // A grey picture: white is the darkest ink. Circuit traces beside the words.
+    if (art(layer))
+        for (int i = 0; i < 8; ++i) {
+            float y = 24 + i * 13;
+            line(c.img, c.X(8), c.Y(y), c.X(40 + (i % 3) * 10), c.Y(y), c.X(1.5f), hex(0x707070));
+            disc(c.img, c.X(42 + (i % 3) * 10), c.Y(y), c.X(3), hex(0x909090));
+            line(c.img, c.X(312), c.Y(y + 6), c.X(280 - (i % 2) * 14), c.Y(y + 6), c.X(1.5f), hex(0x707070));
+            disc(c.img, c.X(278 - (i % 2) * 14), c.Y(y + 6), c.X(3), hex(0x909090));
+        }
+    text(c, 160, 30, "CODE", 4.8f, White, true);
+    if (art(layer)) rule(c, 64, 100, 220, hex(0xB0B0B0));
+    text(c, 160, 72, "HERON ENGINE", 2.4f, hex(0xE0E0E0), true);
+    return c.done();
 }
 
-Image cred2(int w, int h) {
+Image cred2(int w, int h, CreditLayer layer) {
     Canvas c(w, h);
     const Col staff = inkOnWhite(InkGrey), note = inkOnWhite(InkNavy);
-    for (int i = 0; i < 5; ++i) rule(c, 128 + i * 7, 20, 300, staff);
-    const float xs[] = {50, 80, 110, 140, 170, 200, 230, 260};
-    const int steps[] = {4, 2, 0, 2, 5, 3, 6, 4};
-    for (int i = 0; i < 8; ++i) {
-        float y = 156 - steps[i] * 3.5f;
-        ellipse(c.img, c.X(xs[i]), c.X(y), c.X(4.2f), c.X(3), -0.4f, note);
-        line(c.img, c.X(xs[i] + 3.6f), c.X(y), c.X(xs[i] + 3.6f), c.X(y - 24), c.X(1.3f), note);
+    if (art(layer)) {
+        for (int i = 0; i < 5; ++i) rule(c, 128 + i * 7, 20, 300, staff);
+        const float xs[] = {50, 80, 110, 140, 170, 200, 230, 260};
+        const int steps[] = {4, 2, 0, 2, 5, 3, 6, 4};
+        for (int i = 0; i < 8; ++i) {
+            float y = c.Y(156 - steps[i] * 3.5f);
+            ellipse(c.img, c.X(xs[i]), y, c.X(4.2f), c.X(3.4f), -0.4f, note);
+            line(c.img, c.X(xs[i] + 3.6f), y, c.X(xs[i] + 3.6f), y - c.X(26), c.X(1.3f), note);
+        }
     }
-    credit(c, "MUSIC", "WRITTEN IN CODE", 36);
-    return c.img;
+    credit(c, "MUSIC", "WRITTEN IN CODE", 30, layer);
+    return c.done();
 }
 
-Image cred3(int w, int h) {
+Image cred3(int w, int h, CreditLayer layer) {
     Canvas c(w, h);
     const Col frame = inkOnWhite(InkGrey), inkA = inkOnWhite(InkAccent);
-    // An empty picture frame with a brush stroke of dots.
-    rect(c.img, c.X(96), c.X(118), c.X(128), c.X(62), frame, 0);
-    rect(c.img, c.X(100), c.X(122), c.X(120), c.X(54), Black, 0);
-    for (int i = 0; i < 40; ++i) {
-        float t = i / 39.0f;
-        disc(c.img, c.X(110 + t * 100), c.X(160 - std::sin(t * Pi * 2) * 14), c.X(1.5f + 2.5f * std::sin(t * Pi)), inkA);
+    if (art(layer)) {
+        // An empty picture frame with a brush stroke of dots.
+        rect(c.img, c.X(96), c.Y(118), c.X(128), c.Y(62), frame, 0);
+        rect(c.img, c.X(100), c.Y(122), c.X(120), c.Y(54), Black, 0);
+        for (int i = 0; i < 40; ++i) {
+            float t = i / 39.0f;
+            disc(c.img, c.X(110 + t * 100), c.Y(160 - std::sin(t * Pi * 2) * 14), c.X(1.5f + 2.5f * std::sin(t * Pi)), inkA);
+        }
     }
-    credit(c, "PICTURES", "GENERATED", 30);
-    return c.img;
+    credit(c, "PICTURES", "GENERATED", 26, layer);
+    return c.done();
 }
 
-Image cred4(int w, int h) {
+Image cred4(int w, int h, CreditLayer layer) {
     Canvas c(w, h);
     const Col wire = inkOnWhite(InkNavy);
-    // A wireframe cube in perspective under the words.
-    const float a = 0.6f, b = 0.35f;
-    std::vector<std::array<float, 3>> v;
-    for (int i = 0; i < 8; ++i) v.push_back({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
-    auto project = [&](const std::array<float, 3>& p) {
-        float x = p[0] * std::cos(a) - p[2] * std::sin(a), z = p[0] * std::sin(a) + p[2] * std::cos(a);
-        float y = p[1] * std::cos(b) - z * std::sin(b);
-        z = p[1] * std::sin(b) + z * std::cos(b) + 4.5f;
-        return Vec2{c.X(160 + x / z * 160), c.X(150 + y / z * 160)};
-    };
-    for (int i = 0; i < 8; ++i)
-        for (int bit = 1; bit < 8; bit <<= 1)
-            if (!(i & bit)) {
-                Vec2 p = project(v[i]), q = project(v[i | bit]);
-                line(c.img, p.x, p.y, q.x, q.y, c.X(1.1f), wire);
-            }
-    credit(c, "3D", "SOFTWARE RASTERIZER", 24);
-    return c.img;
+    if (art(layer)) {
+        // A wireframe cube in perspective under the words.
+        const float a = 0.6f, b = 0.35f;
+        std::vector<std::array<float, 3>> v;
+        for (int i = 0; i < 8; ++i) v.push_back({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
+        auto project = [&](const std::array<float, 3>& p) {
+            float x = p[0] * std::cos(a) - p[2] * std::sin(a), z = p[0] * std::sin(a) + p[2] * std::cos(a);
+            float y = p[1] * std::cos(b) - z * std::sin(b);
+            z = p[1] * std::sin(b) + z * std::cos(b) + 4.5f;
+            return Vec2{c.X(160 + x / z * 160), c.Y(150) + c.X(y / z * 160)};
+        };
+        for (int i = 0; i < 8; ++i)
+            for (int bit = 1; bit < 8; bit <<= 1)
+                if (!(i & bit)) {
+                    Vec2 p = project(v[i]), q = project(v[i | bit]);
+                    line(c.img, p.x, p.y, q.x, q.y, c.X(1.1f), wire);
+                }
+    }
+    credit(c, "3D", "SOFTWARE RASTERIZER", 22, layer);
+    return c.done();
 }
 
 Image bata(int w, int h, int frame) {
+    // Two frames of one wing beat, everything else the same: a heron flying
+    // low over the water at dawn, with its reflection.
     Canvas c(w, h);
     dawnSky(c, 118);
     sun(c, 70, 104, 14, hex(0xFFE4C4));
     water(c, 118, 31);
     reeds(c, 20, 190, 90, 12, hex(0x2B3B3A), 3, 2.2f);
     reeds(c, 300, 190, 100, 14, hex(0x2B3B3A), 8, 2.4f);
-    // The heron and its reflection.
-    heron(c, 170, 150, 92, hex(0x3E4A5C), Accent, frame == 1 ? 1 : 2);
-    Image mirror = c.img;
+    const Col body = hex(0x56647A), dark = hex(0x262E3C);
+    const float beat = frame == 1 ? 0.0f : 1.0f;
+    flyingHeron(c, 168, 86, 150, body, dark, Accent, beat);
     Canvas r(w, h, {0, 0, 0, 0});
-    heron(r, 170, 150, 92, hex(0x3E4A5C), Accent, frame == 1 ? 1 : 2);
-    float axis = c.X(152);
-    for (int y = int(axis); y < h; ++y) {
+    flyingHeron(r, 168, 86, 150, body, dark, Accent, beat);
+    // The reflection: mirrored about the water line, rippled and faint.
+    const float axis = c.Y(118);
+    for (int y = int(axis); y < c.img.height; ++y) {
         int sy = int(2 * axis - y);
         if (sy < 0) break;
         int wobble = int(std::sin(y * 0.5f) * 1.5f * c.s);
         for (int x = 0; x < w; ++x) {
             int sx = std::min(w - 1, std::max(0, x + wobble));
             const Col& p = r.img.at(sx, sy);
-            if (p.a > 0) c.img.blend(x, y, p, p.a * 0.45f);
+            if (p.a > 0) c.img.blend(x, y, p, p.a * 0.3f);
         }
     }
-    return c.img;
+    return c.done();
 }
 
 Image gay(int w, int h) {
@@ -288,7 +395,7 @@ Image gay(int w, int h) {
     // A rainbow plasma, confetti and a merry word.
     c.img.fillAll([&](float x, float y) {
         float u = x / c.s, v = y / c.s;
-        float p = std::sin(u * 0.045f) + std::sin(v * 0.06f + u * 0.02f) + std::sin(Demo::length(u - 160, v - 100) * 0.05f);
+        float p = std::sin(u * 0.045f) + std::sin(v * 0.06f + u * 0.02f) + std::sin(Demo::length(u - 160, v - 120) * 0.05f);
         float hue = p * 0.6f;
         return Col{0.5f + 0.5f * std::sin(hue * Pi), 0.5f + 0.5f * std::sin(hue * Pi + 2.1f),
                    0.5f + 0.5f * std::sin(hue * Pi + 4.2f), 1};
@@ -301,18 +408,18 @@ Image gay(int w, int h) {
         // call are evaluated differs between compilers.
         float a = r.range(1.5f, 4), b = r.range(3, 7), d = r.range(2, 4);
         if (i % 2)
-            disc(c.img, c.X(x), c.X(y), c.X(a), k);
+            disc(c.img, c.X(x), c.Y(y), c.X(a), k);
         else
-            rect(c.img, c.X(x), c.X(y), c.X(b), c.X(d), k, c.X(1));
+            rect(c.img, c.X(x), c.Y(y), c.X(b), c.X(d), k, c.X(1));
     }
     TextStyle st;
     st.scale = 12 * c.s;
     st.color = {0.1f, 0.05f, 0.2f, 0.6f};
-    drawTextCentered(c.img, c.X(164), c.X(64), "JOY!", st);
+    drawTextCentered(c.img, c.X(164), c.Y(60) + c.X(4), "JOY!", st);
     st.color = White;
-    drawTextCentered(c.img, c.X(160), c.X(60), "JOY!", st);
-    text(c, 160, 160, "BRIGHT AND MERRY", 2, hex(0x2A1040), true);
-    return c.img;
+    drawTextCentered(c.img, c.X(160), c.Y(60), "JOY!", st);
+    text(c, 160, 166, "BRIGHT AND MERRY", 2.4f, hex(0x2A1040), true);
+    return c.done();
 }
 
 Image elite(int w, int h) {
@@ -321,50 +428,53 @@ Image elite(int w, int h) {
     Random r(5);
     for (int i = 0; i < 120; ++i) {
         float x = r.range(0, 320), y = r.range(0, 110), radius = r.range(0.3f, 1.0f), glow = r.range(0.4f, 1);
-        disc(c.img, c.X(x), c.X(y), c.X(radius), White, glow);
+        disc(c.img, c.X(x), c.Y(y), c.X(radius), White, glow);
     }
     // A perspective grid to the horizon.
-    for (int i = -12; i <= 12; ++i) line(c.img, c.X(160 + i * 4), c.X(120), c.X(160 + i * 40), c.X(200), c.X(0.8f), Accent, 0.6f);
+    for (int i = -12; i <= 12; ++i) line(c.img, c.X(160 + i * 4), c.Y(120), c.X(160 + i * 40), c.Y(200), c.X(0.8f), Accent, 0.6f);
     for (int i = 0; i < 8; ++i) {
         float y = 120 + 80 * std::pow(i / 7.0f, 2.0f);
-        line(c.img, 0, c.X(y), c.X(320), c.X(y), c.X(0.8f), Accent, 0.6f);
+        line(c.img, 0, c.Y(y), c.X(320), c.Y(y), c.X(0.8f), Accent, 0.6f);
     }
     // The word in chrome: a sky to ground gradient inside the letters.
-    Image word(w, h, {0, 0, 0, 0});
+    Image word(c.img.width, c.img.height, {0, 0, 0, 0});
     TextStyle st;
     st.scale = 10 * c.s;
     st.color = White;
-    drawTextCentered(word, c.X(160), c.X(42), "ELITE", st);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    const float top = c.Y(40);
+    drawTextCentered(word, c.X(160), top, "ELITE", st);
+    for (int y = 0; y < c.img.height; ++y)
+        for (int x = 0; x < c.img.width; ++x) {
             float a = word.at(x, y).a;
             if (a <= 0) continue;
-            float t = (y / c.s - 42) / 70.0f;
+            float t = (y - top) / c.X(70);
             Col chrome = gradientAt({{0, hex(0x2E4A7A)}, {0.45f, hex(0xE8F0FF)}, {0.5f, hex(0x503020)}, {0.8f, hex(0xF0A060)}, {1, hex(0xFFF0D0)}}, t);
-            if (x + 3 < w && y + 3 < h) c.img.blend(x + 3, y + 3, Black, a * 0.7f);
+            if (x + 3 < c.img.width && y + 3 < c.img.height) c.img.blend(x + 3, y + 3, Black, a * 0.7f);
             c.img.blend(x, y, chrome, a);
         }
-    text(c, 160, 126, "HERON ENGINE", 1.5f, Mist, true);
-    return c.img;
+    text(c, 160, 112, "HERON ENGINE", 1.8f, Mist, true);
+    return c.done();
 }
 
 Image globo(int w, int h, int frame) {
+    // Two moments of one ascent over the same hills and clouds: the balloon a
+    // little higher and further on in frame 2, its basket swinging.
     Canvas c(w, h);
     verticalGradient(c.img, {{0, hex(0x5C86B8)}, {0.7f, hex(0xBFD4E6)}, {1, hex(0xE8EEF0)}});
     Random r(13);
     for (int i = 0; i < 6; ++i) { // clouds
-        float x = r.range(0, 320), y = r.range(20, 120);
-        for (int k = 0; k < 5; ++k) disc(c.img, c.X(x + k * 9), c.X(y - (k % 2) * 4), c.X(9 + (k % 3) * 3), White, 0.8f);
+        float x = r.range(0, 320), y = c.Y(r.range(20, 120));
+        for (int k = 0; k < 5; ++k) disc(c.img, c.X(x + k * 9), y - c.X((k % 2) * 4), c.X(9 + (k % 3) * 3), White, 0.8f);
     }
     // Hills.
     for (int layer = 0; layer < 2; ++layer) {
-        std::vector<Vec2> hill{{0, c.X(200)}};
+        std::vector<Vec2> hill{{0, float(c.img.height)}};
         for (int x = 0; x <= 320; x += 8)
-            hill.push_back({c.X(x), c.X(160 + layer * 16 - 14 * std::sin(x * 0.02f + layer * 2) - 6 * std::sin(x * 0.07f))});
-        hill.push_back({c.X(320), c.X(200)});
+            hill.push_back({c.X(x), c.Y(160 + layer * 16 - 14 * std::sin(x * 0.02f + layer * 2) - 6 * std::sin(x * 0.07f))});
+        hill.push_back({c.X(320), float(c.img.height)});
         polygon(c.img, hill, layer ? hex(0x3F5F4C) : hex(0x6C8A76));
     }
-    float bx = frame == 1 ? 120 : 180, by = frame == 1 ? 118 : 58;
+    const float bx = frame == 1 ? 150 : 156, by = c.Y(frame == 1 ? 82 : 70) / c.s, swing = frame == 1 ? -0.04f : 0.05f;
     // The envelope in stripes of the palette.
     const Col stripes[] = {Accent, Pale, Deep, Pale, Accent};
     for (int i = 0; i < 5; ++i) {
@@ -372,45 +482,52 @@ Image globo(int w, int h, int frame) {
         ellipse(c.img, c.X(bx + k * 20), c.X(by), c.X(std::max(4.0f, 30 * (1 - std::fabs(k)) + 4)), c.X(34), 0, stripes[i]);
     }
     polygon(c.img, {{c.X(bx - 22), c.X(by + 22)}, {c.X(bx + 22), c.X(by + 22)}, {c.X(bx + 8), c.X(by + 42)}, {c.X(bx - 8), c.X(by + 42)}}, Accent);
-    line(c.img, c.X(bx - 8), c.X(by + 42), c.X(bx - 7), c.X(by + 52), c.X(0.8f), hex(0x3B2A20));
-    line(c.img, c.X(bx + 8), c.X(by + 42), c.X(bx + 7), c.X(by + 52), c.X(0.8f), hex(0x3B2A20));
-    rect(c.img, c.X(bx - 8), c.X(by + 52), c.X(16), c.X(10), hex(0x7A5030), c.X(1.5f));
-    return c.img;
+    const float kx = bx + swing * 52, ky = by + 52;
+    line(c.img, c.X(bx - 8), c.X(by + 42), c.X(kx - 7), c.X(ky), c.X(0.8f), hex(0x3B2A20));
+    line(c.img, c.X(bx + 8), c.X(by + 42), c.X(kx + 7), c.X(ky), c.X(0.8f), hex(0x3B2A20));
+    rect(c.img, c.X(kx - 8), c.X(ky), c.X(16), c.X(10), hex(0x7A5030), c.X(1.5f));
+    return c.done();
 }
 
 Image tio(int w, int h, int frame) {
+    // Three positions of one wave; only the forearm and hand move.
     Canvas c(w, h, hex(0xF3E6D2));
-    disc(c.img, c.X(160), c.X(96), c.X(84), hex(0xF0C890));
-    rect(c.img, 0, c.X(168), c.X(320), c.X(32), hex(0x5C7A66));
+    // A pale sun, light enough that the hand stands out against it.
+    disc(c.img, c.X(160), c.Y(96), c.X(80), hex(0xF8DFB4));
+    rect(c.img, 0, c.Y(168), c.X(320), c.img.height - c.Y(168), hex(0x5C7A66));
     const Col skin = hex(0xE9B48A), shirt = hex(0x2F5C8A), trousers = hex(0x2B2F3A), hair = hex(0x3A2A1E);
-    const float x = 160, foot = 170;
+    const float x = 160, foot = c.Y(170) / c.s;
     line(c.img, c.X(x - 8), c.X(foot), c.X(x - 5), c.X(foot - 40), c.X(8), trousers);
     line(c.img, c.X(x + 8), c.X(foot), c.X(x + 5), c.X(foot - 40), c.X(8), trousers);
     rect(c.img, c.X(x - 16), c.X(foot - 88), c.X(32), c.X(52), shirt, c.X(8));
     line(c.img, c.X(x - 14), c.X(foot - 80), c.X(x - 26), c.X(foot - 44), c.X(7), shirt);
     // The waving arm: shoulder to elbow to hand, swinging with the frame.
-    float angle = frame == 1 ? -0.5f : (frame == 2 ? 0.0f : 0.5f);
-    float ex = x + 28, ey = foot - 96;
-    line(c.img, c.X(x + 14), c.X(foot - 80), c.X(ex), c.X(ey), c.X(7), shirt);
-    float hx = ex + std::sin(angle) * 24, hy = ey - std::cos(angle) * 24;
-    line(c.img, c.X(ex), c.X(ey), c.X(hx), c.X(hy), c.X(6), skin);
-    disc(c.img, c.X(hx), c.X(hy), c.X(5), skin);
-    for (int k = 1; k <= 2; ++k) // motion marks beside the hand
-        ring(c.img, c.X(hx), c.X(hy), c.X(9 + 5 * k), c.X(1), hex(0xA05A30), 0.5f);
+    float angle = frame == 1 ? -0.5f : (frame == 2 ? 0.05f : 0.6f);
+    float ex = x + 33, ey = foot - 94;
+    line(c.img, c.X(x + 14), c.X(foot - 80), c.X(ex), c.X(ey), c.X(8), shirt);
+    float hx = ex + std::sin(angle) * 30, hy = ey - std::cos(angle) * 30;
+    line(c.img, c.X(ex), c.X(ey), c.X(hx), c.X(hy), c.X(7), skin);
+    disc(c.img, c.X(hx), c.X(hy), c.X(6.5f), skin);
+    // Motion marks on the side the hand comes from.
+    const float from = angle - (frame == 3 ? 0.45f : -0.45f);
+    for (int k = 1; k <= 2; ++k) {
+        float mx = ex + std::sin(from) * (30 + 4 * k), my = ey - std::cos(from) * (30 + 4 * k);
+        line(c.img, c.X(hx + (mx - hx) * 0.3f), c.X(hy + (my - hy) * 0.3f), c.X(mx), c.X(my), c.X(1.4f), hex(0xA05A30), 0.8f);
+    }
     disc(c.img, c.X(x), c.X(foot - 102), c.X(14), skin);
     ellipse(c.img, c.X(x), c.X(foot - 112), c.X(14), c.X(7), 0, hair);
     disc(c.img, c.X(x - 5), c.X(foot - 104), c.X(1.6f), Black);
     disc(c.img, c.X(x + 5), c.X(foot - 104), c.X(1.6f), Black);
     line(c.img, c.X(x - 5), c.X(foot - 96), c.X(x + 5), c.X(foot - 96), c.X(1.4f), hex(0x8A3A2A));
-    text(c, 160, 16, frame == 2 ? "HELLO!" : "HI!", 3, hex(0x2F3A4A), true);
-    return c.img;
+    text(c, 160, 14, "HELLO!", 3.6f, hex(0x2F3A4A), true);
+    return c.done();
 }
 
 Image titulo(int w, int h) {
     Canvas c(w, h);
     verticalGradient(c.img, {{0, Night}, {0.62f, Deep}, {0.63f, hex(0x243A58)}, {1, Night}});
     for (int i = 0; i < 14; ++i) // a thin dawn line on the horizon
-        line(c.img, 0, c.X(124), c.X(320), c.X(124), c.X(0.6f + i * 0.8f), Dawn, 0.05f);
+        line(c.img, 0, c.Y(124), c.X(320), c.Y(124), c.X(0.6f + i * 0.8f), Dawn, 0.05f);
     reeds(c, 26, 200, 74, 10, hex(0x0E1A2A), 21, 2);
     reeds(c, 296, 200, 86, 12, hex(0x0E1A2A), 22, 2);
     heron(c, 262, 196, 64, hex(0x0E1A2A), hex(0x0E1A2A), 0);
@@ -420,37 +537,39 @@ Image titulo(int w, int h) {
     for (int d = 3; d >= 1; --d)
         for (int k = 0; k < 4; ++k) {
             float ox = (k & 1 ? d : -d) * c.s, oy = (k & 2 ? d : -d) * c.s;
-            drawTextCentered(c.img, c.X(160) + ox, c.X(44) + oy, "Brakel QVRT", glow);
+            drawTextCentered(c.img, c.X(160) + ox, c.Y(40) + oy, "Brakel QVRT", glow);
         }
     TextStyle st;
     st.scale = 4.4f * c.s;
     st.color = Pale;
-    drawTextCentered(c.img, c.X(160), c.X(44), "Brakel QVRT", st);
-    st.scale = 3.4f * c.s;
+    drawTextCentered(c.img, c.X(160), c.Y(40), "Brakel QVRT", st);
+    st.scale = 3.6f * c.s;
     st.color = Accent;
-    drawTextCentered(c.img, c.X(160), c.X(94), "Fast Intro", st);
-    return c.img;
+    drawTextCentered(c.img, c.X(160), c.Y(84), "Fast Intro", st);
+    return c.done();
 }
 
 Image logo(int w, int h) {
     Canvas c(w, h);
-    ring(c.img, c.X(160), c.X(88), c.X(62), c.X(5), Mist);
+    ring(c.img, c.X(160), c.Y(88), c.X(62), c.X(5), Mist);
     heron(c, 166, 138, 96, Pale, White, 0);
-    text(c, 160, 162, "HERON", 4, White, true);
-    return c.img;
+    text(c, 160, 162, "HERON", 4.8f, White, true);
+    return c.done();
 }
 
 // Textures. Sizes are powers of two and the patterns tile.
 
 Image waterTexture(int size) {
+    // Calm, pale water: broad swells and soft long ripples, no glints and
+    // little contrast, so that far away, where the texture is sampled
+    // sparsely, it settles to one even tone instead of sparkling.
     Image img(size, size);
     img.fillAll([&](float x, float y) {
         float u = x / size, v = y / size;
-        float n = fractalNoise(u * 8, v * 8, 4, 3, 8);
-        float ripple = std::sin((u * 3 + v * 2) * 2 * Pi + n * 5) * 0.5f + 0.5f;
-        float glint = std::pow(std::max(0.0f, std::sin((u * 5 - v * 4) * 2 * Pi + n * 7)), 16.0f);
-        Col c = mix(hex(0x24466A), hex(0x5E8CB0), ripple * 0.6f + n * 0.4f);
-        return mix(c, hex(0xE4F0F8), glint * 0.7f);
+        float swell = fractalNoise(u * 2, v * 2, 2, 3, 2);
+        float ripple = std::sin((u + v) * 2 * Pi + swell * 3) * 0.5f + 0.5f;
+        float t = 0.65f * swell + 0.35f * ripple;
+        return mix(hex(0x6E8CA8), hex(0xA4BACB), smoothstep(0.15f, 0.85f, t));
     });
     return img;
 }

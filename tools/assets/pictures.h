@@ -9,18 +9,24 @@ namespace Demo::Pictures {
 // The closing picture: a hummingbird at a flower in the dawn.
 Image kolibri(int w, int h);
 // The credits: light line art and lettering on black, subtracted from the
-// white frame so that they read as dark ink.
-Image pampa(int w, int h);
-Image fast(int w, int h);
-Image cred1(int w, int h);
-Image cred2(int w, int h);
-Image cred3(int w, int h);
-Image cred4(int w, int h);
-// A heron on the water, wings up (frame 1) and down (frame 2).
+// white frame so that they read as dark ink. CreditLayer::Words draws only
+// the lettering (the tests measure its contrast against the scene).
+enum class CreditLayer { All, Words };
+Image pampa(int w, int h, CreditLayer layer = CreditLayer::All);
+Image fast(int w, int h, CreditLayer layer = CreditLayer::All);
+Image cred1(int w, int h, CreditLayer layer = CreditLayer::All);
+Image cred2(int w, int h, CreditLayer layer = CreditLayer::All);
+Image cred3(int w, int h, CreditLayer layer = CreditLayer::All);
+Image cred4(int w, int h, CreditLayer layer = CreditLayer::All);
+// Every picture is drawn for pixels 1.2 times as tall as wide (the frame
+// is shown at 4:3), so what is round on screen is an ellipse in the file.
+// The animation sets keep everything but the moving part in place, so that
+// flipping between their frames reads as motion:
+// a heron flying over the water, wings up (frame 1) and down (frame 2).
 Image bata(int w, int h, int frame);
 Image gay(int w, int h);
 Image elite(int w, int h);
-// A balloon rising: frame 1 low, frame 2 high.
+// A balloon rising: frame 2 a little higher and further on than frame 1.
 Image globo(int w, int h, int frame);
 // A figure waving, arm in three positions.
 Image tio(int w, int h, int frame);

@@ -1,6 +1,7 @@
 #include "scene_content.h"
 
 #include "image.h"
+#include "pictures.h"
 
 #include <cmath>
 
@@ -194,7 +195,7 @@ V3 spline(const std::vector<Key>& keys, float t) {
 }
 
 enum MaterialIndex { MWater, MReed, MStone, MLattice, MLeaves, MChromeFlat, MChromeSmooth, MWire, MRibbon, MLily,
-                     MBark, MGrass, MPlumage, MWing, MBeak };
+                     MBark, MGrass, MPlumage, MWing, MBeak, MPrimaries, MLegs, MHaze, MaterialCount };
 
 std::vector<SceneMaterial> materials() {
     auto textured = [](const char* name, int slot, const char* picture, bool twoSided = false) {
@@ -212,7 +213,7 @@ std::vector<SceneMaterial> materials() {
         m.wireframe = wire;
         return m;
     };
-    std::vector<SceneMaterial> list(15);
+    std::vector<SceneMaterial> list(MaterialCount);
     list[MWater] = textured("water", 3, SceneTextures::Water);
     list[MReed] = solid("reed", {0.30f, 0.42f, 0.36f});
     list[MStone] = textured("stone", 3, SceneTextures::Stone);
@@ -227,35 +228,99 @@ std::vector<SceneMaterial> materials() {
     list[MLily] = textured("lily", 8, SceneTextures::Lily);
     list[MBark] = textured("bark", 3, SceneTextures::Bark);
     list[MGrass] = textured("grass", 8, SceneTextures::Grass, true);
-    list[MPlumage] = solid("plumage", {0.55f, 0.62f, 0.70f});
-    list[MWing] = solid("wing", {0.80f, 0.85f, 0.90f}, true);
-    list[MBeak] = solid("beak", {0.91f, 0.50f, 0.23f});
+    // A grey heron: pale grey body and coverts, dark flight feathers,
+    // an orange bill and dark legs. Two-sided, as the wings are sheets.
+    list[MPlumage] = solid("plumage", {0.70f, 0.73f, 0.78f}, true);
+    list[MWing] = solid("wing", {0.55f, 0.60f, 0.67f}, true);
+    list[MBeak] = solid("beak", {0.91f, 0.50f, 0.23f}, true);
+    list[MPrimaries] = solid("primaries", {0.20f, 0.23f, 0.29f}, true);
+    list[MLegs] = solid("legs", {0.33f, 0.30f, 0.27f}, true);
+    Col haze = waterHaze();
+    list[MHaze] = solid("haze", {haze.r, haze.g, haze.b}, true);
     return list;
 }
 
+// The camera's flight: it always looks towards the pavilion, turning
+// slowly, so that nothing far away sweeps across the frame. Until 10 s it
+// glides in from far over the water and passes close by the pavilion and
+// the wire globe; from then on, under the credits, it circles the pond far
+// out and low, looking a little up, so that the words stand in the white
+// sky with the scene small below them (the horizon about 50 rows under the
+// middle of the frame).
+constexpr float CreditPitch = 0.2f; // radians above the horizontal
+
+struct Orbit {
+    float angle, radius, height;
+};
+Orbit creditOrbit(float t) {
+    float u = t - 10;
+    // Far out for the big word (12 to 15 s), nearer for the later credits.
+    float radius = 900 + 280 * std::exp(-std::pow((t - 13.6f) / 2.8f, 2)) - 6 * u;
+    return {0.63f - 0.1f * u, radius, 52 + 6 * std::sin(u * 0.5f)};
+}
+
+// Where the camera is at each key and how far above the horizontal it
+// looks.
+struct FlightKey {
+    float time;
+    Orbit where;
+    float pitch;
+};
+std::vector<FlightKey> flightKeys() {
+    std::vector<FlightKey> keys = {{0, {1.62f, 980, 110}, 0.04f}, {3.5f, {1.38f, 720, 100}, 0.07f},
+                                   {7, {1.02f, 480, 85}, 0.13f}};
+    for (float t = 10; t <= 30.01f; t += 1.5f) keys.push_back({t, creditOrbit(t), CreditPitch});
+    return keys;
+}
+
+V3 onOrbit(const Orbit& o) { return {o.radius * std::cos(o.angle), o.height, o.radius * std::sin(o.angle)}; }
+
+V3 cameraEye(float t) {
+    static const std::vector<Key> keys = [] {
+        std::vector<Key> k;
+        for (const FlightKey& f : flightKeys()) k.push_back({f.time, onOrbit(f.where)});
+        return k;
+    }();
+    return spline(keys, t);
+}
+
+V3 cameraLook(float t) {
+    // The pitch is interpolated along with the place (its x).
+    static const std::vector<Key> pitches = [] {
+        std::vector<Key> k;
+        for (const FlightKey& f : flightKeys()) k.push_back({f.time, {f.pitch, 0, 0}});
+        return k;
+    }();
+    V3 eye = cameraEye(t);
+    float distance = Demo::length(eye.x, eye.z);
+    return {0, eye.y + distance * std::tan(spline(pitches, t).x), 0};
+}
+
 SceneCamera camera() {
-    const std::vector<Key> eye = {
-        {0, {0, 300, 760}},     {5, {360, 150, 430}},   {9, {340, 80, 130}},   {13, {190, 90, 280}},
-        {16, {0, 42, 120}},     {19, {0, 44, -40}},     {22, {-110, 55, -270}}, {25, {-340, 95, -120}},
-        {29, {-430, 170, 220}},
-    };
-    const std::vector<Key> look = {
-        {0, {0, 60, 0}},    {5, {0, 60, 0}},     {9, {220, 90, 40}},   {13, {0, 150, 0}},   {16, {0, 90, 0}},
-        {19, {-60, 60, -220}}, {22, {-130, 80, 10}}, {25, {-120, 95, 140}}, {29, {0, 80, 0}},
-    };
     SceneCamera c;
     c.name = "camera";
     for (int f = 0; f < SceneFrames; ++f) {
         float t = f / float(SceneFrameRate);
-        c.positions.push_back(spline(eye, t));
-        c.targets.push_back(spline(look, t));
-        // A slightly wider lens while flying through the pavilion.
-        c.fieldOfView.push_back(1.05f + 0.2f * std::exp(-std::pow((t - 18) / 2.5f, 2)));
+        c.positions.push_back(cameraEye(t));
+        c.targets.push_back(cameraLook(t));
+        c.fieldOfView.push_back(1.05f);
     }
     return c;
 }
 
 } // namespace
+
+Col waterHaze() {
+    Image water = Pictures::waterTexture(256);
+    double r = 0, g = 0, b = 0;
+    for (const Col& c : water.pixels) {
+        r += c.r;
+        g += c.g;
+        b += c.b;
+    }
+    const double n = double(water.pixels.size());
+    return {float(r / n), float(g / n), float(b / n), 1};
+}
 
 SceneFile demoScene() {
     SceneFile s;
@@ -282,18 +347,49 @@ SceneFile demoScene() {
     }
     {
         Builder b("water", MWater);
-        // Wide enough to reach the horizon from every point of the flight.
+        // One texture repeat per 200 units: broad, soft ripples.
         const int n = 32;
         const float half = 1600, step = 2 * half / n;
         for (int j = 0; j <= n; ++j)
             for (int i = 0; i <= n; ++i) {
                 b.vertex({-half + i * step, 0, -half + j * step});
-                b.uv(i * 0.75f, j * 0.75f);
+                b.uv(i * 0.5f, j * 0.5f);
             }
         auto at = [&](int i, int j) { return uint32_t(j * (n + 1) + i); };
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i)
                 b.quadUv(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
+        s.meshes.push_back(b.m);
+    }
+    {
+        // The haze: a wall round the camera, 1000 units out or more, in the
+        // colour the distant water averages to, from deep under the water up
+        // to the camera's own height. It hides the water further out, whose
+        // texture is sampled too sparsely to be calm, and its top is the
+        // horizon, so the water seems to reach the horizon from every point
+        // of the flight.
+        Builder b("haze", MHaze);
+        const int sides = 48;
+        constexpr float radius = 1000, top = radius * 0.004f, bottom = -4000;
+        for (int i = 0; i < sides; ++i) {
+            float a = 2 * Pi * i / sides;
+            b.vertex({radius * std::cos(a), bottom, radius * std::sin(a)});
+            b.vertex({radius * std::cos(a), top, radius * std::sin(a)});
+        }
+        for (int i = 0; i < sides; ++i) {
+            uint32_t lo = uint32_t(2 * i), hi = lo + 1, lo2 = uint32_t(2 * ((i + 1) % sides)), hi2 = lo2 + 1;
+            b.quad(lo, lo2, hi2, hi);
+        }
+        // Never nearer than the far side of the pavilion, so that it always
+        // stands in front of the haze: the wall widens when the camera is
+        // far out.
+        animate(b.m, track([](float t) {
+            V3 eye = cameraEye(t);
+            float k = std::max(1.0f, (Demo::length(eye.x, eye.z) + 280) / radius);
+            Rigid wide = Rigid::translation(eye);
+            wide.r = {k, 0, 0, 0, 1, 0, 0, 0, k};
+            return wide;
+        }));
         s.meshes.push_back(b.m);
     }
     {
@@ -337,16 +433,16 @@ SceneFile demoScene() {
     }
     {
         Builder b("trunk", MBark);
-        prism(b, {-180, 0, -60}, 9, 6, 150, 7, true, 1, 1 / 60.0f);
+        prism(b, {-180, 0, -60}, 9, 6, 115, 7, true, 1, 1 / 60.0f);
         s.meshes.push_back(b.m);
     }
     {
         Builder b("crown", MLeaves);
         for (int i = 0; i < 6; ++i) {
             float a = Pi * i / 6;
-            V3 c{-180, 110 + 14.0f * (i % 3), -60};
+            V3 c{-180, 84 + 10.0f * (i % 3), -60};
             V3 across{std::cos(a) * 90, 0, std::sin(a) * 90};
-            b.panel(c - across * 0.5f, across, 80);
+            b.panel(c - across * 0.5f, across, 66);
         }
         s.meshes.push_back(b.m);
     }
@@ -403,53 +499,119 @@ SceneFile demoScene() {
         s.meshes.push_back(b.m);
     }
 
-    // The heron flies a wide circle; wings and beak move with it.
+    // The heron flies a wide circle round the pavilion, as a heron flies:
+    // neck drawn back in an S, the long bill forward, legs trailing, broad
+    // wings in two parts beating slowly and deeply, the hand behind the arm.
     auto birdPose = [](float t) {
         float a = t * 2 * Pi / 16 + 1.0f;
-        V3 p{230 * std::cos(a), 165 + 12 * std::sin(t * 0.9f), 230 * std::sin(a)};
-        // Facing along the circle (its nose is -x in its own space), banking in.
-        return Rigid::translation(p) * Rigid::rotationY(Pi / 2 - a) * Rigid::rotationX(-0.25f);
+        V3 p{250 * std::cos(a), 128 + 10 * std::sin(t * 0.9f), 250 * std::sin(a)};
+        // Facing along the circle (its bill is -x in its own space), banking
+        // in, and rising and sinking a little with each beat.
+        float heave = 2.5f * std::sin(t * 2 * Pi * 1.6f + 1.2f);
+        return Rigid::translation(p + V3{0, heave, 0}) * Rigid::rotationY(Pi / 2 - a) * Rigid::rotationX(-0.22f);
     };
+    // Wing beat: the arm swings from about 35 degrees up to 30 down, the hand
+    // follows a little later and further.
+    auto armAngle = [](float t) { return 0.08f + 0.55f * std::sin(t * 2 * Pi * 1.6f); };
+    auto handAngle = [](float t) { return 0.10f + 0.40f * std::sin(t * 2 * Pi * 1.6f - 0.9f); };
     {
         Builder b("heron", MPlumage);
-        // A long diamond body, nose along -x, with a neck and head.
-        uint32_t nose = b.vertex({-34, 4, 0}), tail = b.vertex({26, 0, 0}), top = b.vertex({-2, 8, 0}),
-                 bottom = b.vertex({-2, -6, 0}), left = b.vertex({-2, 0, -7}), right = b.vertex({-2, 0, 7});
-        b.flatTri(nose, top, left);
-        b.flatTri(nose, right, top);
-        b.flatTri(nose, bottom, right);
-        b.flatTri(nose, left, bottom);
-        b.flatTri(tail, left, top);
-        b.flatTri(tail, top, right);
-        b.flatTri(tail, right, bottom);
-        b.flatTri(tail, bottom, left);
+        // The body: a spindle along x, chest forward, tail behind.
+        const float stations[][3] = {{-24, 1, 3}, {-16, 0, 8}, {-2, 0, 10}, {14, 0, 8}, {28, 1, 5}, {38, 2, 2.5f}};
+        const int around = 6;
+        auto ringAt = [&](int s_) { return uint32_t(s_ * around); };
+        for (auto& st : stations)
+            for (int k = 0; k < around; ++k) {
+                float a = 2 * Pi * k / around;
+                b.vertex({st[0], st[1] + st[2] * 0.8f * std::cos(a), st[2] * std::sin(a)});
+            }
+        for (int s_ = 0; s_ + 1 < 6; ++s_)
+            for (int k = 0; k < around; ++k) {
+                int k2 = (k + 1) % around;
+                b.quad(ringAt(s_) + k, ringAt(s_) + k2, ringAt(s_ + 1) + k2, ringAt(s_ + 1) + k);
+            }
+        // The neck in an S, drawn back onto the shoulders, and the head.
+        const V3 neck[] = {{-22, 3, 0}, {-30, 9, 0}, {-24, 15, 0}, {-30, 20, 0}, {-38, 21, 0}};
+        const float neckRadius[] = {4.5f, 3.6f, 3.2f, 3.4f, 4.2f};
+        uint32_t previous = 0;
+        for (int i = 0; i < 5; ++i) {
+            uint32_t first = uint32_t(b.m.vertices.size());
+            // Round the neck's line: across it in the bird's plane, and sideways.
+            V3 along = neck[std::min(i + 1, 4)] - neck[std::max(i - 1, 0)];
+            V3 across = normalize(V3{-along.y, along.x, 0});
+            for (int k = 0; k < 4; ++k) {
+                float a = 2 * Pi * k / 4 + Pi / 4;
+                b.vertex(neck[i] + across * (neckRadius[i] * std::sin(a)) + V3{0, 0, neckRadius[i] * 0.8f * std::cos(a)});
+            }
+            if (i > 0)
+                for (int k = 0; k < 4; ++k) {
+                    int k2 = (k + 1) % 4;
+                    b.quad(previous + k, previous + k2, first + k2, first + k);
+                }
+            previous = first;
+        }
+        uint32_t crown = b.vertex({-38, 25, 0}), nape = b.vertex({-31, 22, 0});
+        b.flatTri(crown, previous, previous + 1);
+        b.flatTri(crown, previous + 1, previous + 2);
+        b.flatTri(crown, previous + 2, previous + 3);
+        b.flatTri(crown, previous + 3, previous);
+        // The crest, a plume at the back of the head.
+        uint32_t plume = b.vertex({-20, 24, 0});
+        b.flatTri(nape, crown, plume);
         animate(b.m, track(birdPose));
         s.meshes.push_back(b.m);
     }
     for (int side = -1; side <= 1; side += 2) {
-        Builder b(side < 0 ? "left wing" : "right wing", MWing, 2);
-        uint32_t r0 = b.vertex({-10, 0, 0}), r1 = b.vertex({10, 0, 0}), tip = b.vertex({8, 0, 60.0f * side}),
-                 mid = b.vertex({-8, 0, 34.0f * side});
-        if (side > 0)
-            b.quad(r0, r1, tip, mid);
-        else
-            b.quad(r0, mid, tip, r1);
-        auto pose = [=](float t) {
-            float flap = 0.55f * std::sin(t * 2 * Pi * 0.9f);
-            return birdPose(t) * Rigid::translation({0, 3, 5.0f * side}) * Rigid::rotationX(flap * side);
+        // The arm: the inner wing from the shoulder out to the wrist.
+        Builder arm(side < 0 ? "left arm" : "right arm", MWing, 2);
+        const V3 armShape[] = {{-10, 0, 0}, {-7, 0, 38}, {12, 0, 40}, {20, 0, 0}};
+        std::vector<uint32_t> v;
+        for (const V3& p : armShape) v.push_back(arm.vertex({p.x, p.y, p.z * side}));
+        arm.quad(v[0], v[1], v[2], v[3]);
+        auto armPose = [=](float t) {
+            return birdPose(t) * Rigid::translation({-6, 6, 6.0f * side}) * Rigid::rotationX(-armAngle(t) * side);
         };
-        animate(b.m, track(pose));
-        s.meshes.push_back(b.m);
+        animate(arm.m, track(armPose));
+        s.meshes.push_back(arm.m);
+        // The hand: dark primaries, swept back, fingered at the tip.
+        Builder hand(side < 0 ? "left hand" : "right hand", MPrimaries, 3);
+        const V3 handShape[] = {{-7, 0, 0}, {-3, 0, 22}, {4, 0, 36}, {10, 0, 40}, {14, 0, 36}, {18, 0, 24}, {12, 0, 0}};
+        std::vector<uint32_t> h;
+        for (const V3& p : handShape) h.push_back(hand.vertex({p.x, p.y, p.z * side}));
+        for (size_t i = 1; i + 1 < h.size(); ++i) hand.flatTri(h[0], h[i], h[i + 1]);
+        auto handPose = [=](float t) {
+            return armPose(t) * Rigid::translation({0, 0, 38.0f * side}) * Rigid::rotationX(-handAngle(t) * side);
+        };
+        animate(hand.m, track(handPose));
+        s.meshes.push_back(hand.m);
     }
     {
-        Builder b("beak", MBeak, 2);
-        uint32_t tip = b.vertex({-22, 0, 0}), u = b.vertex({0, 2, 0}), l = b.vertex({0, -1.5f, -1.8f}), r = b.vertex({0, -1.5f, 1.8f});
+        // The bill, and the legs trailing straight behind the tail.
+        Builder b("bill", MBeak, 2);
+        uint32_t tip = b.vertex({-66, 18, 0}), u = b.vertex({-39, 22.5f, 0}), l = b.vertex({-39, 19.5f, -1.6f}),
+                 r = b.vertex({-39, 19.5f, 1.6f});
         b.flatTri(tip, u, l);
         b.flatTri(tip, r, u);
         b.flatTri(tip, l, r);
         b.flatTri(u, r, l);
-        animate(b.m, track([&](float t) { return birdPose(t) * Rigid::translation({-34, 4, 0}); }));
+        animate(b.m, track(birdPose));
         s.meshes.push_back(b.m);
+        Builder legs("legs", MLegs, 2);
+        for (int side = -1; side <= 1; side += 2) {
+            V3 hip{16, -5, 3.0f * side}, foot{66, -4, 2.0f * side};
+            uint32_t a0 = legs.vertex(hip + V3{0, 1.2f, 0}), a1 = legs.vertex(hip + V3{0, -1.2f, 1.0f}),
+                     a2 = legs.vertex(hip + V3{0, -1.2f, -1.0f});
+            uint32_t b0 = legs.vertex(foot + V3{0, 0.8f, 0}), b1 = legs.vertex(foot + V3{0, -0.8f, 0.7f}),
+                     b2 = legs.vertex(foot + V3{0, -0.8f, -0.7f});
+            legs.quad(a0, a1, b1, b0);
+            legs.quad(a1, a2, b2, b1);
+            legs.quad(a2, a0, b0, b2);
+            // The toes, spread a little.
+            uint32_t t0 = legs.vertex(foot + V3{8, 0, 2.5f * side}), t1 = legs.vertex(foot + V3{9, 0, -1.0f * side});
+            legs.flatTri(b0, t0, t1);
+        }
+        animate(legs.m, track(birdPose));
+        s.meshes.push_back(legs.m);
     }
     return s;
 }

@@ -3,6 +3,7 @@
 // tree, and a heron flying over it all, with the camera's flight.
 #pragma once
 
+#include "image.h"
 #include "scene_writer.h"
 
 namespace Demo {
@@ -21,8 +22,16 @@ struct SceneTextures {
     static constexpr const char* Grass = "grass";
 };
 
-constexpr int SceneFrameRate = 30;
-constexpr int SceneFrames = 870; // 29 s, past the end of the scene's phases
+// The frame is the truncated time x rate / 1000, so the rate sets how evenly
+// the motion steps on a display: 250 frames a second is one frame per 4 ms,
+// a whole number of frames per frame of a 25 or 50 fps display and steps of
+// 4, 4, 4, 4, 4, 5 frames at 60 fps, where 120 or 240 give steps of 2, 1, 3
+// or 4, 3, 5 (the clock's milliseconds are rounded). About 4.5 MB of tracks.
+constexpr int SceneFrameRate = 250;
+constexpr int SceneFrames = 7000; // 28 s, past the end of the scene's phases
+
+// The colour that water far away averages to: the haze at the horizon.
+Col waterHaze();
 
 SceneFile demoScene();
 
