@@ -89,6 +89,50 @@ TEST_F(SceneTools, CurvePrintsValuesAndInfo)
                         "5000 10 200\n");
 }
 
+TEST_F(SceneTools, CurveWithoutTimesPrintsItsSummary)
+{
+    write("fx.tcv", "dim 1\ninterp step\nwrapping loop\n5 1\n40 2\n90 3\n");
+    const std::string summary = "dimension: 1\n"
+                                "interpolation: step\n"
+                                "end mode: wrap\n"
+                                "keys: 3\n"
+                                "first time: 5\n"
+                                "last time: 90\n";
+    const ToolRun bare = run("curve", folder + "/fx");
+    EXPECT_EQ(bare.status, 0);
+    EXPECT_EQ(bare.output, summary);
+    EXPECT_EQ(run("curve", "--info " + folder + "/fx").output, summary);
+}
+
+TEST_F(SceneTools, CurveNamesATimeOutOfRange)
+{
+    write("fx.tcv", "dim 1\n0 1\n");
+    for (const char* time : {"2147483648", "-2147483649", "99999999999999999999999"}) {
+        const ToolRun r = run("curve", folder + "/fx " + time);
+        EXPECT_EQ(r.status, 2) << time;
+        EXPECT_EQ(r.output.rfind(std::string("heron-curve: the time ") + time +
+                                     " is out of range (-2147483648 to 2147483647 ms)\n",
+                                 0),
+                  0u)
+            << r.output;
+    }
+    const ToolRun edge = run("curve", folder + "/fx 2147483647 -2147483648");
+    EXPECT_EQ(edge.status, 0) << edge.output;
+}
+
+TEST_F(SceneTools, AFileOfAnotherKindIsNamedWithTheExtensionLookedFor)
+{
+    write("fx.txt", "dim 1\n0 1\n");
+    write("world.obj", "o world\n");
+    const ToolRun curve = run("curve", folder + "/fx 0");
+    EXPECT_EQ(curve.status, 1);
+    EXPECT_EQ(curve.output, "heron-curve: FileManager: File not supported: " + folder + "/fx.txt (looked for .TCV)\n");
+    const ToolRun scene = run("scene", folder + "/world");
+    EXPECT_EQ(scene.status, 1);
+    EXPECT_EQ(scene.output,
+              "heron-scene: FileManager: File not supported: " + folder + "/world.obj (looked for .TSC)\n");
+}
+
 TEST_F(SceneTools, FailuresExitOneWithTheEngineMessage)
 {
     write("broken.tcv", "dim 2\n0 1\n");
