@@ -1,0 +1,31 @@
+// PNG encoding of captured frames into memory. The settings are the
+// encoder's speed knobs: the deflate level, the row filters libpng may
+// choose from and zlib's strategy. The same pixels and settings always give
+// the same bytes (no time stamp or other varying chunk).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Capture {
+
+struct PngSettings {
+    int level;      // zlib level, 0 to 9
+    int filters;    // PNG_FILTER_* bits; 0: libpng's default choice
+    int strategy;   // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
+    const char* name;
+
+    // What the capture used before: level 1, libpng's adaptive choice among
+    // all five filters, the default strategy.
+    static PngSettings previous();
+    // What the capture uses: the "up" filter only (a row like the one above,
+    // as most rows of a frame are, becomes zeros) and run-length matches,
+    // which is all a frame of flat colours and repeated rows needs.
+    static PngSettings capture();
+};
+
+// Encodes `height` rows of `width` 8-bit RGB pixels into `png` (replacing
+// its contents; the vector keeps its capacity). False when libpng fails.
+bool encodeRgbPng(const uint8_t* rgb, int width, int height, const PngSettings& settings, std::vector<uint8_t>& png);
+
+} // namespace Capture
