@@ -229,9 +229,9 @@ Music renderMusic(int first, int end, int fps, const std::string& path)
     return music;
 }
 
-// Captures frames [first, end) into `output`; `done` is told the count
-// after each frame. The failure's text, empty on success.
-std::string capturePiece(int first, int end, int fps, FrameOutput& output, const std::function<void(int)>& done)
+} // namespace
+
+std::string captureRange(int first, int end, int fps, FrameOutput& output, const std::function<void(int)>& done)
 {
     HeadlessSession session(fps);
     std::vector<uint8_t> rgb;
@@ -268,6 +268,8 @@ std::string capturePiece(int first, int end, int fps, FrameOutput& output, const
         return "the intro ended before frame " + std::to_string(index);
     return "";
 }
+
+namespace {
 
 // A file in the temporary folder, removed with the object.
 struct TemporaryFile {
@@ -330,8 +332,8 @@ bool feed(const TemporaryFile& file, int pipe, const std::function<void()>& tick
 // write their frames themselves; for a video the first worker feeds the
 // encoder directly and the others keep their frames in temporary files,
 // which are fed on in order as each worker ends.
-std::string captureInWorkers(std::vector<Piece>& pieces, int fps, const fs::path& pngFolder, VideoEncoder* video,
-                             Progress& progress)
+std::string captureInWorkers(std::vector<Piece>& pieces, int fps, const fs::path& pngFolder, const PngSettings& png,
+                             VideoEncoder* video, Progress& progress)
 {
     const size_t count = pieces.size();
     void* shared = mmap(nullptr, sizeof(WorkerSlot) * count, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -361,10 +363,10 @@ std::string captureInWorkers(std::vector<Piece>& pieces, int fps, const fs::path
             if (video)
                 output = openRawFrames(k == 0 ? video->input() : pieces[k].raw->fd);
             else
-                output = openPngSequence(pngFolder.string());
+                output = openPngSequence(pngFolder.string(), png);
             WorkerSlot& slot = slots[k];
             const std::string error =
-                capturePiece(pieces[k].first, pieces[k].end, fps, *output, [&slot](int done) { slot.done = done; });
+                captureRange(pieces[k].first, pieces[k].end, fps, *output, [&slot](int done) { slot.done = done; });
             std::snprintf(slot.error, sizeof slot.error, "%s", error.c_str());
             _exit(error.empty() ? 0 : 1);
         }
@@ -515,8 +517,9 @@ Result run(const Options& options)
     Progress progress(options.progress, first, frameCount, options.fps);
     std::string failure;
     if (jobs == 1) {
-        std::unique_ptr<FrameOutput> output = video ? openRawFrames(encoder.input()) : openPngSequence(out.string());
-        failure = capturePiece(first, end, options.fps, *output, [&progress](int done) { progress.update(done); });
+        std::unique_ptr<FrameOutput> output =
+            video ? openRawFrames(encoder.input()) : openPngSequence(out.string(), options.png);
+        failure = captureRange(first, end, options.fps, *output, [&progress](int done) { progress.update(done); });
     } else {
         std::vector<Piece> pieces;
         for (int k = 0; k < jobs; ++k) {
@@ -525,7 +528,7 @@ Result run(const Options& options)
             piece.end = first + int(int64_t(frameCount) * (k + 1) / jobs);
             pieces.push_back(std::move(piece));
         }
-        failure = captureInWorkers(pieces, options.fps, out, video ? &encoder : nullptr, progress);
+        failure = captureInWorkers(pieces, options.fps, out, options.png, video ? &encoder : nullptr, progress);
     }
     progress.end();
     const bool encoded = !video || encoder.finish();

@@ -14,6 +14,7 @@
 #include "frame_output.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Capture {
@@ -28,6 +29,7 @@ struct Options {
     bool progress = true;    // progress on stderr
     int jobs = 1;            // worker processes
     VideoShape shape;        // for a video
+    PngSettings png = PngSettings::capture();
 };
 
 struct Result {
@@ -49,6 +51,12 @@ int firstFrameFrom(int32_t fromMs, int fps);
 
 // The machine's cores (those this process may run on).
 int availableCores();
+
+// Captures frames [first, end) at `fps` of the intro in the working folder
+// into `output` (a frame is drawn at its own time, the clock starting at
+// `first` as if the intro had played up to it); `done` hears the count after
+// each frame. The failure's text, empty on success.
+std::string captureRange(int first, int end, int fps, FrameOutput& output, const std::function<void(int)>& done);
 
 // Runs the capture. Changes the working folder to options.demoFolder (and
 // leaves it there); relative output paths are taken from the folder the call

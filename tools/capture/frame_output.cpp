@@ -2,6 +2,7 @@
 
 #include "png_encoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -44,13 +45,23 @@ namespace {
 
 class PngSequence : public FrameOutput {
 public:
-    explicit PngSequence(std::string folder_) : folder(std::move(folder_)) {}
+    PngSequence(std::string folder_, const PngSettings& settings_) : folder(std::move(folder_)), settings(settings_) {}
 
     bool write(int index, const uint8_t* rgb, int width, int height) override
     {
         const std::string path = folder + "/" + pngFrameName(index);
-        if (!encodeRgbPng(rgb, width, height, PngSettings::capture(), png))
-            return fail("cannot encode " + path);
+        // A still picture lasts many frames: the same pixels give the same
+        // bytes, so the last encoding is written again.
+        const size_t size = size_t(width) * size_t(height) * 3;
+        const bool repeated = !png.empty() && width == lastWidth && height == lastHeight &&
+                              std::equal(rgb, rgb + size, last.begin());
+        if (!repeated) {
+            if (!encodeRgbPng(rgb, width, height, settings, png))
+                return fail("cannot encode " + path);
+            last.assign(rgb, rgb + size);
+            lastWidth = width;
+            lastHeight = height;
+        }
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (!file)
             return fail("cannot create " + path + ": " + std::strerror(errno));
@@ -64,7 +75,10 @@ public:
 
 private:
     std::string folder;
+    PngSettings settings;
     std::vector<uint8_t> png; // reused: no allocation per frame once grown
+    std::vector<uint8_t> last; // the pixels `png` holds
+    int lastWidth = 0, lastHeight = 0;
 };
 
 class RawFrames : public FrameOutput {
@@ -93,9 +107,9 @@ bool endsWithIgnoringCase(const std::string& text, const char* tail)
 
 } // namespace
 
-std::unique_ptr<FrameOutput> openPngSequence(const std::string& folder)
+std::unique_ptr<FrameOutput> openPngSequence(const std::string& folder, const PngSettings& settings)
 {
-    return std::make_unique<PngSequence>(folder);
+    return std::make_unique<PngSequence>(folder, settings);
 }
 
 std::unique_ptr<FrameOutput> openRawFrames(int fd) { return std::make_unique<RawFrames>(fd); }

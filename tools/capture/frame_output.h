@@ -4,6 +4,8 @@
 // row first.
 #pragma once
 
+#include "png_encoder.h"
+
 #include <cstdint>
 #include <memory>
 #include <sys/types.h>
@@ -28,7 +30,8 @@ protected:
 };
 
 // "frame_000000.png", "frame_000001.png", ... in `folder`, which must exist.
-std::unique_ptr<FrameOutput> openPngSequence(const std::string& folder);
+std::unique_ptr<FrameOutput> openPngSequence(const std::string& folder,
+                                             const PngSettings& settings = PngSettings::capture());
 // The name of frame `index` in a PNG sequence.
 std::string pngFrameName(int index);
 

@@ -14,13 +14,20 @@ struct PngSettings {
     int filters;    // PNG_FILTER_* bits; 0: libpng's default choice
     int strategy;   // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
     const char* name;
+    // Our own writer instead of libpng: filters must then name one of NONE,
+    // SUB or UP for every row, or SUB | UP for "up" on a row that repeats the
+    // one above (all zeros) and "sub" on any other (a run of one colour
+    // becomes zeros); the whole image is deflated in one call by a zlib
+    // stream kept from frame to frame. The same PNG format; no per-row calls
+    // and no allocation per frame once the buffers have grown.
+    bool direct = false;
 
     // What the capture used before: level 1, libpng's adaptive choice among
     // all five filters, the default strategy.
     static PngSettings previous();
-    // What the capture uses: the "up" filter only (a row like the one above,
-    // as most rows of a frame are, becomes zeros) and run-length matches,
-    // which is all a frame of flat colours and repeated rows needs.
+    // What the capture uses: the direct writer with "up" for repeated rows
+    // and "sub" for the others, and run-length matches only, which is all a
+    // frame of flat colours and repeated rows needs.
     static PngSettings capture();
 };
 
