@@ -61,7 +61,7 @@ void prepare()
 // The present filters with zlib's default matching instead of run-length
 // only: files as small as the earlier ones, for a little more time.
 const Capture::PngSettings defaultMatching = {1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_DEFAULT_STRATEGY,
-                                          "direct, level 1, sub or up filter, default matching", true};
+                                          "direct, level 1, sub or up filter, default matching", true, true};
 
 std::map<std::string, double> bytesPerFrame;
 
@@ -161,7 +161,7 @@ public:
             const char* what;
             double ms;
             const char* key;
-        } runs[] = {{"1 job, earlier PNG settings", before, "previous1"},
+        } runs[] = {{"1 job, as before (libpng)", before, "previous1"},
                     {"1 job", one, "jobs1"},
                     {"2 jobs", two, "jobs2"},
                     {"8 jobs", eight, "jobs8"}};

@@ -53,10 +53,10 @@ TEST(CapturePng, EveryWriterAndFilterDecodesToThePixelsGiven)
     const Capture::PngSettings settings[] = {
         Capture::PngSettings::previous(),
         Capture::PngSettings::capture(),
-        {1, PNG_FILTER_NONE, Z_RLE, "direct, none", true},
-        {1, PNG_FILTER_SUB, Z_DEFAULT_STRATEGY, "direct, sub", true},
-        {6, PNG_FILTER_UP, Z_DEFAULT_STRATEGY, "direct, up, level 6", true},
-        {1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_DEFAULT_STRATEGY, "direct, sub or up", true},
+        {1, PNG_FILTER_NONE, Z_RLE, "direct, none", true, false},
+        {1, PNG_FILTER_SUB, Z_DEFAULT_STRATEGY, "direct, sub", true, false},
+        {6, PNG_FILTER_UP, Z_DEFAULT_STRATEGY, "direct, up, level 6", true, false},
+        {1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_DEFAULT_STRATEGY, "direct, sub or up", true, false},
     };
     const struct {
         int width, height;
@@ -84,7 +84,7 @@ TEST(CapturePng, RefusesNoPixelsAndFilterSetsItCannotWrite)
     const uint8_t pixel[3] = {1, 2, 3};
     EXPECT_FALSE(Capture::encodeRgbPng(nullptr, 1, 1, Capture::PngSettings::capture(), png));
     EXPECT_FALSE(Capture::encodeRgbPng(pixel, 0, 1, Capture::PngSettings::capture(), png));
-    EXPECT_FALSE(Capture::encodeRgbPng(pixel, 1, 1, {1, PNG_FILTER_PAETH, Z_RLE, "direct, paeth", true}, png));
+    EXPECT_FALSE(Capture::encodeRgbPng(pixel, 1, 1, {1, PNG_FILTER_PAETH, Z_RLE, "direct, paeth", true, false}, png));
 }
 
 } // namespace

@@ -231,31 +231,39 @@ Music renderMusic(int first, int end, int fps, const std::string& path)
 
 } // namespace
 
-std::string captureRange(int first, int end, int fps, FrameOutput& output, const std::function<void(int)>& done)
+std::string captureRanges(const std::vector<FrameRange>& ranges, int fps, FrameOutput& output,
+                          const std::function<void(int)>& done)
 {
+    if (ranges.empty())
+        return "";
     HeadlessSession session(fps);
     std::vector<uint8_t> rgb;
-    int index = first;
-    bool started = first == 0;
+    size_t range = 0;
+    int index = ranges[0].first;
+    int written = 0;
+    bool started = index == 0;
     std::string sinkError;
     std::string failure = playIntro([&](const ptc::headless::Frame& frame) {
         if (!sinkError.empty())
             return;
         if (!started) {
-            // This frame was drawn at time 0: jump the clock to the piece's
-            // first frame, as if the intro had played up to it.
+            // This frame was drawn at time 0: jump the clock to the first
+            // frame wanted, as if the intro had played up to it.
             started = true;
-            Heron::Platform::advanceVirtualCounter(int64_t(first) * TicksPerFrame);
+            Heron::Platform::advanceVirtualCounter(int64_t(index) * TicksPerFrame);
             return;
         }
         toRgb(frame, rgb);
         if (!output.write(index, rgb.data(), frame.width, frame.height))
             sinkError = output.error();
-        ++index;
-        done(index - first);
-        Heron::Platform::advanceVirtualCounter(TicksPerFrame);
+        done(++written);
+        int next = index + 1;
+        if (next >= ranges[range].end && ++range < ranges.size())
+            next = ranges[range].first; // on to the next range, later in the intro
+        Heron::Platform::advanceVirtualCounter(int64_t(next - index) * TicksPerFrame);
+        index = next;
         // Escape ends the intro after this frame, as a viewer would.
-        if (!sinkError.empty() || index >= end)
+        if (!sinkError.empty() || range >= ranges.size())
             ptc::headless::pressKey(0, EscapeKey);
     });
     if (!failure.empty())
@@ -264,9 +272,14 @@ std::string captureRange(int first, int end, int fps, FrameOutput& output, const
         return sinkError;
     if (!output.finish())
         return output.error();
-    if (index < end)
+    if (range < ranges.size())
         return "the intro ended before frame " + std::to_string(index);
     return "";
+}
+
+std::string captureRange(int first, int end, int fps, FrameOutput& output, const std::function<void(int)>& done)
+{
+    return captureRanges({{first, end}}, fps, output, done);
 }
 
 namespace {
@@ -301,41 +314,70 @@ struct WorkerSlot {
     char error[500];
 };
 
-struct Piece {
-    int first = 0, end = 0;
+struct Worker {
+    std::vector<FrameRange> ranges;
     pid_t pid = -1;
     bool finished = false, ok = false;
-    std::unique_ptr<TemporaryFile> raw; // a video's frames after the first piece
+    std::unique_ptr<TemporaryFile> raw; // a video's frames, in the order of `ranges`
 };
 
-// Copies the raw frames a worker left in `file` into the encoder's pipe.
-bool feed(const TemporaryFile& file, int pipe, const std::function<void()>& tick)
+// A piece of a video in a worker's file: where it lies and how many frames.
+struct Chunk {
+    size_t worker;
+    int64_t framesBefore; // the worker's frames before this chunk
+    int frames;
+};
+
+constexpr size_t RawFrameBytes = 320 * 200 * 3;
+
+// Copies `frames` raw frames from `offset` frames into `file` to the
+// encoder's pipe, and gives the disk space back.
+bool feed(const TemporaryFile& file, int64_t offset, int frames, int pipe, std::vector<uint8_t>& chunk)
 {
-    std::vector<uint8_t> chunk(1 << 20);
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = pread(file.fd, chunk.data(), chunk.size(), offset);
+    off_t at = off_t(offset * int64_t(RawFrameBytes));
+    size_t left = size_t(frames) * RawFrameBytes;
+    chunk.resize(1 << 20);
+    const off_t start = at;
+    while (left > 0) {
+        const ssize_t got = pread(file.fd, chunk.data(), std::min(left, chunk.size()), at);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (got <= 0)
             return false;
-        if (got == 0)
-            return true;
         if (!writeAll(pipe, chunk.data(), size_t(got)))
             return false;
-        offset += got;
-        tick();
+        at += got;
+        left -= size_t(got);
     }
+    fallocate(file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, at - start); // a courtesy: may fail
+    return true;
 }
 
-// Captures the pieces side by side, one worker process each. PNG workers
-// write their frames themselves; for a video the first worker feeds the
-// encoder directly and the others keep their frames in temporary files,
-// which are fed on in order as each worker ends.
-std::string captureInWorkers(std::vector<Piece>& pieces, int fps, const fs::path& pngFolder, const PngSettings& png,
-                             VideoEncoder* video, Progress& progress)
+// Captures in worker processes side by side. The time is cut into chunks of
+// about a second, dealt out in turn (worker k takes chunks k, k + N, ...), so
+// that the costly 3D part and the cheap still pictures spread evenly; each
+// worker plays the intro once and jumps its clock from chunk to chunk. PNG
+// workers write their frames themselves; for a video the workers keep their
+// frames in temporary files and the capture feeds the encoder from them in
+// the intro's order, chunk by chunk as each is done.
+std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::path& pngFolder,
+                             const PngSettings& png, VideoEncoder* video, Progress& progress)
 {
-    const size_t count = pieces.size();
+    const int chunkFrames = std::max(1, std::min(fps, (end - first + jobs - 1) / jobs));
+    std::vector<Worker> workers(static_cast<size_t>(jobs));
+    std::vector<Chunk> chunks;
+    for (int at = first, k = 0; at < end; at += chunkFrames, ++k) {
+        Worker& worker = workers[size_t(k % jobs)];
+        int64_t before = 0;
+        for (const FrameRange& range : worker.ranges)
+            before += range.end - range.first;
+        worker.ranges.push_back({at, std::min(end, at + chunkFrames)});
+        chunks.push_back({size_t(k % jobs), before, std::min(end, at + chunkFrames) - at});
+    }
+    while (!workers.empty() && workers.back().ranges.empty())
+        workers.pop_back();
+    const size_t count = workers.size();
+
     void* shared = mmap(nullptr, sizeof(WorkerSlot) * count, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED)
         return std::string("cannot share memory with the workers: ") + std::strerror(errno);
@@ -344,33 +386,34 @@ std::string captureInWorkers(std::vector<Piece>& pieces, int fps, const fs::path
         new (&slots[k]) WorkerSlot();
         slots[k].done = 0;
         slots[k].error[0] = 0;
-        if (video && k > 0) {
-            pieces[k].raw = std::make_unique<TemporaryFile>(".rgb");
-            if (pieces[k].raw->fd < 0)
+        if (video) {
+            workers[k].raw = std::make_unique<TemporaryFile>(".rgb");
+            if (workers[k].raw->fd < 0) {
+                munmap(shared, sizeof(WorkerSlot) * count);
                 return std::string("cannot create a temporary file: ") + std::strerror(errno);
+            }
         }
     }
     std::fflush(nullptr); // nothing buffered may be written twice
     std::string failure;
-    for (size_t k = 0; k < count && failure.empty(); ++k) {
+    for (size_t k = 0; k < count; ++k) {
         const pid_t pid = fork();
         if (pid < 0) {
             failure = std::string("cannot start a worker: ") + std::strerror(errno);
             break;
         }
         if (pid == 0) {
-            std::unique_ptr<FrameOutput> output;
             if (video)
-                output = openRawFrames(k == 0 ? video->input() : pieces[k].raw->fd);
-            else
-                output = openPngSequence(pngFolder.string(), png);
+                ::close(video->input()); // only the capture feeds ffmpeg
+            std::unique_ptr<FrameOutput> output =
+                video ? openRawFrames(workers[k].raw->fd) : openPngSequence(pngFolder.string(), png);
             WorkerSlot& slot = slots[k];
             const std::string error =
-                captureRange(pieces[k].first, pieces[k].end, fps, *output, [&slot](int done) { slot.done = done; });
+                captureRanges(workers[k].ranges, fps, *output, [&slot](int done) { slot.done = done; });
             std::snprintf(slot.error, sizeof slot.error, "%s", error.c_str());
             _exit(error.empty() ? 0 : 1);
         }
-        pieces[k].pid = pid;
+        workers[k].pid = pid;
     }
 
     auto doneFrames = [&]() {
@@ -379,42 +422,55 @@ std::string captureInWorkers(std::vector<Piece>& pieces, int fps, const fs::path
             done += slots[k].done.load();
         return done;
     };
-    size_t nextToFeed = 1;
+    auto stopAll = [&]() {
+        for (const Worker& worker : workers)
+            if (worker.pid > 0 && !worker.finished)
+                kill(worker.pid, SIGTERM);
+    };
+    if (!failure.empty())
+        stopAll();
+    size_t nextChunk = 0;
+    std::vector<uint8_t> buffer;
     size_t running = 0;
-    for (const Piece& piece : pieces)
-        running += piece.pid > 0;
+    for (const Worker& worker : workers)
+        running += worker.pid > 0;
     while (running > 0) {
         int status = 0;
         const pid_t ended = waitpid(-1, &status, WNOHANG);
         if (ended > 0) {
-            for (size_t k = 0; k < count; ++k) {
-                if (pieces[k].pid != ended)
+            for (Worker& worker : workers) {
+                if (worker.pid != ended)
                     continue;
-                pieces[k].finished = true;
-                pieces[k].ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                worker.finished = true;
+                worker.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
                 --running;
-                if (!pieces[k].ok && failure.empty()) {
-                    failure = slots[k].error[0] ? slots[k].error : "a worker ended without finishing its frames";
-                    // The others' work is of no use now.
-                    for (const Piece& other : pieces)
-                        if (other.pid > 0 && !other.finished)
-                            kill(other.pid, SIGTERM);
+                if (!worker.ok && failure.empty()) {
+                    const WorkerSlot& slot = slots[size_t(&worker - workers.data())];
+                    failure = slot.error[0] ? slot.error : "a worker ended without finishing its frames";
+                    stopAll(); // the others' work is of no use now
                 }
             }
         } else if (ended < 0 && errno != EINTR) {
             break;
         }
-        // A video takes the pieces in order, each once its worker is done.
-        while (video && failure.empty() && pieces[0].finished && nextToFeed < count && pieces[nextToFeed].finished) {
-            if (!feed(*pieces[nextToFeed].raw, video->input(), [&]() { progress.update(doneFrames()); }))
+        // A video takes the chunks in order, each once its worker has it.
+        while (video && failure.empty() && nextChunk < chunks.size()) {
+            const Chunk& chunk = chunks[nextChunk];
+            const Worker& worker = workers[chunk.worker];
+            const bool ready = worker.ok || slots[chunk.worker].done.load() >= chunk.framesBefore + chunk.frames;
+            if (!ready)
+                break;
+            if (!feed(*worker.raw, chunk.framesBefore, chunk.frames, video->input(), buffer))
                 failure = "ffmpeg stopped reading frames (see its messages above)";
-            pieces[nextToFeed].raw.reset();
-            ++nextToFeed;
+            ++nextChunk;
+            progress.update(doneFrames());
         }
         progress.update(doneFrames());
         if (ended <= 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    if (failure.empty() && video && nextChunk < chunks.size())
+        failure = "a worker ended without finishing its frames";
     progress.update(doneFrames());
     munmap(shared, sizeof(WorkerSlot) * count);
     return failure;
@@ -521,14 +577,8 @@ Result run(const Options& options)
             video ? openRawFrames(encoder.input()) : openPngSequence(out.string(), options.png);
         failure = captureRange(first, end, options.fps, *output, [&progress](int done) { progress.update(done); });
     } else {
-        std::vector<Piece> pieces;
-        for (int k = 0; k < jobs; ++k) {
-            Piece piece;
-            piece.first = first + int(int64_t(frameCount) * k / jobs);
-            piece.end = first + int(int64_t(frameCount) * (k + 1) / jobs);
-            pieces.push_back(std::move(piece));
-        }
-        failure = captureInWorkers(pieces, options.fps, out, options.png, video ? &encoder : nullptr, progress);
+        failure = captureInWorkers(first, end, jobs, options.fps, out, options.png, video ? &encoder : nullptr,
+                                   progress);
     }
     progress.end();
     const bool encoded = !video || encoder.finish();

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Capture {
 
@@ -51,6 +52,18 @@ int firstFrameFrom(int32_t fromMs, int fps);
 
 // The machine's cores (those this process may run on).
 int availableCores();
+
+// Frames [first, end).
+struct FrameRange {
+    int first, end;
+};
+
+// Captures the frames of `ranges` (in the intro's order, not overlapping)
+// at `fps` of the intro in the working folder into `output`, in one run of
+// the intro whose clock jumps from range to range; `done` hears the count
+// after each frame. The failure's text, empty on success.
+std::string captureRanges(const std::vector<FrameRange>& ranges, int fps, FrameOutput& output,
+                          const std::function<void(int)>& done);
 
 // Captures frames [first, end) at `fps` of the intro in the working folder
 // into `output` (a frame is drawn at its own time, the clock starting at

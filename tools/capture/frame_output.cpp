@@ -53,7 +53,7 @@ public:
         // A still picture lasts many frames: the same pixels give the same
         // bytes, so the last encoding is written again.
         const size_t size = size_t(width) * size_t(height) * 3;
-        const bool repeated = !png.empty() && width == lastWidth && height == lastHeight &&
+        const bool repeated = settings.reuseRepeats && !png.empty() && width == lastWidth && height == lastHeight &&
                               std::equal(rgb, rgb + size, last.begin());
         if (!repeated) {
             if (!encodeRgbPng(rgb, width, height, settings, png))

@@ -7,11 +7,11 @@
 
 namespace Capture {
 
-PngSettings PngSettings::previous() { return {1, 0, Z_DEFAULT_STRATEGY, "libpng, level 1, adaptive filters", false}; }
+PngSettings PngSettings::previous() { return {1, 0, Z_DEFAULT_STRATEGY, "libpng, level 1, adaptive filters", false, false}; }
 
 PngSettings PngSettings::capture()
 {
-    return {1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_RLE, "direct, level 1, sub or up filter, run-length", true};
+    return {1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_RLE, "direct, level 1, sub or up filter, run-length", true, true};
 }
 
 namespace {

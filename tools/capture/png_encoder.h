@@ -21,6 +21,9 @@ struct PngSettings {
     // stream kept from frame to frame. The same PNG format; no per-row calls
     // and no allocation per frame once the buffers have grown.
     bool direct = false;
+    // For a sequence (not the encoder itself): a frame equal to the one
+    // before is written again from its bytes, without encoding.
+    bool reuseRepeats = false;
 
     // What the capture used before: level 1, libpng's adaptive choice among
     // all five filters, the default strategy.
