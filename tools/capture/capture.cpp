@@ -59,7 +59,7 @@ public:
 
     void update(int frames)
     {
-        if (!shown)
+        if (!shown || frames <= 0)
             return;
         const Clock::time_point now = Clock::now();
         if (terminal) {
@@ -332,7 +332,8 @@ constexpr size_t RawFrameBytes = 320 * 200 * 3;
 
 // Copies `frames` raw frames from `offset` frames into `file` to the
 // encoder's pipe, and gives the disk space back.
-bool feed(const TemporaryFile& file, int64_t offset, int frames, int pipe, std::vector<uint8_t>& chunk)
+bool feed(const TemporaryFile& file, int64_t offset, int frames, int pipe, std::vector<uint8_t>& chunk,
+          const std::function<void(int)>& fed)
 {
     off_t at = off_t(offset * int64_t(RawFrameBytes));
     size_t left = size_t(frames) * RawFrameBytes;
@@ -348,6 +349,7 @@ bool feed(const TemporaryFile& file, int64_t offset, int frames, int pipe, std::
             return false;
         at += got;
         left -= size_t(got);
+        fed(int((at - start) / off_t(RawFrameBytes)));
     }
     fallocate(file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, at - start); // a courtesy: may fail
     return true;
@@ -430,6 +432,9 @@ std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::pa
     if (!failure.empty())
         stopAll();
     size_t nextChunk = 0;
+    int framesFed = 0;
+    // A video's progress is what ffmpeg has taken: the workers are far ahead.
+    auto shownFrames = [&]() { return video ? framesFed : doneFrames(); };
     std::vector<uint8_t> buffer;
     size_t running = 0;
     for (const Worker& worker : workers)
@@ -460,18 +465,19 @@ std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::pa
             const bool ready = worker.ok || slots[chunk.worker].done.load() >= chunk.framesBefore + chunk.frames;
             if (!ready)
                 break;
-            if (!feed(*worker.raw, chunk.framesBefore, chunk.frames, video->input(), buffer))
+            if (!feed(*worker.raw, chunk.framesBefore, chunk.frames, video->input(), buffer,
+                      [&](int frames) { progress.update(framesFed + frames); }))
                 failure = "ffmpeg stopped reading frames (see its messages above)";
+            framesFed += chunk.frames;
             ++nextChunk;
-            progress.update(doneFrames());
         }
-        progress.update(doneFrames());
+        progress.update(shownFrames());
         if (ended <= 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (failure.empty() && video && nextChunk < chunks.size())
         failure = "a worker ended without finishing its frames";
-    progress.update(doneFrames());
+    progress.update(shownFrames());
     munmap(shared, sizeof(WorkerSlot) * count);
     return failure;
 }
