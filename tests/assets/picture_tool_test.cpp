@@ -165,6 +165,42 @@ TEST(AssetsPictureTool, APictureWithoutPixelsIsAnErrorNotAnEmptyFile)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HERON_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HERON_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A 4096 x 4096 picture (512 KiB of run-length data) under a 120 MB
+// address-space limit: whichever allocation runs out first, in the engine or
+// in the tool, the tool says so and exits with 1 instead of aborting.
+TEST(AssetsPictureTool, RunningOutOfMemoryIsToldAndEndsWithOne)
+{
+#ifdef HERON_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
+#else
+    ScratchDir dir("tool");
+    Bytes file = tgaHeader(10, 4096, 4096, 24);
+    for (int packet = 0; packet < 4096 * 4096 / 128; ++packet)
+        append(file, {0xFF, 10, 20, 30});
+    dir.write("big.tga", file);
+    const std::string command = "ulimit -v 120000; " + quoted(tool) + " " + quoted(dir.file("big")) + " " +
+                                quoted(dir.file("big.png")) + " 2>&1";
+    std::string output;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char chunk[512];
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+        output.append(chunk, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("Not enough memory\n"), std::string::npos) << output;
+#endif
+}
+
 TEST(AssetsPictureTool, HelpAnswers)
 {
     ScratchDir dir("tool");

@@ -265,6 +265,19 @@ TEST_F(CaptureTool, VideoGoesThroughFfmpegAsRawRgbFramesWithTheMusicBesideThem)
     EXPECT_EQ(argumentAfter(args, "-map", 1), "1:a:0");
 }
 
+TEST_F(CaptureTool, VideoWritesTheWavOnlyWhenAskedAndEncodesThatFile)
+{
+    IntroTest::writeDemo("demo");
+    writeFakeFfmpeg("bin", false);
+    const ToolRun run = runTool({"--until", "300", "--quiet", "--wav", "sound.wav", "--out", "clip.webm", "demo"},
+                                fs::absolute("bin").c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(fs::file_size("sound.wav"), 44u + 13230u * 4);
+    const std::vector<std::string> args = lines(readText("demo/ffmpeg.args"));
+    EXPECT_EQ(argumentAfter(args, "-i", 1), "file:" + fs::absolute("sound.wav").string());
+    EXPECT_NE(run.err.find("music (0.30 s) in " + fs::absolute("sound.wav").string()), std::string::npos) << run.err;
+}
+
 struct VideoChoice {
     const char* name;
     std::vector<std::string> options;

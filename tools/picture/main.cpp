@@ -214,7 +214,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", ToolText::describe(failure, name, {".BMP", ".PCX", ".TGA"}).c_str());
         return 1;
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "heron-picture: %s\n", ToolText::describe(failure).c_str());
+        std::fprintf(stderr, "%s\n", ToolText::describe(failure).c_str());
         return 1;
     }
     return 0;
