@@ -170,8 +170,9 @@ public:
                 std::printf("  %-28s %7.2f s, %5.1fx real time, %.1f MB of PNG files\n", run.what, run.ms / 1000,
                             IntroSeconds * 1000 / run.ms, folderBytes[run.key] / 1e6);
         if (one > 0 && eight > 0)
-            std::printf("  8 jobs / 1 job: %.2fx faster (target 5x on 8 or more cores), 2 jobs: %.2fx\n", one / eight,
-                        one / two);
+            std::printf("  8 jobs / 1 job: %.2fx faster (target 5x on 8 or more cores)\n", one / eight);
+        if (one > 0 && two > 0)
+            std::printf("  2 jobs / 1 job: %.2fx faster\n", one / two);
         if (before > 0 && one > 0)
             std::printf("  1 job, present / earlier PNG settings: %.2fx faster\n", before / one);
     }

@@ -292,7 +292,7 @@ struct TemporaryFile {
     {
         const char* folder = std::getenv("TMPDIR");
         std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/heron-capture-XXXXXX" + suffix;
-        fd = mkstemps(pattern.data(), int(std::strlen(suffix)));
+        fd = mkostemps(pattern.data(), int(std::strlen(suffix)), O_CLOEXEC); // not for ffmpeg
         if (fd >= 0)
             path = pattern;
     }
@@ -356,16 +356,19 @@ bool feed(const TemporaryFile& file, int64_t offset, int frames, int pipe, std::
 }
 
 // Captures in worker processes side by side. The time is cut into chunks of
-// about a second, dealt out in turn (worker k takes chunks k, k + N, ...), so
+// a quarter of a second, dealt out in turn (worker k takes chunks k, k + N, ...), so
 // that the costly 3D part and the cheap still pictures spread evenly; each
-// worker plays the intro once and jumps its clock from chunk to chunk. PNG
+// worker plays the intro once and jumps its clock from chunk to chunk.
+// `whileWorkersRun` (the music, and for a video the encoder) runs here once
+// they are started; the encoder must be running when it returns. PNG
 // workers write their frames themselves; for a video the workers keep their
 // frames in temporary files and the capture feeds the encoder from them in
 // the intro's order, chunk by chunk as each is done.
 std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::path& pngFolder,
-                             const PngSettings& png, VideoEncoder* video, Progress& progress)
+                             const PngSettings& png, VideoEncoder* video,
+                             const std::function<std::string()>& whileWorkersRun, Progress& progress)
 {
-    const int chunkFrames = std::max(1, std::min(fps, (end - first + jobs - 1) / jobs));
+    const int chunkFrames = std::max(1, std::min((fps + 3) / 4, (end - first + jobs - 1) / jobs));
     std::vector<Worker> workers(static_cast<size_t>(jobs));
     std::vector<Chunk> chunks;
     for (int at = first, k = 0; at < end; at += chunkFrames, ++k) {
@@ -405,8 +408,6 @@ std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::pa
             break;
         }
         if (pid == 0) {
-            if (video)
-                ::close(video->input()); // only the capture feeds ffmpeg
             std::unique_ptr<FrameOutput> output =
                 video ? openRawFrames(workers[k].raw->fd) : openPngSequence(pngFolder.string(), png);
             WorkerSlot& slot = slots[k];
@@ -429,6 +430,8 @@ std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::pa
             if (worker.pid > 0 && !worker.finished)
                 kill(worker.pid, SIGTERM);
     };
+    if (failure.empty())
+        failure = whileWorkersRun();
     if (!failure.empty())
         stopAll();
     size_t nextChunk = 0;
@@ -543,6 +546,7 @@ Result run(const Options& options)
     }
     result.framesAt = out.string();
     result.wavAt = wav.string();
+    result.firstFrame = first;
 
     fs::current_path(options.demoFolder, error);
     if (error)
@@ -558,33 +562,37 @@ Result run(const Options& options)
             return failed(std::string("cannot create a temporary file: ") + std::strerror(errno));
         musicPath = temporaryWav->path;
     }
-    const Music music = renderMusic(first, end, options.fps, musicPath);
-    if (!music.error.empty())
-        return failed("the intro stopped in " + options.demoFolder + ": " + music.error);
-    if (!music.writeError.empty())
-        return failed(music.writeError);
-    result.rate = music.rate;
-    result.soundFrames = music.frames;
-    result.firstFrame = first;
-
+    // The music, then (for a video) the encoder that reads it; with
+    // workers, while they capture.
+    Music music;
     VideoEncoder encoder;
-    if (video) {
-        if (!encoder.start(ffmpeg, videoArguments(out.string(), container, options.shape, 320, 200, options.fps,
-                                                  musicPath)))
-            return failed(encoder.error());
-    }
+    auto prepareSound = [&]() -> std::string {
+        music = renderMusic(first, end, options.fps, musicPath);
+        if (!music.error.empty())
+            return "the intro stopped: " + music.error;
+        if (!music.writeError.empty())
+            return music.writeError;
+        if (video && !encoder.start(ffmpeg, videoArguments(out.string(), container, options.shape, 320, 200,
+                                                           options.fps, musicPath)))
+            return encoder.error();
+        return "";
+    };
 
     const int frameCount = end - first;
     const int jobs = std::min(options.jobs, frameCount);
     Progress progress(options.progress, first, frameCount, options.fps);
     std::string failure;
     if (jobs == 1) {
-        std::unique_ptr<FrameOutput> output =
-            video ? openRawFrames(encoder.input()) : openPngSequence(out.string(), options.png);
-        failure = captureRange(first, end, options.fps, *output, [&progress](int done) { progress.update(done); });
+        failure = prepareSound();
+        if (failure.empty()) {
+            std::unique_ptr<FrameOutput> output =
+                video ? openRawFrames(encoder.input()) : openPngSequence(out.string(), options.png);
+            failure =
+                captureRange(first, end, options.fps, *output, [&progress](int done) { progress.update(done); });
+        }
     } else {
         failure = captureInWorkers(first, end, jobs, options.fps, out, options.png, video ? &encoder : nullptr,
-                                   progress);
+                                   prepareSound, progress);
     }
     progress.end();
     const bool encoded = !video || encoder.finish();
@@ -596,6 +604,8 @@ Result run(const Options& options)
     if (!encoded)
         return failed("ffmpeg failed to write " + out.string());
     result.frames = frameCount;
+    result.rate = music.rate;
+    result.soundFrames = music.frames;
     result.ok = true;
     return result;
 }
