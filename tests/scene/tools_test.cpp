@@ -133,6 +133,43 @@ TEST_F(SceneTools, AFileOfAnotherKindIsNamedWithTheExtensionLookedFor)
               "heron-scene: FileManager: File not supported: " + folder + "/world.obj (looked for .TSC)\n");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HERON_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HERON_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// 400,000 keys (5 MB of text) under a 40 MB address-space limit: the tool
+// says it ran out of memory and exits with 1 instead of aborting; without the
+// limit the same file loads.
+TEST_F(SceneTools, CurveRunningOutOfMemoryIsToldAndEndsWithOne)
+{
+#ifdef HERON_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
+#else
+    std::string text = "dim 3\n";
+    for (int key = 0; key < 400000; ++key)
+        text += std::to_string(key * 10) + " 1 2 3\n";
+    write("long.tcv", text);
+    const std::string command = "ulimit -v 40000; " + std::string(HERON_BINARY_DIR) + "/tools/curve/heron-curve " +
+                                folder + "/long 5 2>&1";
+    std::string output;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("heron-curve: "), std::string::npos) << output;
+    EXPECT_NE(output.find("Not enough memory\n"), std::string::npos) << output;
+    EXPECT_EQ(run("curve", folder + "/long 5").output, "5 1 2 3\n");
+#endif
+}
+
 TEST_F(SceneTools, FailuresExitOneWithTheEngineMessage)
 {
     write("broken.tcv", "dim 2\n0 1\n");
