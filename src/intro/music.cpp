@@ -47,8 +47,12 @@ Music::~Music()
 
 void Music::start(void* window)
 {
-    if (!BASS_Init(DefaultDevice, OutputRate, 0, window) && !BASS_Init(SilentDevice, OutputRate, 0, window))
-        fail("Can't initialize digital sound system");
+    if (!BASS_Init(DefaultDevice, OutputRate, 0, window)) {
+        if (!BASS_Init(SilentDevice, OutputRate, 0, window))
+            fail("Can't initialize digital sound system");
+        // The one line a normal run may print: the viewer hears nothing.
+        std::fputs("no audio device: playing without sound\n", stderr);
+    }
     BASS_Start();
     handle = BASS_MusicLoad(0, "mod_song.it", 0, 0, LoadRamp);
     if (handle == 0) {

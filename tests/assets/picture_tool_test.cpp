@@ -8,7 +8,9 @@
 
 #include <png.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 
 using namespace assets_test;
 
@@ -17,6 +19,8 @@ namespace {
 const std::string tool = std::string(HERON_BINARY_DIR) + "/tools/picture/heron-picture";
 
 using Result = ToolResult;
+
+bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 Result runTool(const std::string& arguments, const ScratchDir& dir)
 {
@@ -98,9 +102,103 @@ TEST(AssetsPictureTool, FailuresPrintTheEnginesMessageAndExitWithOne)
         EXPECT_EQ(r.status, c.status) << c.arguments;
         EXPECT_EQ(r.err, c.err) << c.arguments;
     }
-    const Result usage = runTool("only-one-operand", dir);
-    EXPECT_EQ(usage.status, 2);
-    EXPECT_NE(usage.err.find("usage: heron-picture"), std::string::npos);
+}
+
+TEST(AssetsPictureTool, WrongCommandLinesSayWhatIsWrongBeforeTheUsage)
+{
+    ScratchDir dir("tool");
+    dir.write("glass.tga", translucentTga());
+    const struct {
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {"", "heron-picture: the picture NAME is missing\n\nusage: heron-picture"},
+        {quoted(dir.file("glass")), "heron-picture: the output file OUT is missing (or ask for --info)\n\nusage:"},
+        {quoted(dir.file("glass")) + " " + quoted(dir.file("out.jpg")),
+         "heron-picture: OUT must end in .png or .pam: " + dir.file("out.jpg") + "\n\nusage:"},
+        {quoted(dir.file("glass")) + " " + quoted(dir.file("out")), "heron-picture: OUT must end in .png or .pam"},
+        {"a b c", "heron-picture: only NAME and OUT, not also c\n"},
+        {"--fast glass", "heron-picture: unknown option --fast\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = runTool(c.arguments, dir);
+        EXPECT_EQ(r.status, 2) << c.arguments;
+        EXPECT_EQ(r.err.find(c.says), 0u) << c.arguments << ":\n" << r.err;
+    }
+    EXPECT_FALSE(fileExists(dir.file("out.jpg"))) << "a refused name is not written";
+    EXPECT_FALSE(fileExists(dir.file("out")));
+    // Either ending in any case.
+    EXPECT_EQ(runTool(quoted(dir.file("glass")) + " " + quoted(dir.file("OUT.PNG")), dir).status, 0);
+    EXPECT_EQ(runTool(quoted(dir.file("glass")) + " " + quoted(dir.file("out.Pam")), dir).status, 0);
+}
+
+TEST(AssetsPictureTool, AFileOfAnotherKindIsNamedWithTheExtensionsLookedFor)
+{
+    ScratchDir dir("tool");
+    dir.write("photo.png", {1, 2, 3});
+    dir.write("photo.txt", {1});
+    const Result r = runTool(quoted(dir.file("photo")) + " " + quoted(dir.file("x.png")), dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "FileManager: File not supported: " + dir.file("photo.png") + " and " + dir.file("photo.txt") +
+                         " (looked for .BMP, .PCX or .TGA)\n");
+}
+
+TEST(AssetsPictureTool, APictureWithoutPixelsIsAnErrorNotAnEmptyFile)
+{
+    ScratchDir dir("tool");
+    for (const auto& size : {std::pair<int, int>{0, 2}, std::pair<int, int>{2, 0}}) {
+        const std::string name = "empty" + std::to_string(size.first) + std::to_string(size.second);
+        dir.write(name + ".tga", tgaHeader(2, uint16_t(size.first), uint16_t(size.second), 32, 0x28));
+        for (const char* out : {"x.png", "x.pam"}) {
+            const Result r = runTool(quoted(dir.file(name)) + " " + quoted(dir.file(out)), dir);
+            EXPECT_EQ(r.status, 1) << name << " " << out << ": " << r.err;
+            EXPECT_NE(r.err.find("has no pixels (" + std::to_string(size.first) + " x " +
+                                 std::to_string(size.second) + ")"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_FALSE(fileExists(dir.file(out)));
+        }
+        const Result info = runTool("--info " + quoted(dir.file(name)), dir);
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find("size: " + std::to_string(size.first) + " x " + std::to_string(size.second)),
+                  std::string::npos);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HERON_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HERON_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A 4096 x 4096 picture (512 KiB of run-length data) under a 120 MB
+// address-space limit: whichever allocation runs out first, in the engine or
+// in the tool, the tool says so and exits with 1 instead of aborting.
+TEST(AssetsPictureTool, RunningOutOfMemoryIsToldAndEndsWithOne)
+{
+#ifdef HERON_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
+#else
+    ScratchDir dir("tool");
+    Bytes file = tgaHeader(10, 4096, 4096, 24);
+    for (int packet = 0; packet < 4096 * 4096 / 128; ++packet)
+        append(file, {0xFF, 10, 20, 30});
+    dir.write("big.tga", file);
+    const std::string command = "ulimit -v 120000; " + quoted(tool) + " " + quoted(dir.file("big")) + " " +
+                                quoted(dir.file("big.png")) + " 2>&1";
+    std::string output;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char chunk[512];
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+        output.append(chunk, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("Not enough memory\n"), std::string::npos) << output;
+#endif
 }
 
 TEST(AssetsPictureTool, HelpAnswers)

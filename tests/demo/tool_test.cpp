@@ -77,7 +77,10 @@ TEST_F(DemoTool, WritesEveryFileTheIntroReadsIntoANewFolder)
     EXPECT_EQ(result.exitCode, 0) << result.err;
     for (const char* name : {"kolibri.tga", "logo.tga", "titulo.tga", "efectos.tcv", "escenita.tsc", "mod_song.it"})
         EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
-    EXPECT_NE(result.err.find("written to " + folder.string()), std::string::npos) << result.err;
+    // The listing is the output; stderr is kept for errors.
+    EXPECT_NE(result.out.find("written to " + folder.string()), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("mod_song.it"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
 }
 
 TEST_F(DemoTool, AnswersWrongUseWithTheReasonAndTheUsage)

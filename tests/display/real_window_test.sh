@@ -80,12 +80,12 @@ start() { # start NAME COMMAND...
   program_pid=$!
 }
 
-finish() { # finish NAME SECONDS: waits for the exit, checks exit code 0
+finish() { # finish NAME SECONDS [CODE]: waits for the exit, checks the exit code (default 0)
   wait_until "$2" not_running || fail "$1 did not end"
   wait "$program_pid"
   local code=$?
   program_pid=""
-  [ $code -eq 0 ] || fail "$1 ended with exit code $code"
+  [ $code -eq "${3:-0}" ] || fail "$1 ended with exit code $code, not ${3:-0}"
 }
 
 photograph() { # photograph root|WINDOW_ID FILE.ppm
@@ -182,8 +182,8 @@ grep -q "Exception: FileManager: File: titulo.\* not found" "$work/throw.err" ||
   fail "the message was not written to stderr"
 echo "message box $box dismissed"
 
-# 5. The intro program: ends with 0 after Escape (or after its message box,
-#    when it stops on something missing in this empty folder).
+# 5. The intro program: ends with 0 after Escape, or with 1 after its
+#    message box, when it stops on something missing in this empty folder.
 if [ -n "$intro" ]; then
   intro_title="Brakel QVRT Fast Intro"
   ( cd "$work" && exec timeout 120 "$intro" ) > "$work/intro.out" 2> "$work/intro.err" &
@@ -191,6 +191,7 @@ if [ -n "$intro" ]; then
   intro_visible() { has_window "$intro_title" || has_window Exception || not_running; }
   wait_until 30 intro_visible || fail "the intro showed nothing"
   sleep 1
+  expected_code=1
   if has_window Exception; then
     box=$(window_geometry Exception)
     IFS='x+' read -r bw bh bx by <<< "$box"
@@ -199,10 +200,11 @@ if [ -n "$intro" ]; then
     xdotool key Return
     echo "intro: dismissed its message box: $(head -n 1 "$work/intro.err")"
   elif has_window "$intro_title"; then
+    expected_code=0
     xdotool key --window "$(window_id "$intro_title")" Escape
   fi
-  finish "intro" 30
-  echo "intro ended with exit code 0"
+  finish "intro" 30 "$expected_code"
+  echo "intro ended with exit code $expected_code"
 fi
 
 # mean_of FILE.ppm WIDTHxHEIGHT+X+Y: the mean brightness of that part, 0..1.

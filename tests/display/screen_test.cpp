@@ -237,7 +237,7 @@ TEST_F(DisplayScreen, WhenNoDisplayCanBeOpenedTheErrorIsReportedOnceAndEndsThePr
         reachedAfterOpen = true;
         return 0;
     });
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 1) << "a reported display failure is not a success";
     EXPECT_FALSE(reachedAfterOpen);
     EXPECT_EQ(headless::presentedFrames(), 0);
     ASSERT_EQ(Platform::shownMessageBoxes().size(), 1u);

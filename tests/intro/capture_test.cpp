@@ -2,6 +2,7 @@
 // same length, the same bytes from two runs, paths relative to where it was
 // started, and its answers to wrong input.
 #include "pixels/color_format.h"
+#include "demo.h"
 #include "test_demo.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -188,25 +190,46 @@ TEST_F(CaptureTool, WritesTheMusicWhereAsked)
     EXPECT_FALSE(fs::exists("frames/music.wav"));
 }
 
-// A stand-in for ffmpeg that keeps its arguments and what it is fed, so the
-// pipe is seen byte for byte; it fails on request.
+// A stand-in for ffmpeg that keeps its arguments, what it is fed and a copy
+// of the music file it is given, so the pipe is seen byte for byte; it fails
+// on request.
 void writeFakeFfmpeg(const std::string& folder, bool fails)
 {
     fs::create_directories(folder);
     const std::string script = folder + "/ffmpeg";
     std::ofstream(script) << "#!/bin/sh\n"
                              "printf '%s\\n' \"$@\" > ffmpeg.args\n"
+                             "previous=; for a; do [ \"$previous\" = -i ] && [ \"${a#file:}\" != \"$a\" ] && "
+                             "/bin/cp \"${a#file:}\" ffmpeg.music; previous=$a; done\n"
                              "for last; do :; done\n"
                           << (fails ? "/bin/cat > /dev/null; exit 1\n" : "exec /bin/cat > \"${last#file:}\"\n");
     fs::permissions(script, fs::perms::owner_all);
 }
 
-TEST_F(CaptureTool, VideoGoesThroughFfmpegAsRawRgbFrames)
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        result.push_back(text.substr(start, end - start));
+    return result;
+}
+
+// The argument after `option` in ffmpeg's arguments, or "".
+std::string argumentAfter(const std::vector<std::string>& args, const std::string& option, int nth = 0)
+{
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == option && nth-- == 0)
+            return args[i + 1];
+    return "";
+}
+
+TEST_F(CaptureTool, VideoGoesThroughFfmpegAsRawRgbFramesWithTheMusicBesideThem)
 {
     IntroTest::writeDemo("demo");
     writeFakeFfmpeg("bin", false);
     const std::string bin = fs::absolute("bin").string();
-    const ToolRun video = runTool({"--until", "200", "--out", "clip.mkv", "demo"}, bin.c_str());
+    const ToolRun video = runTool({"--until", "200", "--out", "clip.mkv", "--jobs", "1", "demo"}, bin.c_str());
     ASSERT_EQ(video.exitCode, 0) << video.err;
     const ToolRun pictures = runTool({"--until", "200", "--out", "frames", "demo"}, bin.c_str());
     ASSERT_EQ(pictures.exitCode, 0) << pictures.err;
@@ -224,26 +247,221 @@ TEST_F(CaptureTool, VideoGoesThroughFfmpegAsRawRgbFrames)
             ASSERT_EQ(uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2], png[p]) << "frame " << i;
         }
     }
-    EXPECT_EQ(fs::file_size("clip.wav"), 44u + 8820u * 4) << "the music beside the video";
+    // The music goes to ffmpeg as a second input, exactly as long as the
+    // frames, and is the same as the PNG capture's WAV; no WAV is left.
+    EXPECT_TRUE(readText("demo/ffmpeg.music") == readText("frames/music.wav"));
+    EXPECT_EQ(fs::file_size("demo/ffmpeg.music"), 44u + 8820u * 4);
+    EXPECT_FALSE(fs::exists("clip.wav"));
 
-    const std::string args = readText("demo/ffmpeg.args"); // ffmpeg runs in the demo folder
-    EXPECT_NE(args.find("-video_size\n320x200\n-framerate\n50\n-i\npipe:0\n"), std::string::npos) << args;
-    EXPECT_NE(args.find("\nfile:" + fs::absolute("clip.mkv").string() + "\n"), std::string::npos)
-        << "the output is named as a file, never as an option or address:\n" << args;
+    const std::string argsText = readText("demo/ffmpeg.args"); // ffmpeg runs in the demo folder
+    const std::vector<std::string> args = lines(argsText);
+    EXPECT_NE(argsText.find("-video_size\n320x200\n-framerate\n50\n-i\npipe:0\n-i\nfile:"), std::string::npos)
+        << argsText;
+    const std::string music = argumentAfter(args, "-i", 1);
+    EXPECT_FALSE(fs::exists(music.substr(5))) << "the temporary music file is removed: " << music;
+    EXPECT_EQ(args.back(), "file:" + fs::absolute("clip.mkv").string())
+        << "the output is named as a file, never as an option or address";
+    EXPECT_EQ(argumentAfter(args, "-map"), "0:v:0");
+    EXPECT_EQ(argumentAfter(args, "-map", 1), "1:a:0");
+}
+
+TEST_F(CaptureTool, VideoWritesTheWavOnlyWhenAskedAndEncodesThatFile)
+{
+    IntroTest::writeDemo("demo");
+    writeFakeFfmpeg("bin", false);
+    const ToolRun run = runTool({"--until", "300", "--quiet", "--wav", "sound.wav", "--out", "clip.webm", "demo"},
+                                fs::absolute("bin").c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(fs::file_size("sound.wav"), 44u + 13230u * 4);
+    const std::vector<std::string> args = lines(readText("demo/ffmpeg.args"));
+    EXPECT_EQ(argumentAfter(args, "-i", 1), "file:" + fs::absolute("sound.wav").string());
+    EXPECT_NE(run.err.find("music (0.30 s) in " + fs::absolute("sound.wav").string()), std::string::npos) << run.err;
+}
+
+struct VideoChoice {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::pair<std::string, std::string>> arguments; // option and the value that follows it
+    std::string filterHas;
+};
+
+void PrintTo(const VideoChoice& c, std::ostream* os) { *os << c.name; }
+
+class CaptureVideoChoices : public CaptureTool, public ::testing::WithParamInterface<VideoChoice> {};
+
+TEST_P(CaptureVideoChoices, ReachFfmpeg)
+{
+    const VideoChoice& c = GetParam();
+    IntroTest::writeDemo("demo");
+    writeFakeFfmpeg("bin", false);
+    std::vector<std::string> options = {"--until", "40", "--quiet", "demo"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const ToolRun run = runTool(options, fs::absolute("bin").c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> args = lines(readText("demo/ffmpeg.args"));
+    for (const auto& [option, value] : c.arguments)
+        EXPECT_EQ(argumentAfter(args, option), value) << option;
+    EXPECT_NE(argumentAfter(args, "-vf").find(c.filterHas), std::string::npos) << argumentAfter(args, "-vf");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureVideoChoices,
+    ::testing::Values(
+        VideoChoice{"Mp4ByDefault4To3AtFiveBySix",
+                    {"--out", "v.mp4"},
+                    {{"-c:v", "libx264"}, {"-crf", "16"}, {"-c:a", "aac"}, {"-b:a", "256k"}, {"-colorspace", "bt709"}},
+                    "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p,setsar=1"},
+        VideoChoice{"FullColour", {"--out", "v.mp4", "--colour", "full"}, {{"-c:v", "libx264"}}, "format=yuv444p,"},
+        VideoChoice{"NativeWithItsPixelShape",
+                    {"--out", "v.MP4", "--scale", "native"},
+                    {{"-video_size", "320x200"}},
+                    "scale=320:200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p,setsar=5/6"},
+        VideoChoice{"ScaleByANumber", {"--out", "v.mp4", "--scale", "4.5"}, {}, "scale=1440:1080:"},
+        VideoChoice{"MkvWithFlac", {"--out", "v.mkv"}, {{"-c:v", "libx264"}, {"-c:a", "flac"}}, "scale=1600:1200"},
+        VideoChoice{"WebmWithVp9AndOpus",
+                    {"--out", "v.webm", "--scale", "2"},
+                    {{"-c:v", "libvpx-vp9"}, {"-c:a", "libopus"}, {"-b:a", "192k"}},
+                    "scale=640:480:"}),
+    [](const ::testing::TestParamInfo<VideoChoice>& param) { return std::string(param.param.name); });
+
+TEST_F(CaptureTool, VideoFromSeveralJobsIsFedInOrder)
+{
+    IntroTest::writeDemo("demo");
+    writeFakeFfmpeg("bin", false);
+    const std::string bin = fs::absolute("bin").string();
+    for (const char* jobs : {"1", "3"}) {
+        const ToolRun run = runTool({"--until", "500", "--jobs", jobs, "--quiet", "--out",
+                                     std::string("clip") + jobs + ".mp4", "demo"},
+                                    bin.c_str());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    const std::string one = readText("clip1.mp4"), three = readText("clip3.mp4");
+    EXPECT_EQ(one.size(), 25u * 320 * 200 * 3);
+    EXPECT_TRUE(one == three) << "three workers feed the same frames in the same order";
 }
 
 TEST_F(CaptureTool, VideoFailsWhenFfmpegFailsOrIsMissing)
 {
     IntroTest::writeDemo("demo");
     writeFakeFfmpeg("broken", true);
-    const ToolRun broken = runTool({"--until", "200", "--out", "clip.mp4", "demo"}, fs::absolute("broken").c_str());
-    EXPECT_EQ(broken.exitCode, 1);
-    EXPECT_NE(broken.err.find("ffmpeg failed"), std::string::npos) << broken.err;
-
+    for (const char* jobs : {"1", "2"}) {
+        const ToolRun broken = runTool({"--until", "200", "--jobs", jobs, "--out", "clip.mp4", "demo"},
+                                       fs::absolute("broken").c_str());
+        EXPECT_EQ(broken.exitCode, 1) << jobs;
+        EXPECT_NE(broken.err.find("ffmpeg failed"), std::string::npos) << broken.err;
+    }
     fs::create_directories("empty");
     const ToolRun missing = runTool({"--out", "clip.MP4", "demo"}, fs::absolute("empty").c_str());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("ffmpeg is not installed"), std::string::npos) << missing.err;
+}
+
+// What a command prints on stdout.
+std::string commandOutput(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+            out.append(chunk, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// With the real ffmpeg: one file with both streams, each as long as the
+// capture, at the size asked for.
+TEST_F(CaptureTool, RealVideoHoldsPicturesAndSoundOfTheCapturedLength)
+{
+    if (!fs::exists("/usr/bin/ffmpeg") || !fs::exists("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    IntroTest::writeDemo("demo");
+    const ToolRun mp4 = runTool({"--until", "400", "--quiet", "--out", "clip.mp4", "demo"});
+    ASSERT_EQ(mp4.exitCode, 0) << mp4.err;
+    EXPECT_EQ(commandOutput("ffprobe -v error -show_entries stream=codec_name,width,height,display_aspect_ratio,"
+                            "duration -of csv=p=0 clip.mp4"),
+              "h264,1600,1200,4:3,0.400000\naac,0.400000\n");
+
+    const ToolRun mkv = runTool({"--until", "400", "--quiet", "--scale", "native", "--out", "clip.mkv", "demo"});
+    ASSERT_EQ(mkv.exitCode, 0) << mkv.err;
+    EXPECT_EQ(commandOutput("ffprobe -v error -count_frames -select_streams v -show_entries "
+                            "stream=codec_name,width,height,sample_aspect_ratio,nb_read_frames -of csv=p=0 clip.mkv"),
+              "h264,320,200,5:6,20\n");
+    // FLAC is lossless and exact to the sample: 0.4 s at 44100 Hz.
+    const std::string sound = commandOutput("ffmpeg -v error -i clip.mkv -map 0:a -f s16le -");
+    EXPECT_EQ(sound.size(), 17640u * 4);
+}
+
+// Captures `args` of the real demo into a fresh folder `out`.
+void captureRealDemo(const std::string& out, std::vector<std::string> args)
+{
+    args.insert(args.end(), {"--quiet", "--out", out, "real"});
+    const ToolRun run = runTool(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+
+// The files of a folder, by name.
+std::map<std::string, std::string> folderContents(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = readText(entry.path().string());
+    return files;
+}
+
+// The intro's frame at a time depends on that time alone: over the whole
+// demo (the animated scene, the credits, the title, the picture run), a
+// capture that starts late, and captures cut into pieces for several
+// workers, give the very bytes of one capture from the start.
+TEST_F(CaptureTool, AFrameDependsOnItsTimeAloneSoPiecesAndJobsGiveTheSameBytes)
+{
+    fs::create_directory("real");
+    Demo::writeDemo("real", Demo::buildDemo());
+    const std::vector<std::string> range = {"--fps", "10", "--until", "31000"};
+    auto with = [&range](std::vector<std::string> more) {
+        more.insert(more.begin(), range.begin(), range.end());
+        return more;
+    };
+    captureRealDemo("whole", with({"--jobs", "1"}));
+    const std::map<std::string, std::string> whole = folderContents("whole");
+    ASSERT_EQ(whole.size(), 311u) << "310 frames and the music";
+
+    captureRealDemo("jobs", with({"--jobs", "4"}));
+    EXPECT_TRUE(folderContents("jobs") == whole) << "four workers write the same files and bytes";
+
+    // From 9.05 s on: the first frame at or after it is frame 91 (9.1 s).
+    captureRealDemo("late", with({"--jobs", "2", "--from", "9050"}));
+    const std::map<std::string, std::string> late = folderContents("late");
+    ASSERT_EQ(late.size(), 311u - 91u);
+    for (const auto& [name, bytes] : late) {
+        if (name == "music.wav")
+            continue;
+        ASSERT_TRUE(whole.count(name)) << name;
+        EXPECT_TRUE(whole.at(name) == bytes) << name << " differs from the capture from 0";
+    }
+    EXPECT_FALSE(late.count("frame_000090.png"));
+    // The music from the first frame's sample on: 91 x 4410.
+    const std::string& wholeMusic = whole.at("music.wav");
+    const std::string& lateMusic = late.at("music.wav");
+    ASSERT_EQ(lateMusic.size(), 44u + (310u - 91u) * 4410u * 4u);
+    EXPECT_TRUE(lateMusic.compare(44, std::string::npos, wholeMusic, 44 + 91u * 4410u * 4u) == 0)
+        << "the music of the late capture is the whole capture's from the same sample";
+}
+
+TEST_F(CaptureTool, ShowsProgressOnStderrUnlessQuiet)
+{
+    IntroTest::writeDemo("demo");
+    const ToolRun shown = runTool({"--until", "1000", "--jobs", "2", "--out", "frames", "demo"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.err.find("heron-capture: 50/50 frames, at 1.00 s of the intro, "), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find(" fps, "), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find(" s left\n"), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.out, "");
+
+    const ToolRun quiet = runTool({"--until", "1000", "--quiet", "--out", "frames", "demo"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(lines(quiet.err).size(), 1u) << "only the closing summary:\n" << quiet.err;
+    EXPECT_EQ(quiet.err.find("frames, at"), std::string::npos) << quiet.err;
 }
 
 struct WrongUse {
@@ -262,6 +480,8 @@ TEST_P(CaptureToolAnswers, WithTheRightExitCodeAndMessage)
 {
     const WrongUse& c = GetParam();
     IntroTest::writeDemo("demo", c.leftOut);
+    if (std::string(c.name) == "PictureOfAnotherKind")
+        std::ofstream("demo/gay.txt") << "not a picture\n";
     const ToolRun run = runTool(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
@@ -277,10 +497,23 @@ INSTANTIATE_TEST_SUITE_P(
         WrongUse{"RateZero", {"--fps", "0", "--out", "f", "demo"}, "", 2, "--fps wants"},
         WrongUse{"UntilMissing", {"--out", "f", "demo", "--until"}, "", 2, "--until wants"},
         WrongUse{"TwoDemoFolders", {"--out", "f", "demo", "other"}, "", 2, "only one demo folder"},
+        WrongUse{"NoJobs", {"--out", "f", "--jobs", "0", "demo"}, "", 2, "--jobs wants a whole number from 1 to 256"},
+        WrongUse{"FromNotANumber", {"--out", "f", "--from", "soon", "demo"}, "", 2, "--from wants a number"},
+        WrongUse{"FromAtTheEnd", {"--out", "f", "--from", "58000", "demo"}, "", 1,
+                 "no frame lies between --from 58000 and the end at 58000 ms"},
+        WrongUse{"FromAfterUntil", {"--out", "f", "--from", "900", "--until", "500", "demo"}, "", 1,
+                 "no frame lies between"},
+        WrongUse{"ScaleNotWhole", {"--out", "v.mp4", "--scale", "1.01", "demo"}, "", 2,
+                 "--scale 1.01 gives 323.200000 x 242.400000: the size must be whole"},
+        WrongUse{"ScaleNotANumber", {"--out", "v.mp4", "--scale", "big", "demo"}, "", 2, "--scale wants native or"},
+        WrongUse{"ScaleZero", {"--out", "v.mp4", "--scale", "0", "demo"}, "", 2, "--scale wants native or"},
+        WrongUse{"ColourUnknown", {"--out", "v.mp4", "--colour", "half", "demo"}, "", 2, "--colour wants full"},
         WrongUse{"NoDemoFolder", {"--out", "f", "missing"}, "", 1, "cannot enter missing"},
         WrongUse{"PictureMissing", {"--out", "f", "demo"}, "logo.tga", 1,
                  "heron-capture: the intro stopped in demo: FileManager: File: logo.* not found\n"},
-        WrongUse{"MusicMissing", {"--out", "f", "demo"}, "mod_song.it", 1, "the intro stopped in demo: Can't load music"}),
+        WrongUse{"MusicMissing", {"--out", "f", "demo"}, "mod_song.it", 1, "the intro stopped in demo: Can't load music"},
+        WrongUse{"PictureOfAnotherKind", {"--out", "f", "demo"}, "gay.tga", 1,
+                 "the intro stopped in demo: FileManager: File not supported: gay.txt (looked for .BMP, .PCX or .TGA)"}),
     [](const ::testing::TestParamInfo<WrongUse>& param) { return std::string(param.param.name); });
 
 } // namespace

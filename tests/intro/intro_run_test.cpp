@@ -294,6 +294,32 @@ TEST_F(IntroRun, LoadsThePicturesInTheirOrderAndStopsAtTheFirstMissing)
     }
 }
 
+// The only line a normal run prints: the silent output stands in for a
+// missing audio device, and the viewer is told why nothing is heard.
+TEST_F(IntroRun, SaysOnceWhenItPlaysWithoutSoundAndNothingOtherwise)
+{
+    IntroTest::ScratchFolder folder("silent");
+    IntroTest::writeDemo(folder.path);
+    for (const bool deviceMissing : {false, true}) {
+        SCOPED_TRACE(deviceMissing ? "no audio device" : "an audio device");
+        recording->faults().refusedDevices = deviceMissing ? std::vector<int>{-1} : std::vector<int>{};
+        Heron::Platform::setVirtualCounter(0);
+        ::testing::internal::CaptureStderr();
+        const std::string failure = play({0, 100}, ClosingEnd);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(printed, deviceMissing ? "no audio device: playing without sound\n" : "");
+        ptc::headless::reset();
+        recording->clearCalls();
+    }
+    // Neither device: the failure is the engine's, and no line about sound.
+    recording->faults().refusedDevices = {-1, -2};
+    Heron::Platform::setVirtualCounter(0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(play({0}, ClosingEnd), "Can't initialize digital sound system");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 struct StartFailure {
     const char* name;
     std::string leftOut;   // file not written

@@ -26,15 +26,15 @@ TEST_F(PlatformMessageBox, ExceptionShowsItsMessageCaptionedExceptionWithTheStop
 int throwsDisplayError() { throw ptc::DynamicError("cannot open the display: test"); }
 int endsNormally() { return 7; }
 
-TEST_F(PlatformMessageBox, EntryGuardReportsADisplayErrorOnceAndEndsWithZero)
+TEST_F(PlatformMessageBox, EntryGuardReportsADisplayErrorOnceAndEndsWithOne)
 {
-    EXPECT_EQ(ptc::runMain(throwsDisplayError), 0);
+    EXPECT_EQ(ptc::runMain(throwsDisplayError), 1);
     ASSERT_EQ(Platform::shownMessageBoxes().size(), 1u);
     EXPECT_EQ(Platform::shownMessageBoxes()[0].text, "cannot open the display: test");
     EXPECT_EQ(Platform::shownMessageBoxes()[0].caption, "Error");
 
     Platform::clearShownMessageBoxes();
-    EXPECT_EQ(ptc::runMain(endsNormally), 0);
+    EXPECT_EQ(ptc::runMain(endsNormally), 7) << "the program's own exit code";
     EXPECT_TRUE(Platform::shownMessageBoxes().empty());
 }
 
@@ -50,7 +50,7 @@ int rethrowsAReportedError()
 
 TEST_F(PlatformMessageBox, AnErrorReportedBeforeTheGuardIsNotShownTwice)
 {
-    EXPECT_EQ(ptc::runMain(rethrowsAReportedError), 0);
+    EXPECT_EQ(ptc::runMain(rethrowsAReportedError), 1);
     EXPECT_EQ(Platform::shownMessageBoxes().size(), 1u);
 }
 

@@ -89,6 +89,87 @@ TEST_F(SceneTools, CurvePrintsValuesAndInfo)
                         "5000 10 200\n");
 }
 
+TEST_F(SceneTools, CurveWithoutTimesPrintsItsSummary)
+{
+    write("fx.tcv", "dim 1\ninterp step\nwrapping loop\n5 1\n40 2\n90 3\n");
+    const std::string summary = "dimension: 1\n"
+                                "interpolation: step\n"
+                                "end mode: wrap\n"
+                                "keys: 3\n"
+                                "first time: 5\n"
+                                "last time: 90\n";
+    const ToolRun bare = run("curve", folder + "/fx");
+    EXPECT_EQ(bare.status, 0);
+    EXPECT_EQ(bare.output, summary);
+    EXPECT_EQ(run("curve", "--info " + folder + "/fx").output, summary);
+}
+
+TEST_F(SceneTools, CurveNamesATimeOutOfRange)
+{
+    write("fx.tcv", "dim 1\n0 1\n");
+    for (const char* time : {"2147483648", "-2147483649", "99999999999999999999999"}) {
+        const ToolRun r = run("curve", folder + "/fx " + time);
+        EXPECT_EQ(r.status, 2) << time;
+        EXPECT_EQ(r.output.rfind(std::string("heron-curve: the time ") + time +
+                                     " is out of range (-2147483648 to 2147483647 ms)\n",
+                                 0),
+                  0u)
+            << r.output;
+    }
+    const ToolRun edge = run("curve", folder + "/fx 2147483647 -2147483648");
+    EXPECT_EQ(edge.status, 0) << edge.output;
+}
+
+TEST_F(SceneTools, AFileOfAnotherKindIsNamedWithTheExtensionLookedFor)
+{
+    write("fx.txt", "dim 1\n0 1\n");
+    write("world.obj", "o world\n");
+    const ToolRun curve = run("curve", folder + "/fx 0");
+    EXPECT_EQ(curve.status, 1);
+    EXPECT_EQ(curve.output, "heron-curve: FileManager: File not supported: " + folder + "/fx.txt (looked for .TCV)\n");
+    const ToolRun scene = run("scene", folder + "/world");
+    EXPECT_EQ(scene.status, 1);
+    EXPECT_EQ(scene.output,
+              "heron-scene: FileManager: File not supported: " + folder + "/world.obj (looked for .TSC)\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HERON_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HERON_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// 400,000 keys (5 MB of text) under a 40 MB address-space limit: the tool
+// says it ran out of memory and exits with 1 instead of aborting; without the
+// limit the same file loads.
+TEST_F(SceneTools, CurveRunningOutOfMemoryIsToldAndEndsWithOne)
+{
+#ifdef HERON_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
+#else
+    std::string text = "dim 3\n";
+    for (int key = 0; key < 400000; ++key)
+        text += std::to_string(key * 10) + " 1 2 3\n";
+    write("long.tcv", text);
+    const std::string command = "ulimit -v 40000; " + std::string(HERON_BINARY_DIR) + "/tools/curve/heron-curve " +
+                                folder + "/long 5 2>&1";
+    std::string output;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("heron-curve: "), std::string::npos) << output;
+    EXPECT_NE(output.find("Not enough memory\n"), std::string::npos) << output;
+    EXPECT_EQ(run("curve", folder + "/long 5").output, "5 1 2 3\n");
+#endif
+}
+
 TEST_F(SceneTools, FailuresExitOneWithTheEngineMessage)
 {
     write("broken.tcv", "dim 2\n0 1\n");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 
 namespace {
@@ -49,13 +50,22 @@ int main(int argc, char** argv) {
         Demo::writeDemo(argv[1], files);
         size_t total = 0;
         for (const Demo::DemoFile& f : files) {
-            std::fprintf(stderr, "  %-14s %8zu bytes  %s\n", f.name.c_str(), f.bytes.size(), f.summary.c_str());
+            std::printf("  %-14s %8zu bytes  %s\n", f.name.c_str(), f.bytes.size(), f.summary.c_str());
             total += f.bytes.size();
         }
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "heron-assets: %zu files, %zu bytes, written to %s in %lld ms\n", files.size(), total, argv[1],
-                     static_cast<long long>(ms));
+        std::printf("heron-assets: %zu files, %zu bytes, written to %s in %lld ms\n", files.size(), total, argv[1],
+                    static_cast<long long>(ms));
+        // The listing is the program's output: a full disk or a closed pipe
+        // must not pass for success.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "heron-assets: cannot write the listing to the standard output\n");
+            return 1;
+        }
         return 0;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "heron-assets: Not enough memory\n");
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "heron-assets: %s\n", e.what());
         return 1;

@@ -1,6 +1,5 @@
 #include "capture.h"
 
-#include "frame_output.h"
 #include "foundation/exception.h"
 #include "intro/intro.h"
 #include "pixels/tables.h"
@@ -11,13 +10,27 @@
 #include "platform/system/backend.h"
 #include "platform/system/performance_counter.h"
 
+#include "../failure_text.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Capture {
@@ -33,48 +46,60 @@ constexpr int EscapeKey = 27;
 // (rounded from ticks) never drift.
 constexpr int64_t TicksPerFrame = 1000;
 
-// A bar on stderr, redrawn when the whole percentage changes.
-class ProgressBar {
+// Progress on stderr: frames, the intro's time captured, frames per second
+// and the time left. On a terminal one line redrawn a few times a second;
+// otherwise (a log) one line per tenth of the work.
+class Progress {
 public:
-    ProgressBar(bool enabled, int totalFrames_, int fps_)
-        : shown(enabled && isatty(STDERR_FILENO)), totalFrames(std::max(totalFrames_, 1)), fps(fps_)
+    Progress(bool enabled, int firstFrame_, int totalFrames_, int fps_)
+        : shown(enabled), terminal(isatty(STDERR_FILENO)), firstFrame(firstFrame_),
+          totalFrames(std::max(totalFrames_, 1)), fps(fps_), started(Clock::now())
     {
     }
 
     void update(int frames)
     {
-        if (!shown)
+        if (!shown || frames <= 0)
             return;
-        const int percent = int(int64_t(std::min(frames, totalFrames)) * 100 / totalFrames);
-        if (percent == lastPercent)
-            return;
-        lastPercent = percent;
-        constexpr int Width = 40;
-        char bar[Width + 1];
-        const int filled = percent * Width / 100;
-        for (int i = 0; i < Width; ++i)
-            bar[i] = i < filled ? '#' : '-';
-        bar[Width] = 0;
-        std::fprintf(stderr, "\rcapturing [%s] %3d%%  %6.2f s / %.2f s", bar, percent, double(frames) / fps,
-                     double(totalFrames) / fps);
+        const Clock::time_point now = Clock::now();
+        if (terminal) {
+            if (frames < totalFrames && now - lastShown < std::chrono::milliseconds(100))
+                return;
+        } else {
+            const int tenth = int(int64_t(frames) * 10 / totalFrames);
+            if (tenth == lastTenth)
+                return;
+            lastTenth = tenth;
+        }
+        lastShown = now;
+        const double seconds = std::chrono::duration<double>(now - started).count();
+        const double rate = seconds > 0 ? frames / seconds : 0;
+        const double left = rate > 0 ? (totalFrames - frames) / rate : 0;
+        std::fprintf(stderr, "%sheron-capture: %d/%d frames, at %.2f s of the intro, %.1f fps, %.0f s left%s",
+                     terminal ? "\r" : "", frames, totalFrames, double(firstFrame + frames) / fps, rate, left,
+                     terminal ? "  " : "\n");
         std::fflush(stderr);
+        printedOnTerminal = terminal;
     }
 
     void end()
     {
-        if (shown && lastPercent >= 0)
+        if (printedOnTerminal)
             std::fputc('\n', stderr);
+        printedOnTerminal = false;
     }
 
 private:
-    bool shown;
-    int totalFrames;
-    int fps;
-    int lastPercent = -1;
+    using Clock = std::chrono::steady_clock;
+    bool shown, terminal;
+    int firstFrame, totalFrames, fps;
+    Clock::time_point started, lastShown{};
+    int lastTenth = -1;
+    bool printedOnTerminal = false;
 };
 
-// Puts the platform layer back on its real backends whatever way the
-// capture ends.
+// Puts the platform layer back on its real backends whatever way a run
+// ends.
 struct HeadlessSession {
     explicit HeadlessSession(int fps)
     {
@@ -85,6 +110,7 @@ struct HeadlessSession {
     }
     ~HeadlessSession()
     {
+        ptc::headless::setFrameSink({});
         ptc::headless::reset();
         Heron::Platform::useSteadyCounter();
         Sound::useDevice();
@@ -114,13 +140,369 @@ void toRgb(const ptc::headless::Frame& frame, std::vector<uint8_t>& rgb)
     }
 }
 
+// The intro's names in the order it looks them up, with what it accepts:
+// the text for "File not supported" names the file it met.
+std::string describeIntroFailure(const Heron::Exception& failure)
+{
+    if (ToolText::isFileNotSupported(failure)) {
+        for (int number = 1; number <= Heron::Timeline::PictureCount; ++number) {
+            const std::string files = ToolText::unsupportedFiles(Heron::Timeline::pictureName(number),
+                                                                 {".BMP", ".PCX", ".TGA"});
+            if (!files.empty())
+                return failure.text() + ": " + files;
+        }
+        for (const auto& [name, extension] : {std::pair<const char*, const char*>{"efectos", ".TCV"},
+                                              std::pair<const char*, const char*>{"escenita", ".TSC"}}) {
+            const std::string files = ToolText::unsupportedFiles(name, {extension});
+            if (!files.empty())
+                return failure.text() + ": " + files;
+        }
+    }
+    return failure.text();
+}
+
+// Runs the intro with `sink` taking every presented frame; the failure's
+// text, empty after a normal end.
+std::string playIntro(std::function<void(const ptc::headless::Frame&)> sink)
+{
+    ptc::headless::setFrameSink(std::move(sink));
+    std::string failure;
+    try {
+        Heron::initTables();
+        Heron::Intro().run();
+    } catch (const Heron::Exception& error) {
+        failure = describeIntroFailure(error);
+    } catch (const ptc::DynamicError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = ToolText::describe(error);
+    }
+    ptc::headless::setFrameSink({});
+    return failure;
+}
+
+// The sample frame at which frame `index`'s period starts.
+uint64_t soundStart(int64_t index, uint32_t rate, int fps) { return uint64_t(index) * rate / uint64_t(fps); }
+
+struct Music {
+    std::string error;      // the intro's failure, prefixed by the caller
+    std::string writeError; // the WAV file's
+    uint32_t rate = 0;
+    uint64_t frames = 0;
+};
+
+// The music of frames [first, end) into a WAV at `path`. The module is
+// rendered from its start in the same frame-period pieces as a whole
+// capture, and the pieces before `first` are dropped, so that the file holds
+// exactly the samples of a capture from 0.
+Music renderMusic(int first, int end, int fps, const std::string& path)
+{
+    Music music;
+    HeadlessSession session(fps);
+    Sound::WavWriter wav;
+    std::vector<int16_t> sound;
+    bool done = false;
+    music.error = playIntro([&](const ptc::headless::Frame&) {
+        if (done)
+            return;
+        done = true;
+        Sound::Recording& recording = Sound::recording();
+        music.rate = recording.rate() ? recording.rate() : 44100;
+        if (!wav.open(path, music.rate)) {
+            music.writeError = "cannot create " + path;
+        } else {
+            for (int i = 0; i < end; ++i) {
+                const uint64_t from = soundStart(i, music.rate, fps), to = soundStart(i + 1, music.rate, fps);
+                sound.resize(size_t(to - from) * 2);
+                recording.render(sound.data(), size_t(to - from));
+                if (i >= first && !wav.write(sound.data(), size_t(to - from))) {
+                    music.writeError = "cannot write " + path;
+                    break;
+                }
+            }
+            music.frames = wav.framesWritten();
+        }
+        ptc::headless::pressKey(0, EscapeKey);
+    });
+    if (wav.isOpen() && !wav.close() && music.writeError.empty())
+        music.writeError = "cannot write " + path;
+    return music;
+}
+
+} // namespace
+
+std::string captureRanges(const std::vector<FrameRange>& ranges, int fps, FrameOutput& output,
+                          const std::function<void(int)>& done)
+{
+    if (ranges.empty())
+        return "";
+    HeadlessSession session(fps);
+    std::vector<uint8_t> rgb;
+    size_t range = 0;
+    int index = ranges[0].first;
+    int written = 0;
+    bool started = index == 0;
+    std::string sinkError;
+    std::string failure = playIntro([&](const ptc::headless::Frame& frame) {
+        if (!sinkError.empty())
+            return;
+        if (!started) {
+            // This frame was drawn at time 0: jump the clock to the first
+            // frame wanted, as if the intro had played up to it.
+            started = true;
+            Heron::Platform::advanceVirtualCounter(int64_t(index) * TicksPerFrame);
+            return;
+        }
+        toRgb(frame, rgb);
+        if (!output.write(index, rgb.data(), frame.width, frame.height))
+            sinkError = output.error();
+        done(++written);
+        int next = index + 1;
+        if (next >= ranges[range].end && ++range < ranges.size())
+            next = ranges[range].first; // on to the next range, later in the intro
+        Heron::Platform::advanceVirtualCounter(int64_t(next - index) * TicksPerFrame);
+        index = next;
+        // Escape ends the intro after this frame, as a viewer would.
+        if (!sinkError.empty() || range >= ranges.size())
+            ptc::headless::pressKey(0, EscapeKey);
+    });
+    if (!failure.empty())
+        return "the intro stopped: " + failure;
+    if (!sinkError.empty())
+        return sinkError;
+    if (!output.finish())
+        return output.error();
+    if (range < ranges.size())
+        return "the intro ended before frame " + std::to_string(index);
+    return "";
+}
+
+std::string captureRange(int first, int end, int fps, FrameOutput& output, const std::function<void(int)>& done)
+{
+    return captureRanges({{first, end}}, fps, output, done);
+}
+
+namespace {
+
+// A file in the temporary folder, removed with the object.
+struct TemporaryFile {
+    std::string path;
+    int fd = -1;
+    explicit TemporaryFile(const char* suffix)
+    {
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/heron-capture-XXXXXX" + suffix;
+        fd = mkostemps(pattern.data(), int(std::strlen(suffix)), O_CLOEXEC); // not for ffmpeg
+        if (fd >= 0)
+            path = pattern;
+    }
+    ~TemporaryFile()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+};
+
+// What a worker process shares with the capture: its count of frames done
+// and, when it failed, why.
+struct WorkerSlot {
+    std::atomic<int> done;
+    char error[500];
+};
+
+struct Worker {
+    std::vector<FrameRange> ranges;
+    pid_t pid = -1;
+    bool finished = false, ok = false;
+    std::unique_ptr<TemporaryFile> raw; // a video's frames, in the order of `ranges`
+};
+
+// A piece of a video in a worker's file: where it lies and how many frames.
+struct Chunk {
+    size_t worker;
+    int64_t framesBefore; // the worker's frames before this chunk
+    int frames;
+};
+
+constexpr size_t RawFrameBytes = 320 * 200 * 3;
+
+// Copies `frames` raw frames from `offset` frames into `file` to the
+// encoder's pipe, and gives the disk space back.
+bool feed(const TemporaryFile& file, int64_t offset, int frames, int pipe, std::vector<uint8_t>& chunk,
+          const std::function<void(int)>& fed)
+{
+    off_t at = off_t(offset * int64_t(RawFrameBytes));
+    size_t left = size_t(frames) * RawFrameBytes;
+    chunk.resize(1 << 20);
+    const off_t start = at;
+    while (left > 0) {
+        const ssize_t got = pread(file.fd, chunk.data(), std::min(left, chunk.size()), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        if (!writeAll(pipe, chunk.data(), size_t(got)))
+            return false;
+        at += got;
+        left -= size_t(got);
+        fed(int((at - start) / off_t(RawFrameBytes)));
+    }
+    fallocate(file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, at - start); // a courtesy: may fail
+    return true;
+}
+
+// Captures in worker processes side by side. The time is cut into chunks of
+// a quarter of a second, dealt out in turn (worker k takes chunks k, k + N, ...), so
+// that the costly 3D part and the cheap still pictures spread evenly; each
+// worker plays the intro once and jumps its clock from chunk to chunk.
+// `whileWorkersRun` (the music, and for a video the encoder) runs here once
+// they are started; the encoder must be running when it returns. PNG
+// workers write their frames themselves; for a video the workers keep their
+// frames in temporary files and the capture feeds the encoder from them in
+// the intro's order, chunk by chunk as each is done.
+std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::path& pngFolder,
+                             const PngSettings& png, VideoEncoder* video,
+                             const std::function<std::string()>& whileWorkersRun, Progress& progress)
+{
+    const int chunkFrames = std::max(1, std::min((fps + 3) / 4, (end - first + jobs - 1) / jobs));
+    std::vector<Worker> workers(static_cast<size_t>(jobs));
+    std::vector<Chunk> chunks;
+    for (int at = first, k = 0; at < end; at += chunkFrames, ++k) {
+        Worker& worker = workers[size_t(k % jobs)];
+        int64_t before = 0;
+        for (const FrameRange& range : worker.ranges)
+            before += range.end - range.first;
+        worker.ranges.push_back({at, std::min(end, at + chunkFrames)});
+        chunks.push_back({size_t(k % jobs), before, std::min(end, at + chunkFrames) - at});
+    }
+    while (!workers.empty() && workers.back().ranges.empty())
+        workers.pop_back();
+    const size_t count = workers.size();
+
+    void* shared = mmap(nullptr, sizeof(WorkerSlot) * count, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED)
+        return std::string("cannot share memory with the workers: ") + std::strerror(errno);
+    auto* slots = static_cast<WorkerSlot*>(shared);
+    for (size_t k = 0; k < count; ++k) {
+        new (&slots[k]) WorkerSlot();
+        slots[k].done = 0;
+        slots[k].error[0] = 0;
+        if (video) {
+            workers[k].raw = std::make_unique<TemporaryFile>(".rgb");
+            if (workers[k].raw->fd < 0) {
+                munmap(shared, sizeof(WorkerSlot) * count);
+                return std::string("cannot create a temporary file: ") + std::strerror(errno);
+            }
+        }
+    }
+    std::fflush(nullptr); // nothing buffered may be written twice
+    std::string failure;
+    for (size_t k = 0; k < count; ++k) {
+        const pid_t pid = fork();
+        if (pid < 0) {
+            failure = std::string("cannot start a worker: ") + std::strerror(errno);
+            break;
+        }
+        if (pid == 0) {
+            std::unique_ptr<FrameOutput> output =
+                video ? openRawFrames(workers[k].raw->fd) : openPngSequence(pngFolder.string(), png);
+            WorkerSlot& slot = slots[k];
+            const std::string error =
+                captureRanges(workers[k].ranges, fps, *output, [&slot](int done) { slot.done = done; });
+            std::snprintf(slot.error, sizeof slot.error, "%s", error.c_str());
+            _exit(error.empty() ? 0 : 1);
+        }
+        workers[k].pid = pid;
+    }
+
+    auto doneFrames = [&]() {
+        int done = 0;
+        for (size_t k = 0; k < count; ++k)
+            done += slots[k].done.load();
+        return done;
+    };
+    auto stopAll = [&]() {
+        for (const Worker& worker : workers)
+            if (worker.pid > 0 && !worker.finished)
+                kill(worker.pid, SIGTERM);
+    };
+    if (failure.empty())
+        failure = whileWorkersRun();
+    if (!failure.empty())
+        stopAll();
+    size_t nextChunk = 0;
+    int framesFed = 0;
+    // A video's progress is what ffmpeg has taken: the workers are far ahead.
+    auto shownFrames = [&]() { return video ? framesFed : doneFrames(); };
+    std::vector<uint8_t> buffer;
+    size_t running = 0;
+    for (const Worker& worker : workers)
+        running += worker.pid > 0;
+    while (running > 0) {
+        int status = 0;
+        const pid_t ended = waitpid(-1, &status, WNOHANG);
+        if (ended > 0) {
+            for (Worker& worker : workers) {
+                if (worker.pid != ended)
+                    continue;
+                worker.finished = true;
+                worker.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                --running;
+                if (!worker.ok && failure.empty()) {
+                    const WorkerSlot& slot = slots[size_t(&worker - workers.data())];
+                    failure = slot.error[0] ? slot.error : "a worker ended without finishing its frames";
+                    stopAll(); // the others' work is of no use now
+                }
+            }
+        } else if (ended < 0 && errno != EINTR) {
+            break;
+        }
+        // A video takes the chunks in order, each once its worker has it.
+        while (video && failure.empty() && nextChunk < chunks.size()) {
+            const Chunk& chunk = chunks[nextChunk];
+            const Worker& worker = workers[chunk.worker];
+            const bool ready = worker.ok || slots[chunk.worker].done.load() >= chunk.framesBefore + chunk.frames;
+            if (!ready)
+                break;
+            if (!feed(*worker.raw, chunk.framesBefore, chunk.frames, video->input(), buffer,
+                      [&](int frames) { progress.update(framesFed + frames); }))
+                failure = "ffmpeg stopped reading frames (see its messages above)";
+            framesFed += chunk.frames;
+            ++nextChunk;
+        }
+        progress.update(shownFrames());
+        if (ended <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (failure.empty() && video && nextChunk < chunks.size())
+        failure = "a worker ended without finishing its frames";
+    progress.update(shownFrames());
+    munmap(shared, sizeof(WorkerSlot) * count);
+    return failure;
+}
+
 } // namespace
 
 std::string defaultWavPath(const std::string& out)
 {
     if (isVideoName(out))
-        return fs::path(out).replace_extension(".wav").string();
+        return "";
     return (fs::path(out) / "music.wav").string();
+}
+
+int firstFrameFrom(int32_t fromMs, int fps) { return int((int64_t(fromMs) * fps + 999) / 1000); }
+
+int availableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? int(cores) : 1;
 }
 
 Result run(const Options& options)
@@ -131,13 +513,24 @@ Result run(const Options& options)
         result.error = std::move(why);
         return result;
     };
-    if (options.fps < 1 || options.untilMs < 0)
-        return failed("the frame rate must be at least 1 and the end time not negative");
+    if (options.fps < 1 || options.untilMs < 0 || options.fromMs < 0 || options.jobs < 1)
+        return failed("the frame rate and the number of jobs must be at least 1 and the times not negative");
+
+    const int32_t endMs = options.untilMs > 0 ? std::min(options.untilMs, Heron::Timeline::ClosingEnd)
+                                              : Heron::Timeline::ClosingEnd;
+    // Frame i is drawn at i x 1000 / fps ms: the frames of [from, end).
+    const int first = firstFrameFrom(options.fromMs, options.fps);
+    const int end = firstFrameFrom(endMs, options.fps);
+    if (first >= end)
+        return failed("no frame lies between --from " + std::to_string(options.fromMs) + " and the end at " +
+                      std::to_string(endMs) + " ms");
 
     std::error_code error;
-    const bool video = isVideoName(options.out);
+    const Container container = containerOf(options.out);
+    const bool video = container != Container::None;
     const fs::path out = fs::absolute(options.out, error);
-    const fs::path wav = fs::absolute(options.wav.empty() ? defaultWavPath(options.out) : options.wav, error);
+    const std::string wavName = options.wav.empty() ? defaultWavPath(options.out) : options.wav;
+    const fs::path wav = wavName.empty() ? fs::path() : fs::absolute(wavName, error);
     if (error)
         return failed("cannot resolve the output paths: " + error.message());
 
@@ -153,79 +546,66 @@ Result run(const Options& options)
     }
     result.framesAt = out.string();
     result.wavAt = wav.string();
+    result.firstFrame = first;
 
     fs::current_path(options.demoFolder, error);
     if (error)
         return failed("cannot enter " + options.demoFolder + ": " + error.message());
 
-    const int32_t endMs = options.untilMs > 0 ? std::min(options.untilMs, Heron::Timeline::ClosingEnd)
-                                              : Heron::Timeline::ClosingEnd;
-    // Frames are drawn at i x 1000 / fps ms for every i with that time below the end.
-    const int expectedFrames = int((int64_t(endMs) * options.fps + 999) / 1000);
-
-    HeadlessSession session(options.fps);
-    std::unique_ptr<FrameOutput> frames = video ? openVideo(ffmpeg, out.string(), options.fps)
-                                                : openPngSequence(out.string());
-    Heron::Platform::Sound::WavWriter music;
-    std::vector<uint8_t> rgb;
-    std::vector<int16_t> sound;
-    ProgressBar progress(options.progress, expectedFrames, options.fps);
-    int frameCount = 0;
-    uint64_t soundFrames = 0;
-    std::string sinkError;
-
-    ptc::headless::setFrameSink([&](const ptc::headless::Frame& frame) {
-        if (!sinkError.empty())
-            return;
-        toRgb(frame, rgb);
-        if (!frames->write(rgb.data(), frame.width, frame.height))
-            sinkError = frames->error();
-
-        // The sound of this frame's period: up to the start of the next frame.
-        Sound::Recording& recording = Sound::recording();
-        const uint32_t rate = recording.rate() ? recording.rate() : 44100;
-        if (!music.isOpen() && sinkError.empty() && !music.open(wav.string(), rate))
-            sinkError = "cannot create " + wav.string();
-        const uint64_t soundEnd = uint64_t(frameCount + 1) * rate / uint64_t(options.fps);
-        sound.resize(size_t(soundEnd - soundFrames) * 2);
-        recording.render(sound.data(), size_t(soundEnd - soundFrames));
-        if (sinkError.empty() && !music.write(sound.data(), size_t(soundEnd - soundFrames)))
-            sinkError = "cannot write " + wav.string();
-        soundFrames = soundEnd;
-        result.rate = rate;
-
-        ++frameCount;
-        progress.update(frameCount);
-        Heron::Platform::advanceVirtualCounter(TicksPerFrame);
-        // Escape ends the intro after this frame, as a viewer would.
-        if (!sinkError.empty() || int64_t(frameCount) * 1000 >= int64_t(endMs) * options.fps)
-            ptc::headless::pressKey(0, EscapeKey);
-    });
-
-    std::string runError;
-    try {
-        Heron::initTables();
-        Heron::Intro().run();
-    } catch (const Heron::Exception& failure) {
-        runError = failure.text();
-    } catch (const ptc::DynamicError& failure) {
-        runError = failure.message();
+    // The music first: a video takes it from the WAV file while the frames
+    // come through the pipe.
+    std::unique_ptr<TemporaryFile> temporaryWav;
+    std::string musicPath = wav.string();
+    if (musicPath.empty()) {
+        temporaryWav = std::make_unique<TemporaryFile>(".wav");
+        if (temporaryWav->fd < 0)
+            return failed(std::string("cannot create a temporary file: ") + std::strerror(errno));
+        musicPath = temporaryWav->path;
     }
-    ptc::headless::setFrameSink({});
-    progress.end();
+    // The music, then (for a video) the encoder that reads it; with
+    // workers, while they capture.
+    Music music;
+    VideoEncoder encoder;
+    auto prepareSound = [&]() -> std::string {
+        music = renderMusic(first, end, options.fps, musicPath);
+        if (!music.error.empty())
+            return "the intro stopped: " + music.error;
+        if (!music.writeError.empty())
+            return music.writeError;
+        if (video && !encoder.start(ffmpeg, videoArguments(out.string(), container, options.shape, 320, 200,
+                                                           options.fps, musicPath)))
+            return encoder.error();
+        return "";
+    };
 
-    const bool framesFinished = frames->finish();
-    const bool musicClosed = !music.isOpen() || music.close();
+    const int frameCount = end - first;
+    const int jobs = std::min(options.jobs, frameCount);
+    Progress progress(options.progress, first, frameCount, options.fps);
+    std::string failure;
+    if (jobs == 1) {
+        failure = prepareSound();
+        if (failure.empty()) {
+            std::unique_ptr<FrameOutput> output =
+                video ? openRawFrames(encoder.input()) : openPngSequence(out.string(), options.png);
+            failure =
+                captureRange(first, end, options.fps, *output, [&progress](int done) { progress.update(done); });
+        }
+    } else {
+        failure = captureInWorkers(first, end, jobs, options.fps, out, options.png, video ? &encoder : nullptr,
+                                   prepareSound, progress);
+    }
+    progress.end();
+    const bool encoded = !video || encoder.finish();
+    if (!failure.empty()) {
+        if (failure.rfind("the intro stopped: ", 0) == 0)
+            failure = "the intro stopped in " + options.demoFolder + ": " + failure.substr(19);
+        return failed(failure);
+    }
+    if (!encoded)
+        return failed("ffmpeg failed to write " + out.string());
     result.frames = frameCount;
-    result.soundFrames = soundFrames;
-    if (!runError.empty())
-        return failed("the intro stopped in " + options.demoFolder + ": " + runError);
-    if (!sinkError.empty())
-        return failed(sinkError);
-    if (!framesFinished)
-        return failed(frames->error());
-    if (!musicClosed)
-        return failed("cannot write " + wav.string());
+    result.rate = music.rate;
+    result.soundFrames = music.frames;
     result.ok = true;
     return result;
 }

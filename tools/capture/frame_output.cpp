@@ -1,13 +1,16 @@
 #include "frame_output.h"
 
-#include <png.h>
+#include "png_encoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,52 +26,48 @@ bool FrameOutput::fail(std::string reason)
     return false;
 }
 
-namespace {
-
-// Plain C state only between setjmp and its end: libpng's error path jumps
-// over this frame.
-bool encodePng(std::FILE* file, const uint8_t* rgb, int width, int height, png_bytep* rows)
+bool writeAll(int fd, const void* data, size_t size)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= size_t(written);
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    for (int y = 0; y < height; ++y)
-        rows[y] = const_cast<png_bytep>(rgb + size_t(y) * size_t(width) * 3);
-    png_init_io(png, file);
-    // No time stamp or other varying chunk: the same frame gives the same bytes.
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // The fastest deflate level: frames come out barely larger than at the
-    // default level, in half the time.
-    png_set_compression_level(png, 1);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
     return true;
 }
 
+namespace {
+
 class PngSequence : public FrameOutput {
 public:
-    explicit PngSequence(std::string folder_) : folder(std::move(folder_)) {}
+    PngSequence(std::string folder_, const PngSettings& settings_) : folder(std::move(folder_)), settings(settings_) {}
 
-    bool write(const uint8_t* rgb, int width, int height) override
+    bool write(int index, const uint8_t* rgb, int width, int height) override
     {
-        const std::string path = folder + "/" + pngFrameName(index++);
+        const std::string path = folder + "/" + pngFrameName(index);
+        // A still picture lasts many frames: the same pixels give the same
+        // bytes, so the last encoding is written again.
+        const size_t size = size_t(width) * size_t(height) * 3;
+        const bool repeated = settings.reuseRepeats && !png.empty() && width == lastWidth && height == lastHeight &&
+                              std::equal(rgb, rgb + size, last.begin());
+        if (!repeated) {
+            if (!encodeRgbPng(rgb, width, height, settings, png))
+                return fail("cannot encode " + path);
+            last.assign(rgb, rgb + size);
+            lastWidth = width;
+            lastHeight = height;
+        }
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (!file)
             return fail("cannot create " + path + ": " + std::strerror(errno));
-        rows.resize(size_t(height));
-        const bool encoded = encodePng(file, rgb, width, height, rows.data());
+        const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
         const bool closed = std::fclose(file) == 0;
-        if (!encoded || !closed)
+        if (!written || !closed)
             return fail("cannot write " + path);
         return true;
     }
@@ -76,102 +75,28 @@ public:
 
 private:
     std::string folder;
-    int index = 0;
-    std::vector<png_bytep> rows;
+    PngSettings settings;
+    std::vector<uint8_t> png; // reused: no allocation per frame once grown
+    std::vector<uint8_t> last; // the pixels `png` holds
+    int lastWidth = 0, lastHeight = 0;
 };
 
-class VideoPipe : public FrameOutput {
+class RawFrames : public FrameOutput {
 public:
-    VideoPipe(std::string ffmpeg_, std::string path_, int fps_)
-        : ffmpeg(std::move(ffmpeg_)), path(std::move(path_)), fps(fps_)
-    {
-    }
-    ~VideoPipe() override { finish(); }
+    explicit RawFrames(int fd_) : fd(fd_) {}
 
-    bool write(const uint8_t* rgb, int width, int height) override
+    bool write(int, const uint8_t* rgb, int width, int height) override
     {
         if (!failure.empty())
             return false;
-        if (child < 0 && !start(width, height))
-            return false;
-        if (width != frameWidth || height != frameHeight)
-            return fail("the frame size changed during the capture");
-        const uint8_t* data = rgb;
-        size_t left = size_t(width) * size_t(height) * 3;
-        while (left > 0) {
-            const ssize_t written = ::write(pipeInput, data, left);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return fail("ffmpeg stopped reading frames (see its messages above)");
-            data += written;
-            left -= size_t(written);
-        }
+        if (!writeAll(fd, rgb, size_t(width) * size_t(height) * 3))
+            return fail("ffmpeg stopped reading frames (see its messages above)");
         return true;
     }
-
-    bool finish() override
-    {
-        if (pipeInput >= 0) {
-            ::close(pipeInput);
-            pipeInput = -1;
-        }
-        if (child > 0) {
-            int status = 0;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            child = 0;
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                fail("ffmpeg failed to write " + path);
-        }
-        return failure.empty();
-    }
+    bool finish() override { return failure.empty(); }
 
 private:
-    bool start(int width, int height)
-    {
-        frameWidth = width;
-        frameHeight = height;
-        // A reader that goes away must show as a failed write, not end us.
-        std::signal(SIGPIPE, SIG_IGN);
-        int ends[2];
-        if (pipe(ends) != 0)
-            return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
-        const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        const std::string rate = std::to_string(fps);
-        // The output name goes behind the "file:" protocol, so that no name
-        // can read as an option or as a network address.
-        const std::string target = "file:" + path;
-        const char* const args[] = {ffmpeg.c_str(), "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                    "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size.c_str(),
-                                    "-framerate", rate.c_str(), "-i", "pipe:0", "-pix_fmt", "yuv420p",
-                                    "-fflags", "+bitexact", "-flags:v", "+bitexact", "-map_metadata", "-1",
-                                    target.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-        posix_spawn_file_actions_addclose(&actions, ends[0]);
-        posix_spawn_file_actions_addclose(&actions, ends[1]);
-        pid_t pid = -1;
-        const int spawned =
-            posix_spawn(&pid, ffmpeg.c_str(), &actions, nullptr, const_cast<char* const*>(args), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[0]);
-        if (spawned != 0) {
-            ::close(ends[1]);
-            child = 0;
-            return fail("cannot start " + ffmpeg + ": " + std::strerror(spawned));
-        }
-        child = pid;
-        pipeInput = ends[1];
-        return true;
-    }
-
-    std::string ffmpeg, path;
-    int fps;
-    int frameWidth = 0, frameHeight = 0;
-    pid_t child = -1; // -1 not started, 0 finished
-    int pipeInput = -1;
+    int fd;
 };
 
 bool endsWithIgnoringCase(const std::string& text, const char* tail)
@@ -182,10 +107,12 @@ bool endsWithIgnoringCase(const std::string& text, const char* tail)
 
 } // namespace
 
-std::unique_ptr<FrameOutput> openPngSequence(const std::string& folder)
+std::unique_ptr<FrameOutput> openPngSequence(const std::string& folder, const PngSettings& settings)
 {
-    return std::make_unique<PngSequence>(folder);
+    return std::make_unique<PngSequence>(folder, settings);
 }
+
+std::unique_ptr<FrameOutput> openRawFrames(int fd) { return std::make_unique<RawFrames>(fd); }
 
 std::string pngFrameName(int index)
 {
@@ -194,9 +121,15 @@ std::string pngFrameName(int index)
     return name;
 }
 
-bool isVideoName(const std::string& path)
+Container containerOf(const std::string& path)
 {
-    return endsWithIgnoringCase(path, ".mp4") || endsWithIgnoringCase(path, ".mkv");
+    if (endsWithIgnoringCase(path, ".mp4"))
+        return Container::Mp4;
+    if (endsWithIgnoringCase(path, ".mkv"))
+        return Container::Mkv;
+    if (endsWithIgnoringCase(path, ".webm"))
+        return Container::Webm;
+    return Container::None;
 }
 
 std::string findFfmpeg()
@@ -222,9 +155,97 @@ std::string findFfmpeg()
     return "";
 }
 
-std::unique_ptr<FrameOutput> openVideo(const std::string& ffmpeg, const std::string& path, int fps)
+std::vector<std::string> videoArguments(const std::string& path, Container container, const VideoShape& shape,
+                                        int inWidth, int inHeight, int fps, const std::string& music)
 {
-    return std::make_unique<VideoPipe>(ffmpeg, path, fps);
+    const bool scaled = shape.width != inWidth || shape.height != inHeight;
+    const char* pixelFormat = shape.fullColour ? "yuv444p" : "yuv420p";
+    // Nearest neighbour keeps every pixel a sharp block. Unscaled, each
+    // sample is 5/6 as wide as tall, so players show the frame at 4:3; the
+    // scaled sizes are 4:3 themselves. Colours in the HD matrix (BT.709),
+    // tagged as such, so players convert them back as they were.
+    const std::string filter = "scale=" + std::to_string(shape.width) + ":" + std::to_string(shape.height) +
+                               ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=" + pixelFormat +
+                               (scaled ? ",setsar=1" : ",setsar=5/6");
+    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                     "-f", "rawvideo", "-pixel_format", "rgb24",
+                                     "-video_size", std::to_string(inWidth) + "x" + std::to_string(inHeight),
+                                     "-framerate", std::to_string(fps), "-i", "pipe:0",
+                                     // The name goes behind the "file:" protocol, so that it
+                                     // can read neither as an option nor as an address.
+                                     "-i", "file:" + music,
+                                     "-map", "0:v:0", "-map", "1:a:0", "-vf", filter};
+    auto add = [&args](std::initializer_list<const char*> more) { args.insert(args.end(), more.begin(), more.end()); };
+    if (container == Container::Webm) {
+        // VP9 in constant-quality mode (no bit-rate cap); Opus at 192 kbit/s.
+        add({"-c:v", "libvpx-vp9", "-crf", "20", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
+             "-c:a", "libopus", "-b:a", "192k"});
+    } else {
+        // CRF 16 keeps the pixel edges; mp4 carries AAC at 256 kbit/s, mkv
+        // the music losslessly as FLAC.
+        add({"-c:v", "libx264", "-preset", "medium", "-crf", "16"});
+        if (container == Container::Mp4)
+            add({"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart"});
+        else
+            add({"-c:a", "flac"});
+    }
+    add({"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
+         "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1"});
+    args.push_back("file:" + path);
+    return args;
+}
+
+VideoEncoder::~VideoEncoder() { finish(); }
+
+bool VideoEncoder::start(const std::string& ffmpeg, const std::vector<std::string>& arguments)
+{
+    // A reader that goes away must show as a failed write, not end us.
+    std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    // Close-on-exec: ffmpeg gets only its end, as its standard input.
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        failure = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(ffmpeg.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, ffmpeg.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    if (spawned != 0) {
+        ::close(ends[1]);
+        failure = "cannot start " + ffmpeg + ": " + std::strerror(spawned);
+        return false;
+    }
+    child = pid;
+    pipeInput = ends[1];
+    return true;
+}
+
+bool VideoEncoder::finish()
+{
+    if (pipeInput >= 0) {
+        ::close(pipeInput);
+        pipeInput = -1;
+    }
+    if (child > 0) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        child = 0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            failure = "ffmpeg failed to write the video";
+    }
+    return failure.empty();
 }
 
 } // namespace Capture

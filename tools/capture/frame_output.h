@@ -1,10 +1,14 @@
 // Where the captured frames go: a numbered PNG sequence in a folder, or one
-// video file encoded by an ffmpeg process fed raw RGB through a pipe. Both
-// take frames as 8-bit RGB rows, top row first.
+// video file encoded by an ffmpeg process that reads raw RGB frames through a
+// pipe and the music from a WAV file. Frames arrive as 8-bit RGB rows, top
+// row first.
 #pragma once
+
+#include "png_encoder.h"
 
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -13,9 +17,9 @@ namespace Capture {
 class FrameOutput {
 public:
     virtual ~FrameOutput() = default;
-    // One frame of width x height pixels, 3 bytes each. False on failure,
-    // with the reason in error().
-    virtual bool write(const uint8_t* rgb, int width, int height) = 0;
+    // Frame `index` (its place in the whole intro) of width x height
+    // pixels, 3 bytes each. False on failure, with the reason in error().
+    virtual bool write(int index, const uint8_t* rgb, int width, int height) = 0;
     // Finishes the output (waits for the encoder); false on failure.
     virtual bool finish() = 0;
     const std::string& error() const { return failure; }
@@ -26,17 +30,55 @@ protected:
 };
 
 // "frame_000000.png", "frame_000001.png", ... in `folder`, which must exist.
-std::unique_ptr<FrameOutput> openPngSequence(const std::string& folder);
+std::unique_ptr<FrameOutput> openPngSequence(const std::string& folder,
+                                             const PngSettings& settings = PngSettings::capture());
 // The name of frame `index` in a PNG sequence.
 std::string pngFrameName(int index);
 
-// True for names ending in ".mp4" or ".mkv" (any case): those are written as
-// video through ffmpeg.
-bool isVideoName(const std::string& path);
+// Raw RGB frames appended to an open file descriptor (a pipe or a file),
+// which the output does not close.
+std::unique_ptr<FrameOutput> openRawFrames(int fd);
+// Writes all of `size` bytes to `fd`; false on failure (EINTR retried).
+bool writeAll(int fd, const void* data, size_t size);
+
+// The three video containers and what goes into them.
+enum class Container { None, Mp4, Mkv, Webm };
+// By the name's ending, any case: .mp4, .mkv, .webm; None for anything else.
+Container containerOf(const std::string& path);
+inline bool isVideoName(const std::string& path) { return containerOf(path) != Container::None; }
+
+// The shape and colour of a video.
+struct VideoShape {
+    // Output size; the frames come in at 320 x 200. Equal to the input:
+    // no scaling, and the 5:6 sample aspect ratio carries the 4:3 shape.
+    int width = 1600, height = 1200;
+    bool fullColour = false; // 4:4:4 instead of 4:2:0
+};
+
 // The ffmpeg program found on PATH, or empty.
 std::string findFfmpeg();
-// A video at `path` at `fps` frames per second, encoded by the `ffmpeg`
-// program (started with the first frame, whose size it takes).
-std::unique_ptr<FrameOutput> openVideo(const std::string& ffmpeg, const std::string& path, int fps);
+
+// The arguments ffmpeg is started with (without the program itself) for a
+// video at `path` of frames `inWidth` x `inHeight` at `fps`, with the music
+// from the WAV file `music`.
+std::vector<std::string> videoArguments(const std::string& path, Container container, const VideoShape& shape,
+                                        int inWidth, int inHeight, int fps, const std::string& music);
+
+// A running ffmpeg fed through a pipe on its standard input.
+class VideoEncoder {
+public:
+    ~VideoEncoder();
+    // Starts `ffmpeg` with `arguments`, without a shell. False on failure.
+    bool start(const std::string& ffmpeg, const std::vector<std::string>& arguments);
+    int input() const { return pipeInput; }
+    // Closes the pipe and waits; false unless ffmpeg ended with 0.
+    bool finish();
+    const std::string& error() const { return failure; }
+
+private:
+    pid_t child = 0;
+    int pipeInput = -1;
+    std::string failure;
+};
 
 } // namespace Capture

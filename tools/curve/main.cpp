@@ -5,6 +5,8 @@
 #include "foundation/exception.h"
 #include "scene/curve.h"
 
+#include "../failure_text.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,10 +22,12 @@ void usage(std::FILE* out)
                "\n"
                "Loads the curve file NAME (a .TCV file found by its base name, any\n"
                "extension given is ignored) and prints one line per TIME: the time and\n"
-               "the curve's values at that time, separated by spaces.\n"
+               "the curve's values at that time, separated by spaces. TIME is a whole\n"
+               "number of milliseconds from -2147483648 to 2147483647.\n"
                "\n"
                "  --info   first print the dimension, interpolation, end mode, number of\n"
-               "           keys and the first and last key times\n"
+               "           keys and the first and last key times (without any TIME,\n"
+               "           only this summary is printed)\n"
                "  --help   show this text\n"
                "\n"
                "Exits 1 with the engine's message when the curve cannot be loaded, 2 on\n"
@@ -31,15 +35,19 @@ void usage(std::FILE* out)
                out);
 }
 
-bool parseTime(const char* text, int32_t& time)
+enum class TimeText { Time, OutOfRange, NotANumber };
+
+TimeText parseTime(const char* text, int32_t& time)
 {
     errno = 0;
     char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < INT32_MIN || value > INT32_MAX)
-        return false;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0')
+        return TimeText::NotANumber;
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+        return TimeText::OutOfRange;
     time = int32_t(value);
-    return true;
+    return TimeText::Time;
 }
 
 } // namespace
@@ -51,7 +59,8 @@ int main(int argc, char** argv)
     std::vector<int32_t> times;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        int32_t time;
+        int32_t time = 0;
+        const TimeText parsed = name ? parseTime(arg, time) : TimeText::NotANumber;
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             usage(stdout);
             return 0;
@@ -59,8 +68,13 @@ int main(int argc, char** argv)
             info = true;
         } else if (!name && (arg[0] != '-' || arg[1] == '\0')) {
             name = arg;
-        } else if (name && parseTime(arg, time)) {
+        } else if (parsed == TimeText::Time) {
             times.push_back(time);
+        } else if (parsed == TimeText::OutOfRange) {
+            std::fprintf(stderr, "heron-curve: the time %s is out of range (%d to %d ms)\n\n", arg, INT32_MIN,
+                         INT32_MAX);
+            usage(stderr);
+            return 2;
         } else {
             std::fprintf(stderr, "heron-curve: unexpected argument \"%s\"\n\n", arg);
             usage(stderr);
@@ -68,6 +82,7 @@ int main(int argc, char** argv)
         }
     }
     if (!name) {
+        std::fputs("heron-curve: the curve file NAME is missing\n\n", stderr);
         usage(stderr);
         return 2;
     }
@@ -77,11 +92,16 @@ int main(int argc, char** argv)
         Heron::FileManager files;
         files.loadCurves(name, curve);
     } catch (const Heron::Exception& e) {
-        std::fprintf(stderr, "heron-curve: %s\n", e.text().c_str());
+        std::fprintf(stderr, "heron-curve: %s\n", ToolText::describe(e, name, {".TCV"}).c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "heron-curve: %s\n", ToolText::describe(e).c_str());
         return 1;
     }
 
-    if (info) {
+    // Without times there is nothing to evaluate: the summary says what the
+    // file holds.
+    if (info || times.empty()) {
         const char* interpolation = curve.interpolation == Heron::Curve::Linear ? "linear"
                                     : curve.interpolation == Heron::Curve::Step ? "step"
                                                                                 : "none";

@@ -10,6 +10,8 @@
 #include "pixels/tables.h"
 #include "platform/system/directory.h"
 
+#include "../failure_text.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -141,6 +143,12 @@ Heron::PictureInfo inspect(const std::string& path)
     return Heron::TGA::inspect(file);
 }
 
+int wrongUse(const std::string& what)
+{
+    std::fprintf(stderr, "heron-picture: %s\n\n%s", what.c_str(), usage);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,16 +163,21 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[i], "--info"))
             info = true;
         else if (argv[i][0] == '-' && argv[i][1] != '\0' && std::strcmp(argv[i], "--") != 0)
-            return std::fprintf(stderr, "heron-picture: unknown option %s\n\n%s", argv[i], usage), 2;
+            return wrongUse(std::string("unknown option ") + argv[i]);
         else if (std::strcmp(argv[i], "--") != 0)
             operands.push_back(argv[i]);
     }
-    if (operands.empty() || operands.size() > 2 || (!info && operands.size() != 2)) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
+    if (operands.empty())
+        return wrongUse("the picture NAME is missing");
+    if (operands.size() > 2)
+        return wrongUse(std::string("only NAME and OUT, not also ") + operands[2]);
+    if (!info && operands.size() != 2)
+        return wrongUse("the output file OUT is missing (or ask for --info)");
     const char* name = operands[0];
     const char* out = operands.size() == 2 ? operands[1] : nullptr;
+    const bool pam = out && endsWith(out, ".pam");
+    if (out && !pam && !endsWith(out, ".png"))
+        return wrongUse(std::string("OUT must end in .png or .pam: ") + out);
 
     try {
         Heron::initTables();
@@ -184,15 +197,24 @@ int main(int argc, char** argv)
         }
         if (!out)
             return 0;
+        // Nothing to write: an empty PNG is not a picture, and an empty PAM
+        // would hide the fault.
+        if (picture.width == 0 || picture.height == 0) {
+            std::fprintf(stderr, "heron-picture: %s has no pixels (%u x %u): nothing to write\n",
+                         files.locatePicture(name).c_str(), picture.width, picture.height);
+            return 1;
+        }
         picture.convert(Heron::ARGB8888);
-        const bool written = endsWith(out, ".pam") ? writePam(out, picture) : writePng(out, picture);
+        const bool written = pam ? writePam(out, picture) : writePng(out, picture);
         if (!written) {
             std::fprintf(stderr, "heron-picture: cannot write %s\n", out);
             return 1;
         }
-    } catch (Heron::Exception& failure) {
-        failure.buildMessage();
-        std::fprintf(stderr, "%s\n", failure.message);
+    } catch (const Heron::Exception& failure) {
+        std::fprintf(stderr, "%s\n", ToolText::describe(failure, name, {".BMP", ".PCX", ".TGA"}).c_str());
+        return 1;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s\n", ToolText::describe(failure).c_str());
         return 1;
     }
     return 0;

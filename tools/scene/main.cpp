@@ -5,6 +5,8 @@
 #include "foundation/exception.h"
 #include "scene/scene.h"
 
+#include "../failure_text.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +201,7 @@ int main(int argc, char** argv)
         name = argv[i];
     }
     if (!name) {
+        std::fputs("heron-scene: the scene file NAME is missing\n\n", stderr);
         usage(stderr);
         return 2;
     }
@@ -207,15 +210,18 @@ int main(int argc, char** argv)
     try {
         FileManager files;
         files.loadScene(name, scene);
+        if (info) {
+            printSummary(scene);
+            return 0;
+        }
+        printTree(scene);
+        printMaterials(scene);
     } catch (const Exception& e) {
-        std::fprintf(stderr, "heron-scene: %s\n", e.text().c_str());
+        std::fprintf(stderr, "heron-scene: %s\n", ToolText::describe(e, name, {".TSC"}).c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "heron-scene: %s\n", ToolText::describe(e).c_str());
         return 1;
     }
-    if (info) {
-        printSummary(scene);
-        return 0;
-    }
-    printTree(scene);
-    printMaterials(scene);
     return 0;
 }

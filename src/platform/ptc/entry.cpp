@@ -7,11 +7,11 @@ namespace ptc {
 int runMain(int (*program)())
 {
     try {
-        program();
+        return program();
     } catch (DynamicError& error) {
         error.report();
     }
-    return 0;
+    return FailureExitCode;
 }
 
 } // namespace ptc
