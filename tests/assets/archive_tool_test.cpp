@@ -246,3 +246,23 @@ TEST(AssetsArchiveTool, AWrongCommandLineExitsWithTwoAndShowsTheUsage)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: heron-archive create ARCHIVE FILE...\n", 0), 0u);
 }
+
+// Packing a 400 MB file (sparse, so the disk holds none of it) under a 120 MB
+// address-space limit: the tool says it ran out of memory and exits with 1
+// instead of aborting, and leaves no archive behind.
+TEST(AssetsArchiveTool, RunningOutOfMemoryIsToldAndEndsWithOne)
+{
+#ifdef HERON_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
+#else
+    ScratchDir dir("archive-tool");
+    dir.write("big.bin", {});
+    std::filesystem::resize_file(std::filesystem::path(dir.file("big.bin")), 400u << 20);
+    const ToolResult r = runProgram("/bin/sh", "-c " + quoted("ulimit -v 120000; exec " + quoted(tool) + " create " +
+                                                                 quoted(dir.file("pack.vfs")) + " " + quoted(dir.file("big.bin"))),
+                                    dir);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Not enough memory\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("pack.vfs")));
+#endif
+}

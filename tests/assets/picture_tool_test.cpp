@@ -165,14 +165,6 @@ TEST(AssetsPictureTool, APictureWithoutPixelsIsAnErrorNotAnEmptyFile)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HERON_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HERON_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 // A 4096 x 4096 picture (512 KiB of run-length data) under a 120 MB
 // address-space limit: whichever allocation runs out first, in the engine or
 // in the tool, the tool says so and exits with 1 instead of aborting.

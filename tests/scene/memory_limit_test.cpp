@@ -21,15 +21,6 @@
 #include <functional>
 #include <string>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HERON_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HERON_UNDER_ASAN 1
-#endif
-
 namespace {
 
 using namespace Heron;
@@ -71,7 +62,7 @@ class MemoryLimit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#ifdef HERON_UNDER_ASAN
+#ifdef HERON_ADDRESS_SANITIZER
         GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than any limit allows";
 #endif
         folder = std::filesystem::temp_directory_path() / ("heron-memory-" + std::to_string(getpid()));

@@ -133,14 +133,6 @@ TEST_F(SceneTools, AFileOfAnotherKindIsNamedWithTheExtensionLookedFor)
               "heron-scene: FileManager: File not supported: " + folder + "/world.obj (looked for .TSC)\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HERON_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HERON_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 // 400,000 keys (5 MB of text) under a 40 MB address-space limit: the tool
 // says it ran out of memory and exits with 1 instead of aborting; without the
 // limit the same file loads.

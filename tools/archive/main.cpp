@@ -1,6 +1,7 @@
 // heron-archive: the engine's archive from the command line. Packs files
 // (stored under their own names, without folders), lists an archive and
 // extracts its files into a folder.
+#include "../failure_text.h"
 #include "assets/file_manager.h"
 #include "foundation/exception.h"
 #include "pixels/tables.h"
@@ -209,6 +210,9 @@ int main(int argc, char** argv)
         return wrongUsage("unknown command " + command);
     } catch (Heron::Exception& e) {
         std::fprintf(stderr, "heron-archive: %s\n", e.text().c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "heron-archive: %s\n", ToolText::describe(e).c_str());
         return 1;
     }
 }
