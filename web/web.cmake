@@ -62,6 +62,8 @@ add_custom_target(site ALL
   VERBATIM)
 
 enable_testing()
+# The toolchain's emulator line carries node flags that today's node refuses.
+find_program(HERON_NODE node REQUIRED)
 
 # GoogleTest from Debian's source package, built for WebAssembly; the pixel
 # core's blit suites run under node.
@@ -79,14 +81,14 @@ target_link_options(web_blit_tests PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -s
 # The switch test starts itself again with another environment (fork and
 # exec), which node cannot do.
 add_test(NAME web_blit_tests
-  COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:web_blit_tests>
+  COMMAND ${HERON_NODE} $<TARGET_FILE:web_blit_tests>
     --gtest_filter=-BlitPathSwitch.PlainBlitEnvironmentVariableStartsOnThePlainPath)
 set_tests_properties(web_blit_tests PROPERTIES LABELS web TIMEOUT 300)
 
 # The browser tests: the site in headless Chromium against the native build.
 foreach(test capture play)
   add_test(NAME web_${test}
-    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${CMAKE_SOURCE_DIR}/web/test/${test}_test.mjs
+    COMMAND ${HERON_NODE} ${CMAKE_SOURCE_DIR}/web/test/${test}_test.mjs
       --site ${HERON_WEB_SITE} --native ${HERON_NATIVE_BUILD} --chromium "${HERON_CHROMIUM}")
   set_tests_properties(web_${test} PROPERTIES LABELS web TIMEOUT 600 RESOURCE_LOCK browser)
 endforeach()

@@ -317,6 +317,10 @@ TEST_F(BlitPathsTest, PathSwitchClampsToWhatTheProcessorRuns)
     // No processor runs both the x86 and the WebAssembly forms.
     setBlitPath(BlitPath::Simd128);
     EXPECT_EQ(blitPath(), widestBlitPath());
+#if defined(__wasm_simd128__)
+    // A WebAssembly build with SIMD128 runs (and so tests) its vector form.
+    EXPECT_EQ(widestBlitPath(), BlitPath::Simd128);
+#endif
 }
 
 } // namespace
