@@ -99,6 +99,7 @@ function audioPlay(bytes, loop, order, row) {
     audio.waiting = {
       heard() {
         audio.waiting = null;
+        clearInterval(retry);
         const latency = (context.outputLatency || 0) + (context.baseLatency || 0);
         setTimeout(() => finish(true), latency * 1000);
       },
