@@ -37,6 +37,11 @@ endforeach()
 # file system.
 target_link_options(intro PRIVATE
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+  # Only the frame's end (the present) and the start-up (music, message
+  # box) wait for the browser; the drawing below never does, so it is left
+  # as it is (Asyncify would otherwise instrument every function that calls
+  # through a pointer: the span functions, the raster paths, the driver).
+  "-sASYNCIFY_REMOVE=['Heron::Raster::*','void Heron::Raster::*','Heron::Bitmap::*','void Heron::Spans*','Heron::Scene::draw*','Heron::Material::*','Heron::AnimatedMesh::*','Heron::Curve::*','Heron::Matrix*','Heron::Vector*']"
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createHeron
   -sENVIRONMENT=web -sSINGLE_FILE=1
   -sINVOKE_RUN=0

@@ -9,6 +9,9 @@
 #include "platform/web/page.h"
 
 #include <emscripten.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include <cstring>
 #include <vector>
@@ -101,7 +104,18 @@ private:
         uint8_t* out = rgba.data();
         for (int y = 0; y < frame.height; ++y) {
             const uint8_t* row = frame.pixels + size_t(y) * size_t(frame.pitch);
-            for (int x = 0; x < frame.width; ++x, out += 4) {
+            int x = 0;
+#if defined(__wasm_simd128__)
+            if (argb) {
+                const v128_t opaque = wasm_i32x4_splat(int32_t(0xFF000000u));
+                for (; x + 4 <= frame.width; x += 4, out += 16) {
+                    const v128_t v = wasm_v128_load(row + 4 * x);
+                    const v128_t swapped = wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+                    wasm_v128_store(out, wasm_v128_or(swapped, opaque));
+                }
+            }
+#endif
+            for (; x < frame.width; ++x, out += 4) {
                 if (argb) {
                     out[0] = row[4 * x + 2];
                     out[1] = row[4 * x + 1];
