@@ -9,9 +9,10 @@ set(HERON_WEB_SITE "${HERON_NATIVE_BUILD}/web" CACHE PATH "Where the site is ass
 set(HERON_CHROMIUM "" CACHE FILEPATH "The Chromium the browser tests run (empty: chromium on PATH)")
 
 # WebAssembly SIMD128 for the blit's vector form (and the compiler's own
-# vectorising); C++ exceptions are caught, as natively.
-add_compile_options(-msimd128 -fexceptions)
-add_link_options(-fexceptions)
+# vectorising); bulk memory, so that large copies are one memory.copy rather
+# than a call out to JavaScript; C++ exceptions are caught, as natively.
+add_compile_options(-msimd128 -mbulk-memory -fexceptions)
+add_link_options(-mbulk-memory -fexceptions)
 
 add_library(heron_platform STATIC)
 target_include_directories(heron_platform PUBLIC src)

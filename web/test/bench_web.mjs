@@ -1,15 +1,15 @@
 // Drawing speed, native against the browser, in one run on one machine: the
 // whole intro at 50 fps on the native headless display with a null sink
 // (bench/intro/intro_draw) and in the web build's capture mode in headless
-// Chromium (drawMs over the frames after the first). Each side runs three
-// times; the fastest run counts.
+// Chromium (drawMs over the frames after the first). Each side runs five
+// times, alternating; the fastest run counts.
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { launch, options, serve } from './browser.mjs';
 
 const { site, native, chromium } = options();
 const fps = 50;
-const runs = 3;
+const runs = 5;
 
 function nativeRun() {
   const out = execFileSync(join(native, 'bench/intro/intro_draw'), ['--fps', String(fps), join(site, 'demo')],
