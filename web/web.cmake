@@ -91,6 +91,14 @@ add_test(NAME web_blit_tests
     --gtest_filter=-BlitPathSwitch.PlainBlitEnvironmentVariableStartsOnThePlainPath)
 set_tests_properties(web_blit_tests PROPERTIES LABELS web TIMEOUT 300)
 
+# The C library functions that decide pixels give the native build's bits.
+add_executable(web_libm_agreement_tests ${CMAKE_SOURCE_DIR}/tests/web/libm_agreement_test.cpp)
+target_link_libraries(web_libm_agreement_tests PRIVATE heron web_gtest)
+target_link_options(web_libm_agreement_tests PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=1)
+add_test(NAME web_libm_agreement_tests COMMAND ${HERON_NODE} $<TARGET_FILE:web_libm_agreement_tests>)
+set_tests_properties(web_libm_agreement_tests PROPERTIES LABELS web TIMEOUT 300)
+
 # The browser tests: the site in headless Chromium against the native build.
 foreach(test capture play)
   add_test(NAME web_${test}

@@ -72,7 +72,10 @@ await run([
     await startPlaying('#play');
     const state = await page.evaluate(() => window.heronAudio.context.state);
     assert.equal(state, 'running');
+    const started = Date.now();
     const loudest = await loudestWithin(2000);
+    console.log(`     context ${state}, sample rate ${await page.evaluate(() => window.heronAudio.context.sampleRate)} Hz,` +
+                ` loudest sample ${loudest.toFixed(3)} after ${Date.now() - started} ms`);
     assert.ok(loudest >= 0.01, `the loudest sample within 2 s was ${loudest}`);
   }],
   ['the canvas changes while the intro plays', async () => {
