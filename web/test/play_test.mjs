@@ -85,6 +85,23 @@ await run([
     assert.equal(first.length, 320 * 200 * 3);
     assert.notDeepEqual(first, second);
   }],
+  ['F, Alt+Enter and a double click switch full screen on and off while it plays', async () => {
+    const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
+    const becomes = value => page.waitForFunction(v => (document.fullscreenElement?.id ?? null) === v,
+                                                  { timeout: 5000 }, value);
+    await page.keyboard.press('f');
+    await becomes('stage');
+    await page.keyboard.press('f');
+    await becomes(null);
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await becomes('stage');
+    await page.click('#screen', { count: 2 });
+    await becomes(null);
+    assert.equal(await fullscreen(), null);
+    assert.equal(await page.evaluate(() => window.heronState), 'running', 'the keys do not end the intro');
+  }],
   ['Escape ends the intro, and the page shows that it ended', escapeEnds],
   ['the page plays it again, with music, and Escape ends it again', async () => {
     await startPlaying('#again');
