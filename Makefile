@@ -47,7 +47,7 @@ serve-web: web
 	@echo "Serving the intro on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD)/web
 
-# The blit suites under node and the site in headless Chromium.
+# The blit and C-library suites under node and the site in headless Chromium.
 test-web: web
 	ctest --test-dir $(WEB_BUILD) --output-on-failure -L web
 
