@@ -74,8 +74,8 @@ export async function launch(chromium, extraArgs = []) {
 }
 
 // The last frame of the native heron-capture --fps FPS --until MS, as RGB
-// bytes (320 x 200 x 3), read from its PNG through the native heron-picture
-// tool's sibling converter: the PNG is decoded by ImageMagick's convert.
+// bytes (320 x 200 x 3; the PNG decoded by ImageMagick's convert), and the
+// number of frames it wrote.
 export function nativeFrame(native, demo, fps, until) {
   const out = mkdtempSync(join(tmpdir(), 'heron-native-'));
   try {
