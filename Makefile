@@ -3,9 +3,14 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD ?= build-web
 CMAKE_FLAGS ?=
+WEB_PORT ?= 8080
+# The node that runs emcc finds emscripten's own modules there.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: all setup build build-asan test test-normal test-asan run assets bench clean
+.PHONY: all setup build build-asan test test-normal test-asan test-web run assets bench bench-web \
+	web serve-web clean
 
 all: build
 
@@ -31,7 +36,22 @@ test-asan: build-asan
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-normal test-asan
+# The WebAssembly build: its own folder, the site in $(BUILD)/web, its demo
+# written by the native heron-assets (so it needs the native build).
+web: build
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DHERON_NATIVE_BUILD=$(abspath $(BUILD)) -DHERON_WEB_SITE=$(abspath $(BUILD))/web
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve-web: web
+	@echo "Serving the intro on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD)/web
+
+# The blit and C-library suites under node and the site in headless Chromium.
+test-web: web
+	ctest --test-dir $(WEB_BUILD) --output-on-failure -L web
+
+test: test-normal test-asan test-web
 
 # A fresh folder each time, so a picture that changed its format never
 # leaves an old file of the same base name for the lookup to find.
@@ -43,8 +63,13 @@ run: assets
 	@if [ -x $(BUILD)/intro/intro ]; then cd $(BUILD)/demo && ../intro/intro; \
 	else echo "The intro program is not built yet; the demo assets are in $(BUILD)/demo."; fi
 
-bench: build
+bench: build bench-web
 	@for b in $(BUILD)/bench/*/*_bench; do [ -x "$$b" ] && "$$b"; done
 
+# Native drawing speed (the intro on a null sink) against the web build's
+# capture mode, in one run.
+bench-web: web
+	node web/test/bench_web.mjs --site $(BUILD)/web --native $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

@@ -12,11 +12,12 @@ namespace Heron {
 
 // Which form of the span functions the blit runs. Plain is the per-pixel
 // reference; Sse42 is the x86-64-v2 baseline; Avx2 is used only when the
-// processor reports it. Requests above what the processor offers fall back
-// to the widest path it has. HERON_PLAIN_BLIT=1 in the environment makes
-// Plain the starting path (read once, on first use).
-enum class BlitPath : int { Plain = 0, Sse42 = 1, Avx2 = 2 };
-constexpr int BlitPathCount = 3;
+// processor reports it; Simd128 is the WebAssembly form, present in builds
+// with SIMD128. Requests for a path the processor does not run fall back to
+// the widest path it has. HERON_PLAIN_BLIT=1 in the environment makes Plain
+// the starting path (read once, on first use).
+enum class BlitPath : int { Plain = 0, Sse42 = 1, Avx2 = 2, Simd128 = 3 };
+constexpr int BlitPathCount = 4;
 
 void setBlitPath(BlitPath path);
 BlitPath blitPath();

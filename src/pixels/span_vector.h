@@ -1,7 +1,7 @@
 // The vector forms of the span functions, written once against a vector
-// policy `Vec` (four pixels in SSE registers, eight in AVX2 registers) that
-// the including file defines in the enclosing namespace just before it
-// includes this file; included once per instruction set, so it has no
+// policy `Vec` (four pixels in SSE or WebAssembly SIMD128 registers, eight in
+// AVX2 registers) that the including file defines in the enclosing namespace
+// just before it includes this file; included once per instruction set, so it has no
 // include guard. Every form gives exactly what Spans::plainRow gives: the
 // vector rules below are the per-pixel rules of span_rules.h, lane by lane.
 //

@@ -314,7 +314,13 @@ TEST_F(BlitPathsTest, PathSwitchClampsToWhatTheProcessorRuns)
     EXPECT_EQ(blitPath(), BlitPath::Plain);
     setBlitPath(BlitPath::Avx2);
     EXPECT_EQ(blitPath(), widestBlitPath());
-    EXPECT_LE(int(blitPath()), int(BlitPath::Avx2));
+    // No processor runs both the x86 and the WebAssembly forms.
+    setBlitPath(BlitPath::Simd128);
+    EXPECT_EQ(blitPath(), widestBlitPath());
+#if defined(__wasm_simd128__)
+    // A WebAssembly build with SIMD128 runs (and so tests) its vector form.
+    EXPECT_EQ(widestBlitPath(), BlitPath::Simd128);
+#endif
 }
 
 } // namespace

@@ -66,8 +66,13 @@ void Console::open(const char* title, int width, int height, const Format& forma
         throw DynamicError("the display cannot give a " + std::to_string(format.bits()) + "-bit " +
                            (format.indexed() ? "indexed" : "direct colour") + " mode");
 
+#ifdef __EMSCRIPTEN__
+    std::unique_ptr<ConsoleBackend> chosen =
+        Heron::Platform::isHeadless() ? makeHeadlessConsole() : makeWebConsole();
+#else
     std::unique_ptr<ConsoleBackend> chosen =
         Heron::Platform::isHeadless() ? makeHeadlessConsole() : makeSdlConsole();
+#endif
     chosen->open(title ? title : "", width, height, format, windowed);
 
     frameWidth = width;

@@ -35,6 +35,8 @@ public:
 };
 
 std::unique_ptr<ConsoleBackend> makeSdlConsole();
+// The WebAssembly build's display: a canvas of the page (platform/web).
+std::unique_ptr<ConsoleBackend> makeWebConsole();
 std::unique_ptr<ConsoleBackend> makeHeadlessConsole();
 
 // The colour of pixel (x, y) of a frame as 0x00RRGGBB.

@@ -1,0 +1,16 @@
+// The web backend's link to its page. The page (web/heron.js) hands every
+// module instance an object `Module.heron` with the display, keyboard, sound
+// and message-box operations; the functions below call into it. Capture mode
+// (capture.h) is set by the page before main runs.
+#pragma once
+
+#include <cstdint>
+
+namespace Heron::Platform::Web {
+
+// The frame rate of capture mode, 0 in normal play.
+int captureFps();
+// Capture mode stops before this millisecond.
+int32_t captureUntilMs();
+
+} // namespace Heron::Platform::Web
