@@ -17,9 +17,10 @@ add_link_options(-mbulk-memory -fexceptions)
 add_library(heron_platform STATIC)
 target_include_directories(heron_platform PUBLIC src)
 file(GLOB ptc_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/ptc/*.cpp)
-list(FILTER ptc_sources EXCLUDE REGEX "/sdl_console\\.cpp$")
+list(FILTER ptc_sources EXCLUDE REGEX "/(sdl_console|x11_connection)\\.cpp$")
 file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
 target_sources(heron_platform PRIVATE ${ptc_sources} ${web_sources}
+  ${CMAKE_SOURCE_DIR}/src/platform/sound/module_file.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/backend.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/directory.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/foreground_window.cpp

@@ -3,6 +3,7 @@
 // silent output, or the program itself when recording).
 #include "platform/sound/sound_library.h"
 
+#include "platform/sound/module_file.h"
 #include "platform/sound/output.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/wav_writer.h"
@@ -13,15 +14,12 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-
-#include <sys/stat.h>
 
 namespace Heron::Platform::Sound {
 
@@ -34,8 +32,6 @@ constexpr uint32_t MinRate = 8000;
 constexpr uint32_t MaxRate = 192000;
 constexpr uint32_t LoadRamp = 1;  // BASS_MusicLoad: ramp volume changes
 constexpr int PlayLoop = 4;       // BASS_MusicPlayEx: start over at the end
-// Module files are read whole into memory; nothing real comes near this.
-constexpr size_t MaxModuleBytes = size_t(128) << 20;
 // How long BASS_MusicPlayEx waits for a running output to ask for data.
 constexpr auto FirstBufferTimeout = std::chrono::seconds(2);
 
@@ -56,45 +52,6 @@ std::string numbers(Values... values)
     std::string text;
     ((text += (text.empty() ? "" : ", ") + std::to_string(values)), ...);
     return text;
-}
-
-// Reads `length` bytes (0: everything) from `offset` of a file. On failure
-// returns what went wrong ("missing", "unreadable (...)", "too large (...)")
-// and reads nothing more; the size is checked before anything is read.
-std::string readFile(const char* name, uint32_t offset, uint32_t length, std::vector<uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file)
-        return errno == ENOENT ? "missing" : std::string("unreadable (") + std::strerror(errno) + ")";
-    std::string problem;
-    struct stat about {};
-    if (fstat(fileno(file), &about) == 0 && S_ISDIR(about.st_mode)) {
-        problem = std::string("unreadable (") + std::strerror(EISDIR) + ")";
-    } else if (std::fseek(file, 0, SEEK_END) != 0) {
-        problem = std::string("unreadable (") + std::strerror(errno) + ")";
-    } else {
-        const long end = std::ftell(file);
-        const uint64_t available = end > long(offset) ? uint64_t(end) - offset : 0;
-        const uint64_t wanted = length ? length : available;
-        if (end < 0)
-            problem = std::string("unreadable (") + std::strerror(errno) + ")";
-        else if (wanted > MaxModuleBytes)
-            problem = "too large (" + std::to_string(wanted) + " bytes, at most " +
-                      std::to_string(MaxModuleBytes) + ")";
-        else if (wanted > available || std::fseek(file, long(offset), SEEK_SET) != 0)
-            problem = "shorter than the part asked for";
-        else
-            bytes.resize(size_t(wanted));
-    }
-    if (problem.empty() && !bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        problem = std::ferror(file) ? std::string("unreadable (") + std::strerror(errno) + ")"
-                                    : "shorter than the part asked for";
-    std::fclose(file);
-    if (problem.empty() && bytes.empty())
-        problem = "empty";
-    if (!problem.empty())
-        bytes.clear();
-    return problem;
 }
 
 // Nominal -1..1 to 16 bits, rounded, clipped.
@@ -222,7 +179,7 @@ public:
             data = static_cast<const uint8_t*>(file) + offset;
             size = length;
         } else {
-            const std::string problem = readFile(static_cast<const char*>(file), offset, length, fileBytes);
+            const std::string problem = readModuleFile(static_cast<const char*>(file), offset, length, fileBytes);
             if (!problem.empty())
                 return refuse(problem);
             data = fileBytes.data();

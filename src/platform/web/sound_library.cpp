@@ -3,6 +3,8 @@
 // device numbers keep their meaning: -1 the page's audio output, -2 a silent
 // output (also what capture mode gives every device, as it plays no sound).
 // Files are read from the virtual file system the page filled with the demo.
+#include "platform/sound/module_file.h"
+#include "platform/sound/sound.h"
 #include "platform/sound/sound_library.h"
 
 #include "platform/web/page.h"
@@ -35,7 +37,6 @@ constexpr int SilentDevice = -2;
 constexpr uint32_t MinRate = 8000;
 constexpr uint32_t MaxRate = 192000;
 constexpr int PlayLoop = 4;
-constexpr size_t MaxModuleBytes = size_t(128) << 20;
 
 struct Module {
     std::vector<uint8_t> bytes;
@@ -51,30 +52,10 @@ struct Library {
     // The page has one player: the module it plays, 0 for none.
     uint32_t audible = 0;
     std::map<uint32_t, Module> modules;
+    std::string loadFailure; // why the last load gave no handle
 };
 
 Library library;
-
-bool readFile(const char* name, uint32_t offset, uint32_t length, std::vector<uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file)
-        return false;
-    bool ok = std::fseek(file, long(offset), SEEK_SET) == 0;
-    std::vector<uint8_t> chunk(65536);
-    const size_t wanted = length ? size_t(length) : MaxModuleBytes + 1;
-    while (ok && bytes.size() < wanted) {
-        const size_t want = std::min(chunk.size(), wanted - bytes.size());
-        const size_t got = std::fread(chunk.data(), 1, want, file);
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(got));
-        if (got == 0) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
-    std::fclose(file);
-    return ok && bytes.size() <= MaxModuleBytes && (!length || bytes.size() == length);
-}
 
 void silenceAudible()
 {
@@ -116,19 +97,30 @@ int BASS_Start()
 
 uint32_t BASS_MusicLoad(int fromMemory, const void* file, uint32_t offset, uint32_t length, uint32_t flags)
 {
-    if (!library.initialised || !file)
-        return 0;
+    const std::string source = fromMemory || !file ? std::string("the module") : static_cast<const char*>(file);
+    library.loadFailure.clear();
+    auto refuse = [&](const std::string& why) {
+        library.loadFailure = source + ": " + why;
+        return 0u;
+    };
+    if (!library.initialised)
+        return refuse("the sound system is not initialised");
+    if (!file)
+        return refuse("no file given");
     Module module;
     if (fromMemory) {
-        if (length == 0 || length > MaxModuleBytes)
-            return 0;
+        if (length == 0)
+            return refuse("empty");
+        if (length > Heron::Platform::Sound::MaxModuleBytes)
+            return refuse("too large");
         const uint8_t* data = static_cast<const uint8_t*>(file) + offset;
         module.bytes.assign(data, data + length);
-    } else if (!readFile(static_cast<const char*>(file), offset, length, module.bytes)) {
-        return 0;
+    } else {
+        const std::string problem =
+            Heron::Platform::Sound::readModuleFile(static_cast<const char*>(file), offset, length, module.bytes);
+        if (!problem.empty())
+            return refuse(problem);
     }
-    if (module.bytes.empty())
-        return 0;
     const uint32_t handle = library.nextHandle++;
     if (library.nextHandle == 0)
         library.nextHandle = 1;
@@ -205,4 +197,11 @@ int BASS_Free()
     library.started = false;
     library.silent = false;
     return 1;
+}
+
+// The browser's player checks the module only when it plays it, so a load
+// fails for the file alone.
+std::string Heron::Platform::Sound::lastLoadFailure()
+{
+    return library.loadFailure;
 }
