@@ -15,6 +15,7 @@
 #include "fastest_times.h"
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
+#include "raster/raster_form.h"
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
 #include "scene/math3d.h"
@@ -365,8 +366,9 @@ struct Theirs {
 Ours* ours = nullptr;
 Theirs* theirs = nullptr;
 
-void runOurs(benchmark::State& state, Workload w)
+void runOurs(benchmark::State& state, Workload w, Raster::RasterForm form)
 {
+    Raster::setRasterForm(form);
     for (auto _ : state) {
         ours->draw(w);
         benchmark::ClobberMemory();
@@ -509,6 +511,16 @@ public:
             std::printf("%-20s %12.1f %16.1f %7.3f %7.2f\n", workloadNames[w], a->second, b->second,
                         ratios[w], targets[w]);
         }
+        std::printf("\nour forms (us): %s is the one measured above\n", Raster::rasterFormName(Raster::widestRasterForm()));
+        for (int w = 0; w < WorkloadCount; ++w) {
+            std::printf("  %-20s", workloadNames[w]);
+            for (const char* form : {"OursPlain/", "OursScalar/", "Ours/"}) {
+                const auto t = times.find(std::string(form) + workloadNames[w]);
+                if (t != times.end())
+                    std::printf("  %s %.1f", form, t->second);
+            }
+            std::printf("\n");
+        }
         std::printf("\n");
         for (int w = 0; w < WorkloadCount; ++w)
             if (known[w])
@@ -573,8 +585,16 @@ int main(int argc, char** argv)
     setenv("LP_NUM_THREADS", "1", 1);
     pinToOneCore();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Repetitions of all benchmarks run interleaved in random order, so a
+    // busy spell of the machine falls on both sides alike.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char minTime[] = "--benchmark_min_time=0.1";
+    args.insert(args.begin() + 1, {interleave, minTime});
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     Ours o;
     ours = &o;
@@ -584,14 +604,24 @@ int main(int argc, char** argv)
     printCoverage();
 
     for (int w = 0; w < WorkloadCount; ++w) {
+        const Raster::RasterForm widest = Raster::widestRasterForm();
         benchmark::RegisterBenchmark((std::string("Ours/") + workloadNames[w]).c_str(),
-                                     [w](benchmark::State& s) { runOurs(s, Workload(w)); })
+                                     [w, widest](benchmark::State& s) { runOurs(s, Workload(w), widest); })
             ->Unit(benchmark::kMicrosecond)
-            ->Repetitions(5);
+            ->Repetitions(12);
+        for (Raster::RasterForm form : {Raster::RasterForm::Plain, Raster::RasterForm::Scalar}) {
+            if (form == widest)
+                continue;
+            const std::string name = std::string(form == Raster::RasterForm::Plain ? "OursPlain/" : "OursScalar/") +
+                                     workloadNames[w];
+            benchmark::RegisterBenchmark(name.c_str(), [w, form](benchmark::State& s) { runOurs(s, Workload(w), form); })
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(12);
+        }
         benchmark::RegisterBenchmark((std::string("Theirs/") + workloadNames[w]).c_str(),
                                      [w](benchmark::State& s) { runTheirs(s, Workload(w)); })
             ->Unit(benchmark::kMicrosecond)
-            ->Repetitions(5);
+            ->Repetitions(12);
     }
     PeerReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,6 +1,8 @@
 // The polygon pipeline's clip stages, intersections and projection.
 #include "raster/clip.h"
 
+#include "raster/raster_form.h"
+
 #include <algorithm>
 
 namespace Heron {
@@ -34,6 +36,38 @@ constexpr float DepthMax = 1e30f;
 
 // What the intersections of the installed path carry.
 ClipAttributes guardedAttributes = ClipAttributes::Position;
+
+// The short cut of the faster forms: a projected polygon with no vertex
+// outside any enabled edge goes straight to the filler. Every edge stage
+// would keep all its vertices, in order, and cut none, so the filler gets
+// the same list. Null when the chain has no edge stage, for the plain form
+// and for the outline chain.
+PolygonFunction insideFill = nullptr;
+uint32_t insideEdges = 0;
+
+bool insideEdgesOf(const RenderState& s, int count, RasterVertex* const* v)
+{
+    const uint32_t edges = insideEdges;
+    const float top = s.clipTop, bottom = s.clipBottom - 1.0f;
+    const float left = s.clipLeft, right = s.clipRight - 1.0f;
+    for (int i = 0; i < count; ++i) {
+        const RasterVertex& r = *v[i];
+        if (((edges & ClipTop) && r.y < top) || ((edges & ClipBottom) && r.y > bottom) ||
+            ((edges & ClipLeft) && r.x < left) || ((edges & ClipRight) && r.x > right))
+            return false;
+    }
+    return true;
+}
+
+// The next stage after projection: the filler itself when the short cut
+// applies.
+PolygonFunction afterProjection(const RenderState& s, PolygonFunction next, int count, RasterVertex* const* v)
+{
+    if (insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr &&
+        s.intersectAtY != nullptr && insideEdgesOf(s, count, v))
+        return insideFill;
+    return next;
+}
 
 bool withinLimit(float value, float limit) { return value >= -limit && value <= limit; }
 
@@ -244,7 +278,7 @@ void nearStage(int count, RasterVertex** v)
         return;
     std::copy(buildList, buildList + n, passList);
     if (projectAll(s, n, passList))
-        s.afterNear(n, passList);
+        afterProjection(s, s.afterNear, n, passList)(n, passList);
     clipPoolUsed = 0;
 }
 
@@ -255,7 +289,7 @@ void projectStage(int count, RasterVertex** v)
     if (count <= 0 || count > ClipListSize || s.afterProject == nullptr)
         return;
     if (projectAll(s, count, v))
-        s.afterProject(count, v);
+        afterProjection(s, s.afterProject, count, v)(count, v);
 }
 
 void topStage(int count, RasterVertex** v)
@@ -347,6 +381,8 @@ void buildPolygonChain(RenderState& s, PolygonFunction fill, ClipAttributes attr
     }
 
     guardedAttributes = attributes;
+    insideEdges = mask & (ClipTop | ClipBottom | ClipLeft | ClipRight);
+    insideFill = (insideEdges != 0 && rasterForm() != RasterForm::Plain) ? fill : nullptr;
 }
 
 void buildOutlineChain(RenderState& s, PolygonFunction outline)
@@ -355,6 +391,7 @@ void buildOutlineChain(RenderState& s, PolygonFunction outline)
     s.afterNear = outline;
     s.polygonEntry = nearStage;
     guardedAttributes = ClipAttributes::Position; // the line function clips every edge
+    insideFill = nullptr;
 }
 
 } // namespace Raster
