@@ -1,9 +1,10 @@
 // AVX2 forms of the span functions: eight pixels per step, the depth test
 // as one vector compare (unsigned, through the sign bit), the texels by one
-// gather, and the pixels and depth values merged by the lane mask. (Masked
-// stores would spare the merge but are slow on some processors.) A pixel's value, its test and its depth are those of the
-// per-pixel loop: lane k carries u + k du, v + k dv and z + k dz modulo 2^32,
-// exactly what k steps of the loop reach.
+// gather, and the pixels and depth values merged by the lane mask (masked
+// stores would spare the merge but are slow on some processors). A pixel's
+// value, its test and its depth are those of the per-pixel loop: lane k
+// carries u + k du, v + k dv and z + k dz modulo 2^32, exactly what k steps
+// of the loop reach.
 #include "raster/span_fill.h"
 
 #include <cstring>
@@ -22,52 +23,17 @@ namespace Raster {
 
 namespace {
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+// --- Shared with the vector loops, compiled for any processor: the texture
+// sources and the per-pixel loop, which draws runs too short for the
+// vectors and the last pixels of the others exactly as the plain members.
 
-struct Address256 {
-    explicit Address256(const RasterSetup&) {}
-    __m256i operator()(__m256i u, __m256i v) const
-    {
-        const __m256i low = _mm256_set1_epi32(0xFF);
-        const __m256i column = _mm256_and_si256(_mm256_srli_epi32(u, 16), low);
-        const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, 16), low);
-        return _mm256_or_si256(_mm256_slli_epi32(row, 8), column);
-    }
-};
-
-struct AddressPow2 {
-    explicit AddressPow2(const RasterSetup& s)
-        : uMaskHigh(_mm256_set1_epi32(int32_t(s.uMask >> 16))), vMask(_mm256_set1_epi32(int32_t(s.vMask))),
-          vShift(_mm_cvtsi32_si128(int32_t(s.vShift)))
-    {
-    }
-    __m256i operator()(__m256i u, __m256i v) const
-    {
-        return _mm256_or_si256(_mm256_and_si256(uMaskHigh, _mm256_srli_epi32(u, 16)),
-                               _mm256_srl_epi32(_mm256_and_si256(vMask, v), vShift));
-    }
-    __m256i uMaskHigh, vMask;
-    __m128i vShift;
-};
-
-// The same addressing for one pixel.
-template <class Address>
-struct ScalarAddress;
-
-template <>
-struct ScalarAddress<Address256> {
-    explicit ScalarAddress(const RasterSetup&) {}
+struct Scalar256 {
+    explicit Scalar256(const RasterSetup&) {}
     uint32_t operator()(uint32_t u, uint32_t v) const { return ((v >> 16) & 0xFFu) * 256u + ((u >> 16) & 0xFFu); }
 };
 
-template <>
-struct ScalarAddress<AddressPow2> {
-    explicit ScalarAddress(const RasterSetup& s) : uMaskHigh(s.uMask >> 16), vMask(s.vMask), vShift(s.vShift) {}
+struct ScalarPow2 {
+    explicit ScalarPow2(const RasterSetup& s) : uMaskHigh(s.uMask >> 16), vMask(s.vMask), vShift(s.vShift) {}
     uint32_t operator()(uint32_t u, uint32_t v) const { return (uMaskHigh & (u >> 16)) | ((vMask & v) >> vShift); }
     uint32_t uMaskHigh, vMask, vShift;
 };
@@ -82,6 +48,80 @@ struct EnvironmentTexture {
     static const uint8_t* texels(const RasterSetup& s) { return s.envPixels; }
     static uint32_t du(const RasterSetup& s) { return s.ds16; }
     static uint32_t dv(const RasterSetup& s) { return s.dt16; }
+};
+
+template <class Scalar, bool Key, bool Depth, class Source>
+void scalarRun(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, uint32_t v, uint32_t z)
+{
+    const RasterSetup& s = rasterSetup;
+    const uint8_t* const texels = Source::texels(s);
+    const uint32_t du = Source::du(s), dv = Source::dv(s), dz = s.dz16, base = s.depthBase;
+    const Scalar at(s);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t d = (z >> 16) | base;
+        if (!Depth || d < depth[i]) {
+            uint32_t texel;
+            std::memcpy(&texel, texels + 4 * size_t(at(u, v)), 4);
+            if (!Key || (texel & 0xFFFFFFu) != 0) {
+                std::memcpy(frame + 4 * size_t(i), &texel, 4);
+                if constexpr (Depth)
+                    depth[i] = d;
+            }
+        }
+        u += du;
+        v += dv;
+        z += dz;
+    }
+}
+
+// Solid with depth, 32-bit frame: selects, as the plain member.
+void scalarSolid(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t d, uint32_t colour)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* const pixel = frame + 4 * size_t(i);
+        uint32_t old;
+        std::memcpy(&old, pixel, 4);
+        const uint32_t stored = depth[i];
+        const bool nearer = d < stored;
+        const uint32_t value = nearer ? colour : old;
+        std::memcpy(pixel, &value, 4);
+        depth[i] = nearer ? d : stored;
+    }
+}
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+struct Address256 {
+    using Scalar = Scalar256;
+    explicit Address256(const RasterSetup&) {}
+    __m256i operator()(__m256i u, __m256i v) const
+    {
+        const __m256i low = _mm256_set1_epi32(0xFF);
+        const __m256i column = _mm256_and_si256(_mm256_srli_epi32(u, 16), low);
+        const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, 16), low);
+        return _mm256_or_si256(_mm256_slli_epi32(row, 8), column);
+    }
+};
+
+struct AddressPow2 {
+    using Scalar = ScalarPow2;
+    explicit AddressPow2(const RasterSetup& s)
+        : uMaskHigh(_mm256_set1_epi32(int32_t(s.uMask >> 16))), vMask(_mm256_set1_epi32(int32_t(s.vMask))),
+          vShift(_mm_cvtsi32_si128(int32_t(s.vShift)))
+    {
+    }
+    __m256i operator()(__m256i u, __m256i v) const
+    {
+        return _mm256_or_si256(_mm256_and_si256(uMaskHigh, _mm256_srli_epi32(u, 16)),
+                               _mm256_srl_epi32(_mm256_and_si256(vMask, v), vShift));
+    }
+    __m256i uMaskHigh, vMask;
+    __m128i vShift;
 };
 
 const __m256i& laneIndex()
@@ -104,6 +144,10 @@ inline __m256i lessUnsigned(__m256i a, __m256i b)
     return _mm256_cmpgt_epi32(_mm256_xor_si256(b, sign), _mm256_xor_si256(a, sign));
 }
 
+// Shorter runs take the per-pixel loop: setting up the lanes and the first
+// gather costs more than a few pixels one by one.
+constexpr uint32_t VectorRunMin = 16;
+
 inline __m256i load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 inline void store8(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
@@ -117,12 +161,11 @@ template <class Address, bool Key, bool Depth, class Source>
 void texturedRun(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, uint32_t v, uint32_t z)
 {
     const RasterSetup& s = rasterSetup;
-    const uint8_t* const texelBytes = Source::texels(s);
-    const int* const texels = reinterpret_cast<const int*>(texelBytes);
+    const int* const texels = reinterpret_cast<const int*>(Source::texels(s));
     const uint32_t du = Source::du(s), dv = Source::dv(s), dz = s.dz16, depthBase = s.depthBase;
     const Address address(s);
     uint32_t i = 0;
-    if (count >= 8) {
+    if (count >= VectorRunMin) {
         const __m256i base = _mm256_set1_epi32(int32_t(depthBase));
         __m256i vu = lanesFrom(u, du), vv = lanesFrom(v, dv), vz = lanesFrom(z, dz);
         const __m256i stepU = _mm256_set1_epi32(int32_t(du * 8u)), stepV = _mm256_set1_epi32(int32_t(dv * 8u));
@@ -156,21 +199,10 @@ void texturedRun(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, ui
         v += dv * i;
         z += dz * i;
     }
-    const ScalarAddress<Address> at(s);
-    for (; i < count; ++i) {
-        if (!Depth || ((z >> 16) | depthBase) < depth[i]) {
-            uint32_t texel;
-            std::memcpy(&texel, texelBytes + 4 * size_t(at(u, v)), 4);
-            if (!Key || (texel & 0xFFFFFFu) != 0) {
-                std::memcpy(frame + 4 * size_t(i), &texel, 4);
-                if constexpr (Depth)
-                    depth[i] = (z >> 16) | depthBase;
-            }
-        }
-        u += du;
-        v += dv;
-        z += dz;
-    }
+    // The last pixels (or a short run) one by one.
+    if (i < count)
+        scalarRun<typename Address::Scalar, Key, Depth, Source>(frame + 4 * size_t(i), Depth ? depth + i : nullptr,
+                                                                count - i, u, v, z);
 }
 
 template <class Address, bool Key, class Source>
@@ -190,23 +222,21 @@ void depthTexturedSpan(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t
 void depthSolidSpan32(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t z)
 {
     const RasterSetup& s = rasterSetup;
-    const uint32_t value = (z >> 16) | s.depthBase, flat = s.flat32;
-    const __m256i d = _mm256_set1_epi32(int32_t(value));
-    const __m256i colour = _mm256_set1_epi32(int32_t(flat));
+    const uint32_t value = (z >> 16) | s.depthBase;
     uint32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint8_t* const pixels = frame + 4 * size_t(i);
-        const __m256i stored = load8(depth + i);
-        const __m256i mask = lessUnsigned(d, stored);
-        store8(pixels, _mm256_blendv_epi8(load8(pixels), colour, mask));
-        store8(depth + i, _mm256_blendv_epi8(stored, d, mask));
-    }
-    for (; i < count; ++i) {
-        if (value < depth[i]) {
-            std::memcpy(frame + 4 * size_t(i), &flat, 4);
-            depth[i] = value;
+    if (count >= VectorRunMin) {
+        const __m256i d = _mm256_set1_epi32(int32_t(value));
+        const __m256i colour = _mm256_set1_epi32(int32_t(s.flat32));
+        for (; i + 8 <= count; i += 8) {
+            uint8_t* const pixels = frame + 4 * size_t(i);
+            const __m256i stored = load8(depth + i);
+            const __m256i mask = lessUnsigned(d, stored);
+            store8(pixels, _mm256_blendv_epi8(load8(pixels), colour, mask));
+            store8(depth + i, _mm256_blendv_epi8(stored, d, mask));
         }
     }
+    if (i < count)
+        scalarSolid(frame + 4 * size_t(i), depth + i, count - i, value, s.flat32);
 }
 
 #if defined(__clang__)
