@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Heron {
 namespace Raster {
 
@@ -44,6 +48,8 @@ ClipAttributes guardedAttributes = ClipAttributes::Position;
 // and for the outline chain.
 PolygonFunction insideFill = nullptr;
 uint32_t insideEdges = 0;
+// The faster forms project with one packed divide (projectPointFast).
+bool fastProjection = false;
 
 bool insideEdgesOf(const RenderState& s, int count, RasterVertex* const* v)
 {
@@ -87,11 +93,35 @@ bool acceptable(const RasterVertex& v)
     return false;
 }
 
+// projectPoint with the two quotients of one packed divide (each lane is
+// the correctly rounded quotient, as the scalar divide's).
+void projectPointFast(const RenderState& s, float& x, float& y, float z)
+{
+#if defined(__SSE2__)
+    const __m128d q = _mm_div_pd(_mm_set_pd(double(y), double(x)), _mm_set1_pd(double(z)));
+    x = float(_mm_cvtsd_f64(q));
+    y = float(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
+#else
+    x = float(double(x) / double(z));
+    y = float(double(y) / double(z));
+#endif
+    const int halfWidth = s.projWidth / 2, halfHeight = s.projHeight / 2;
+    x = float(double(halfWidth) * double(x) + double(s.centerX));
+    y = float(double(halfHeight) * -double(y) + double(s.centerY));
+}
+
 // Projects every vertex of the list; false when one of them may not go on,
 // and the polygon is then dropped whole.
 bool projectAll(const RenderState& s, int count, RasterVertex** v)
 {
     bool ok = true;
+    if (fastProjection) {
+        for (int i = 0; i < count; ++i) {
+            projectPointFast(s, v[i]->x, v[i]->y, v[i]->z);
+            ok = ok && acceptable(*v[i]);
+        }
+        return ok;
+    }
     for (int i = 0; i < count; ++i) {
         projectVertex(s, *v[i]);
         ok = ok && acceptable(*v[i]);
@@ -383,6 +413,7 @@ void buildPolygonChain(RenderState& s, PolygonFunction fill, ClipAttributes attr
     guardedAttributes = attributes;
     insideEdges = mask & (ClipTop | ClipBottom | ClipLeft | ClipRight);
     insideFill = (insideEdges != 0 && rasterForm() != RasterForm::Plain) ? fill : nullptr;
+    fastProjection = rasterForm() != RasterForm::Plain;
 }
 
 void buildOutlineChain(RenderState& s, PolygonFunction outline)
@@ -392,6 +423,7 @@ void buildOutlineChain(RenderState& s, PolygonFunction outline)
     s.polygonEntry = nearStage;
     guardedAttributes = ClipAttributes::Position; // the line function clips every edge
     insideFill = nullptr;
+    fastProjection = rasterForm() != RasterForm::Plain;
 }
 
 } // namespace Raster
