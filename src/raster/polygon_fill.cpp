@@ -274,7 +274,24 @@ inline int32_t ceilLineFast(float y)
     return value != value ? 0 : (value > 0 ? INT32_MAX : INT32_MIN);
 }
 
-// a / d and b / d, c / e and f / g: two quotients at a time.
+#if defined(__SSE2__)
+// truncWrapped of both lanes. Inside +-2^31 the 32-bit truncation is the low
+// half of the 64-bit one; other values (and NaN) take truncWrappedFast.
+inline void truncWrapped2(__m128d value, uint32_t& low, uint32_t& high)
+{
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), value);
+    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(2147483648.0))) == 3) {
+        const __m128i t = _mm_cvttpd_epi32(value);
+        low = uint32_t(_mm_cvtsi128_si32(t));
+        high = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(t, 1)));
+    } else {
+        low = truncWrappedFast(_mm_cvtsd_f64(value));
+        high = truncWrappedFast(_mm_cvtsd_f64(_mm_unpackhi_pd(value, value)));
+    }
+}
+#endif
+
+// a / d and b / d, or a / da and b / db: two quotients at a time.
 inline void divide2(double a, double b, double d, double& qa, double& qb)
 {
 #if defined(__SSE2__)
@@ -309,6 +326,9 @@ void texturedScanFast(int count, RasterVertex* const* v)
         return;
     const DepthTexturedSpan depthSpan = r.spanFill.depthTextured;
     const TexturedSpan span = r.spanFill.textured;
+    const DepthTexturedSpan wideDepthSpan = r.spanWide.depthTextured ? r.spanWide.depthTextured : depthSpan;
+    const TexturedSpan wideSpan = r.spanWide.textured ? r.spanWide.textured : span;
+    const uint32_t wideMin = r.wideRunMin;
 
     auto take = [](FloatSide& side) {
         return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
@@ -342,13 +362,25 @@ void texturedScanFast(int count, RasterVertex* const* v)
             double zL, zR;
             divide2(FixedOne, FixedOne, double(left.q), double(right.q), zL, zR);
             const double inv = 1.0 / (double(right.x) - left.x);
+            uint32_t du, dv, u, w;
+#if defined(__SSE2__)
+            // The first and second coordinate side by side: the same
+            // products, sums and truncations per lane.
+            const __m128d rn = _mm_set1_pd(double(RoundNearest));
+            const __m128d uvL = _mm_mul_pd(_mm_set1_pd(zL), _mm_set_pd(double(left.b), double(left.a)));
+            const __m128d uvR = _mm_mul_pd(_mm_set1_pd(zR), _mm_set_pd(double(right.b), double(right.a)));
+            truncWrapped2(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(uvR, uvL), _mm_set1_pd(inv)), rn), du, dv);
+            const __m128d steps = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, int32_t(dv), int32_t(du)));
+            truncWrapped2(_mm_add_pd(_mm_add_pd(_mm_mul_pd(steps, _mm_set1_pd(pre)), uvL), rn), u, w);
+#else
             const double uL = zL * left.a, uR = zR * right.a;
             const double vL = zL * left.b, vR = zR * right.b;
-            const uint32_t du = truncWrappedFast((uR - uL) * inv + RoundNearest);
-            const uint32_t dv = truncWrappedFast((vR - vL) * inv + RoundNearest);
+            du = truncWrappedFast((uR - uL) * inv + RoundNearest);
+            dv = truncWrappedFast((vR - vL) * inv + RoundNearest);
+            u = truncWrappedFast(double(int32_t(du)) * pre + uL + RoundNearest);
+            w = truncWrappedFast(double(int32_t(dv)) * pre + vL + RoundNearest);
+#endif
             Coordinates::setSteps(r, du, dv);
-            uint32_t u = truncWrappedFast(double(int32_t(du)) * pre + uL + RoundNearest);
-            uint32_t w = truncWrappedFast(double(int32_t(dv)) * pre + vL + RoundNearest);
             uint32_t dz = 0, z = 0;
             if constexpr (Depth) {
                 dz = r.dz16 = truncWrappedFast((zR - zL) * inv + RoundNearest);
@@ -367,10 +399,12 @@ void texturedScanFast(int count, RasterVertex* const* v)
             if (end > first) {
                 uint8_t* frame = r.framePixels + ptrdiff_t(y) * r.framePitch + ptrdiff_t(first) * r.frameBytesPerPixel;
                 const uint32_t n = uint32_t(end - first);
+                const bool wide = n >= wideMin;
                 if constexpr (Depth)
-                    depthSpan(frame, r.depthBuffer + ptrdiff_t(y) * r.depthPitch + ptrdiff_t(first), n, u, w, z);
+                    (wide ? wideDepthSpan : depthSpan)(frame, r.depthBuffer + ptrdiff_t(y) * r.depthPitch + ptrdiff_t(first),
+                                                       n, u, w, z);
                 else
-                    span(frame, n, u, w);
+                    (wide ? wideSpan : span)(frame, n, u, w);
             }
         }
         left.x += left.dx;
@@ -623,6 +657,9 @@ FillFunction installFillPath(RasterPath path)
     const RasterForm form = rasterForm();
     const bool fast = form != RasterForm::Plain;
     auto spanOf = [form](const SpanMember* member) { return formOf(*member, form); };
+    // Short runs cost less one pixel at a time than set up in vectors.
+    r.wideRunMin = 16;
+    r.spanWide = SpanFunction{};
 
     switch (path) {
     case RasterPath::None:
@@ -662,8 +699,10 @@ FillFunction installFillPath(RasterPath path)
                 return fill;
             maxOffset = (r.uMask >> 16) | (r.vMask >> r.vShift);
         }
-        r.spanFill =
-            spanOf(findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth));
+        const SpanMember* member =
+            findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth);
+        r.spanFill = member->function;
+        r.spanWide = spanOf(member);
         r.texPixels = texture->pixels;
         r.texPalette = indexed ? texture->palette : nullptr;
         if (texelsReadable(*texture, indexed, frame16, maxOffset))
@@ -679,7 +718,9 @@ FillFunction installFillPath(RasterPath path)
         if (texture == nullptr)
             return fill;
         const bool indexed = isIndexedFormat(texture->format.code);
-        r.spanFill = spanOf(findSpan(SpanFamily::SphereMap, indexed, frame16, false, true));
+        const SpanMember* member = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true);
+        r.spanFill = member->function;
+        r.spanWide = spanOf(member);
         r.envPixels = texture->pixels;
         r.envPalette = indexed ? texture->palette : nullptr;
         // The environment spans address texels as in a 256 x 256 block
