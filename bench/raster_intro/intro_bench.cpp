@@ -45,7 +45,9 @@ struct RunResult {
     int frames = 0;
     double fps = 0;
     double worstMs = 0;
+    int worstAtMs = 0; // the intro's clock at the slowest frame
     double medianMs = 0;
+    double p99Ms = 0; // 99th percentile: the slow frames without one-off stalls of a shared machine
 };
 
 RunResult playIntro(RasterForm form)
@@ -94,9 +96,12 @@ RunResult playIntro(RasterForm form)
         for (double s : frameSeconds)
             total += s;
         result.fps = double(frameSeconds.size()) / total;
+        const size_t worst = size_t(std::max_element(frameSeconds.begin(), frameSeconds.end()) - frameSeconds.begin());
+        result.worstAtMs = int((worst + 1) * 1000 / Fps); // interval k ends with frame k + 1
         std::sort(frameSeconds.begin(), frameSeconds.end());
         result.worstMs = frameSeconds.back() * 1e3;
         result.medianMs = frameSeconds[frameSeconds.size() / 2] * 1e3;
+        result.p99Ms = frameSeconds[frameSeconds.size() * 99 / 100] * 1e3;
     }
     return result;
 }
@@ -168,7 +173,8 @@ int main(int argc, char** argv)
     const RasterForm forms[2] = {RasterForm::Plain, fastest};
     RunResult best[2];
     bool failed = false;
-    std::printf("%-8s %6s %10s %12s %12s\n", "form", "frames", "fps", "median (ms)", "worst (ms)");
+    std::printf("%-8s %6s %10s %12s %12s %10s\n", "form", "frames", "fps", "median (ms)", "worst (ms)", "worst at");
+    std::printf("(and the 99th percentile of frame times, ms, last column)\n");
     for (int run = 0; run < RunsPerForm && !failed; ++run) {
         for (int f = 0; f < 2; ++f) {
             const RunResult r = playIntro(forms[f]);
@@ -176,8 +182,8 @@ int main(int argc, char** argv)
                 failed = true;
                 break;
             }
-            std::printf("%-8s %6d %10.1f %12.3f %12.3f\n", Heron::Raster::rasterFormName(forms[f]), r.frames, r.fps,
-                        r.medianMs, r.worstMs);
+            std::printf("%-8s %6d %10.1f %12.3f %12.3f %8d ms %8.3f\n", Heron::Raster::rasterFormName(forms[f]),
+                        r.frames, r.fps, r.medianMs, r.worstMs, r.worstAtMs, r.p99Ms);
             if (!best[f].ok || r.fps > best[f].fps) {
                 const double worst = best[f].ok ? std::min(best[f].worstMs, r.worstMs) : r.worstMs;
                 best[f] = r;
