@@ -322,6 +322,41 @@ TEST_F(RasterForms, EveryCombinationDrawsTheSameFramesAndDepth)
     }
 }
 
+// The outline path shares the faster forms' transform and projection.
+TEST_F(RasterForms, WireframeOutlinesAreTheSameInEveryForm)
+{
+    for (int frameCode : {ARGB8888, RGB565}) {
+        Combination solid{SpanFamily::Solid, false, frameCode == RGB565, false, false};
+        FrameDrawing drawing(solid);
+        auto outline = [&](RasterForm form) {
+            Raster::setRasterForm(form);
+            drawing.frame.clear(0u);
+            for (int cap : {CapTexture, CapSolid, CapSphereMap, CapDepth, CapDepthPair, CapColorKey})
+                drawing.d.disable(cap);
+            drawing.d.enable(CapWireframe);
+            std::mt19937 random(31);
+            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+            std::vector<RasterVertex> vertices(150);
+            for (RasterVertex& v : vertices) {
+                const float dist = 1.5f + 15.0f * unit(random);
+                v.x = (unit(random) - 0.5f) * 1.5f * dist;
+                v.y = (unit(random) - 0.5f) * dist;
+                v.z = -dist;
+                v.edgeVisible = random() % 4 != 0;
+            }
+            drawing.d.begin(PrimTriangles);
+            for (RasterVertex& v : vertices)
+                drawing.d.vertex(&v);
+            return std::vector<uint8_t>(drawing.frame.pixels,
+                                        drawing.frame.pixels + size_t(drawing.frame.pitch) * FrameDrawing::Height);
+        };
+        const std::vector<uint8_t> plain = outline(RasterForm::Plain);
+        EXPECT_GT(drawing.drawnPixels(), 300);
+        for (RasterForm form : fasterForms())
+            EXPECT_TRUE(plain == outline(form)) << Raster::rasterFormName(form) << " frame " << frameCode;
+    }
+}
+
 // --- Sphere maps on larger environment textures.
 
 // The sphere-mapped path reads 256 x 256 texels whatever the texture's size:
