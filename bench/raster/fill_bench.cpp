@@ -100,10 +100,13 @@ void Row_memset(benchmark::State& state)
 // --- Spans: one 320-pixel run per iteration, u stepping 0.8 texels per
 // pixel and v 0.3, as a slanted textured face does.
 
-void span(benchmark::State& state, SpanFamily family, bool indexed, bool key, bool depth)
+void span(benchmark::State& state, SpanFamily family, bool indexed, bool key, bool depth,
+          RasterForm form = RasterForm::Plain)
 {
     Scene& s = scene();
-    const SpanMember* m = findSpan(family, indexed, false, key, depth);
+    SpanMember member = *findSpan(family, indexed, false, key, depth);
+    member.function = formOf(member, form);
+    const SpanMember* m = &member;
     RasterSetup& r = rasterSetup;
     const Bitmap& texture = indexed ? s.indexed : (family == SpanFamily::TexturePow2 ? s.small : s.texture);
     r.texPixels = r.envPixels = texture.pixels;
@@ -139,6 +142,15 @@ void Span_Texture256KeyDepth(benchmark::State& s) { span(s, SpanFamily::Texture2
 void Span_Texture256Indexed(benchmark::State& s) { span(s, SpanFamily::Texture256, true, false, false); }
 void Span_TexturePow2Depth(benchmark::State& s) { span(s, SpanFamily::TexturePow2, false, false, true); }
 void Span_SphereMap(benchmark::State& s) { span(s, SpanFamily::SphereMap, false, false, true); }
+void Span_Texture256DepthVector(benchmark::State& s)
+{
+    span(s, SpanFamily::Texture256, false, false, true, widestRasterForm());
+}
+void Span_Texture256Vector(benchmark::State& s)
+{
+    span(s, SpanFamily::Texture256, false, false, false, widestRasterForm());
+}
+void Span_SolidDepthVector(benchmark::State& s) { span(s, SpanFamily::Solid, false, false, true, widestRasterForm()); }
 void Span_Solid(benchmark::State& s) { span(s, SpanFamily::Solid, false, false, false); }
 void Span_SolidDepth(benchmark::State& s) { span(s, SpanFamily::Solid, false, false, true); }
 
@@ -244,6 +256,9 @@ BENCHMARK(Span_Texture256KeyDepth);
 BENCHMARK(Span_Texture256Indexed);
 BENCHMARK(Span_TexturePow2Depth);
 BENCHMARK(Span_SphereMap);
+BENCHMARK(Span_Texture256Vector);
+BENCHMARK(Span_Texture256DepthVector);
+BENCHMARK(Span_SolidDepthVector);
 BENCHMARK(Span_Solid);
 BENCHMARK(Span_SolidDepth);
 BENCHMARK(Frame_memcpy);

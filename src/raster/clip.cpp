@@ -1,7 +1,13 @@
 // The polygon pipeline's clip stages, intersections and projection.
 #include "raster/clip.h"
 
+#include "raster/raster_form.h"
+
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Heron {
 namespace Raster {
@@ -35,6 +41,40 @@ constexpr float DepthMax = 1e30f;
 // What the intersections of the installed path carry.
 ClipAttributes guardedAttributes = ClipAttributes::Position;
 
+// The short cut of the faster forms: a projected polygon with no vertex
+// outside any enabled edge goes straight to the filler. Every edge stage
+// would keep all its vertices, in order, and cut none, so the filler gets
+// the same list. Null when the chain has no edge stage, for the plain form
+// and for the outline chain.
+PolygonFunction insideFill = nullptr;
+uint32_t insideEdges = 0;
+// The faster forms project with one packed divide (projectPointFast).
+bool fastProjection = false;
+
+bool insideEdgesOf(const RenderState& s, int count, RasterVertex* const* v)
+{
+    const uint32_t edges = insideEdges;
+    const float top = s.clipTop, bottom = s.clipBottom - 1.0f;
+    const float left = s.clipLeft, right = s.clipRight - 1.0f;
+    for (int i = 0; i < count; ++i) {
+        const RasterVertex& r = *v[i];
+        if (((edges & ClipTop) && r.y < top) || ((edges & ClipBottom) && r.y > bottom) ||
+            ((edges & ClipLeft) && r.x < left) || ((edges & ClipRight) && r.x > right))
+            return false;
+    }
+    return true;
+}
+
+// The next stage after projection: the filler itself when the short cut
+// applies.
+PolygonFunction afterProjection(const RenderState& s, PolygonFunction next, int count, RasterVertex* const* v)
+{
+    if (insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr &&
+        s.intersectAtY != nullptr && insideEdgesOf(s, count, v))
+        return insideFill;
+    return next;
+}
+
 bool withinLimit(float value, float limit) { return value >= -limit && value <= limit; }
 
 bool acceptable(const RasterVertex& v)
@@ -53,11 +93,35 @@ bool acceptable(const RasterVertex& v)
     return false;
 }
 
+// projectPoint with the two quotients of one packed divide (each lane is
+// the correctly rounded quotient, as the scalar divide's).
+void projectPointFast(const RenderState& s, float& x, float& y, float z)
+{
+#if defined(__SSE2__)
+    const __m128d q = _mm_div_pd(_mm_set_pd(double(y), double(x)), _mm_set1_pd(double(z)));
+    x = float(_mm_cvtsd_f64(q));
+    y = float(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
+#else
+    x = float(double(x) / double(z));
+    y = float(double(y) / double(z));
+#endif
+    const int halfWidth = s.projWidth / 2, halfHeight = s.projHeight / 2;
+    x = float(double(halfWidth) * double(x) + double(s.centerX));
+    y = float(double(halfHeight) * -double(y) + double(s.centerY));
+}
+
 // Projects every vertex of the list; false when one of them may not go on,
 // and the polygon is then dropped whole.
 bool projectAll(const RenderState& s, int count, RasterVertex** v)
 {
     bool ok = true;
+    if (fastProjection) {
+        for (int i = 0; i < count; ++i) {
+            projectPointFast(s, v[i]->x, v[i]->y, v[i]->z);
+            ok = ok && acceptable(*v[i]);
+        }
+        return ok;
+    }
     for (int i = 0; i < count; ++i) {
         projectVertex(s, *v[i]);
         ok = ok && acceptable(*v[i]);
@@ -244,7 +308,7 @@ void nearStage(int count, RasterVertex** v)
         return;
     std::copy(buildList, buildList + n, passList);
     if (projectAll(s, n, passList))
-        s.afterNear(n, passList);
+        afterProjection(s, s.afterNear, n, passList)(n, passList);
     clipPoolUsed = 0;
 }
 
@@ -255,7 +319,7 @@ void projectStage(int count, RasterVertex** v)
     if (count <= 0 || count > ClipListSize || s.afterProject == nullptr)
         return;
     if (projectAll(s, count, v))
-        s.afterProject(count, v);
+        afterProjection(s, s.afterProject, count, v)(count, v);
 }
 
 void topStage(int count, RasterVertex** v)
@@ -347,6 +411,9 @@ void buildPolygonChain(RenderState& s, PolygonFunction fill, ClipAttributes attr
     }
 
     guardedAttributes = attributes;
+    insideEdges = mask & (ClipTop | ClipBottom | ClipLeft | ClipRight);
+    insideFill = (insideEdges != 0 && rasterForm() != RasterForm::Plain) ? fill : nullptr;
+    fastProjection = rasterForm() != RasterForm::Plain;
 }
 
 void buildOutlineChain(RenderState& s, PolygonFunction outline)
@@ -355,6 +422,8 @@ void buildOutlineChain(RenderState& s, PolygonFunction outline)
     s.afterNear = outline;
     s.polygonEntry = nearStage;
     guardedAttributes = ClipAttributes::Position; // the line function clips every edge
+    insideFill = nullptr;
+    fastProjection = rasterForm() != RasterForm::Plain;
 }
 
 } // namespace Raster

@@ -8,8 +8,10 @@
 
 #include "foundation/exception.h"
 #include "pixels/bitmap.h"
+#include "raster/raster_form.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Heron {
 namespace Raster {
@@ -77,6 +79,48 @@ void transformToClip(const RenderState& s, RasterVertex& v)
     s.combined.transformHomogeneous(v.x, v.y, v.z, v.w);
 }
 
+// The faster forms take the combined matrix's elements once per `begin`
+// (the only place that refreshes it) and transform with the same sums in
+// the same order as Matrix4::transformHomogeneous: s = 0, then s += m(r, k)
+// x in[k] for k = 0 .. 3, in double precision.
+// A polygon uses them only while the combined matrix is still the one they
+// were taken from.
+struct ClipMatrix {
+    bool active = false; // set by begin in the faster forms
+    Matrix4 source;
+    double m[4][4] = {};
+};
+ClipMatrix clipMatrix;
+
+static_assert(sizeof(Matrix4) == 16 * sizeof(float), "a matrix is its sixteen elements");
+
+void takeClipMatrix(const RenderState& s)
+{
+    clipMatrix.active = rasterForm() != RasterForm::Plain;
+    clipMatrix.source = s.combined;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            clipMatrix.m[r][k] = double(s.combined.at(r, k));
+}
+
+inline void transformToClipFast(RasterVertex& v)
+{
+    const double in[4] = {double(v.x), double(v.y), double(v.z), 1.0};
+    double out[4];
+    for (int r = 0; r < 4; ++r) {
+        double sum = 0;
+        sum += clipMatrix.m[r][0] * in[0];
+        sum += clipMatrix.m[r][1] * in[1];
+        sum += clipMatrix.m[r][2] * in[2];
+        sum += clipMatrix.m[r][3] * in[3];
+        out[r] = sum;
+    }
+    v.x = float(out[0]);
+    v.y = float(out[1]);
+    v.z = float(out[2]);
+    v.w = float(out[3]);
+}
+
 // Environment coordinates from the reflection of the eye ray about the
 // vertex normal, then eye space to clip space.
 void sphereMap(RenderState& s, RasterVertex& v)
@@ -128,15 +172,29 @@ void completeLine(RenderState& s)
     s.pendingCount = 0;
 }
 
+bool clipMatrixCurrent(const RenderState& s)
+{
+    return clipMatrix.active && std::memcmp(&clipMatrix.source, &s.combined, sizeof(Matrix4)) == 0;
+}
+
 void completePolygon(RenderState& s, int count)
 {
+    const bool fast = clipMatrixCurrent(s);
     if (s.caps & (CapBitWireframe | CapBitSolid)) {
-        for (int i = 0; i < count; ++i)
-            transformToClip(s, *s.pending[i]);
+        if (fast) {
+            for (int i = 0; i < count; ++i)
+                transformToClipFast(*s.pending[i]);
+        } else {
+            for (int i = 0; i < count; ++i)
+                transformToClip(s, *s.pending[i]);
+        }
     } else if (s.caps & CapBitTexture) {
         for (int i = 0; i < count; ++i) {
             RasterVertex& v = *s.pending[i];
-            transformToClip(s, v);
+            if (fast)
+                transformToClipFast(v);
+            else
+                transformToClip(s, v);
             v.u = v.u * s.texScaleU;
             v.v = v.v * s.texScaleV;
         }
@@ -203,6 +261,7 @@ void begin(int primitive)
     s.primitive = primitive;
     s.pendingCount = 0;
     refreshDerivedMatrices();
+    takeClipMatrix(s);
     const RasterPath path = selectRasterPath(s.caps);
     // A cap state without a path keeps what the previous begin installed.
     if (path != RasterPath::None)

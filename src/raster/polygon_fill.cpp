@@ -5,10 +5,15 @@
 
 #include "pixels/bitmap.h"
 #include "raster/clip.h"
+#include "raster/raster_form.h"
 #include "raster/span_fill.h"
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Heron {
 namespace Raster {
@@ -246,6 +251,173 @@ void texturedScan(int count, RasterVertex* const* v)
     }
 }
 
+
+// --- The faster forms of the textured walker: the same arithmetic on the
+// same values, with the divides of an edge and of a row issued together
+// (each lane of a packed divide is the correctly rounded quotient, as the
+// scalar divide is) and conversions without the chains of tests.
+
+// truncWrapped without its tests: inside +-2^62 both truncate; outside (and
+// for NaN) the saturated value of truncWrapped has zero low 32 bits.
+inline uint32_t truncWrappedFast(double value)
+{
+    return std::fabs(value) < 4611686018427387904.0 ? uint32_t(uint64_t(int64_t(value))) : 0u;
+}
+
+// ceilLine: inside +-2^31 the truncation fits in 32 bits as it is; beyond,
+// truncSaturated32 gives the int32 end of the sign (0 for NaN).
+inline int32_t ceilLineFast(float y)
+{
+    const double value = double(y) + double(RoundUp);
+    if (std::fabs(value) < 2147483648.0)
+        return int32_t(value);
+    return value != value ? 0 : (value > 0 ? INT32_MAX : INT32_MIN);
+}
+
+#if defined(__SSE2__)
+// truncWrapped of both lanes. Inside +-2^31 the 32-bit truncation is the low
+// half of the 64-bit one; other values (and NaN) take truncWrappedFast.
+inline void truncWrapped2(__m128d value, uint32_t& low, uint32_t& high)
+{
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), value);
+    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(2147483648.0))) == 3) {
+        const __m128i t = _mm_cvttpd_epi32(value);
+        low = uint32_t(_mm_cvtsi128_si32(t));
+        high = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(t, 1)));
+    } else {
+        low = truncWrappedFast(_mm_cvtsd_f64(value));
+        high = truncWrappedFast(_mm_cvtsd_f64(_mm_unpackhi_pd(value, value)));
+    }
+}
+#endif
+
+// a / d and b / d, or a / da and b / db: two quotients at a time.
+inline void divide2(double a, double b, double d, double& qa, double& qb)
+{
+#if defined(__SSE2__)
+    const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set1_pd(d));
+    qa = _mm_cvtsd_f64(q);
+    qb = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
+    qa = a / d;
+    qb = b / d;
+#endif
+}
+
+inline void divide2(double a, double b, double da, double db, double& qa, double& qb)
+{
+#if defined(__SSE2__)
+    const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set_pd(db, da));
+    qa = _mm_cvtsd_f64(q);
+    qb = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
+    qa = a / da;
+    qb = b / db;
+#endif
+}
+
+template <class Coordinates, bool Depth>
+void texturedScanFast(int count, RasterVertex* const* v)
+{
+    RasterSetup& r = rasterSetup;
+    if (r.framePixels == nullptr || (Depth ? r.spanFill.depthTextured == nullptr : r.spanFill.textured == nullptr))
+        return;
+    if (Depth && r.depthBuffer == nullptr)
+        return;
+    const DepthTexturedSpan depthSpan = r.spanFill.depthTextured;
+    const TexturedSpan span = r.spanFill.textured;
+    const DepthTexturedSpan wideDepthSpan = r.spanWide.depthTextured ? r.spanWide.depthTextured : depthSpan;
+    const TexturedSpan wideSpan = r.spanWide.textured ? r.spanWide.textured : span;
+    const uint32_t wideMin = r.wideRunMin;
+
+    auto take = [](FloatSide& side) {
+        return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
+            const double dy = double(b.y) - a.y;
+            double slope, sa, sb, sq;
+            divide2(double(b.x) - a.x, double(Coordinates::first(b)) - Coordinates::first(a), dy, slope, sa);
+            divide2(double(Coordinates::second(b)) - Coordinates::second(a), double(b.z) - a.z, dy, sb, sq);
+            side.x = float(a.x + slope * pre);
+            side.dx = float(slope);
+            side.a = float(Coordinates::first(a) + sa * pre);
+            side.da = float(sa);
+            side.b = float(Coordinates::second(a) + sb * pre);
+            side.db = float(sb);
+            side.q = float(a.z + sq * pre);
+            side.dq = float(sq);
+        };
+    };
+
+    FloatSide left, right;
+    left.walk.end = right.walk.end = r.topIndex;
+    int32_t y, endRow;
+    visibleRows(r, y, endRow);
+    const int64_t width = r.frameWidth;
+    for (; y < endRow; ++y) {
+        advanceSide(left.walk, true, count, v, r.bottomIndex, y, take(left));
+        advanceSide(right.walk, false, count, v, r.bottomIndex, y, take(right));
+
+        const int64_t xl = ceilLineFast(left.x), xr = ceilLineFast(right.x);
+        if (xr - xl > 0) {
+            const double pre = double(xl) - left.x;
+            double zL, zR;
+            divide2(FixedOne, FixedOne, double(left.q), double(right.q), zL, zR);
+            const double inv = 1.0 / (double(right.x) - left.x);
+            uint32_t du, dv, u, w;
+#if defined(__SSE2__)
+            // The first and second coordinate side by side: the same
+            // products, sums and truncations per lane.
+            const __m128d rn = _mm_set1_pd(double(RoundNearest));
+            const __m128d uvL = _mm_mul_pd(_mm_set1_pd(zL), _mm_set_pd(double(left.b), double(left.a)));
+            const __m128d uvR = _mm_mul_pd(_mm_set1_pd(zR), _mm_set_pd(double(right.b), double(right.a)));
+            truncWrapped2(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(uvR, uvL), _mm_set1_pd(inv)), rn), du, dv);
+            const __m128d steps = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, int32_t(dv), int32_t(du)));
+            truncWrapped2(_mm_add_pd(_mm_add_pd(_mm_mul_pd(steps, _mm_set1_pd(pre)), uvL), rn), u, w);
+#else
+            const double uL = zL * left.a, uR = zR * right.a;
+            const double vL = zL * left.b, vR = zR * right.b;
+            du = truncWrappedFast((uR - uL) * inv + RoundNearest);
+            dv = truncWrappedFast((vR - vL) * inv + RoundNearest);
+            u = truncWrappedFast(double(int32_t(du)) * pre + uL + RoundNearest);
+            w = truncWrappedFast(double(int32_t(dv)) * pre + vL + RoundNearest);
+#endif
+            Coordinates::setSteps(r, du, dv);
+            uint32_t dz = 0, z = 0;
+            if constexpr (Depth) {
+                dz = r.dz16 = truncWrappedFast((zR - zL) * inv + RoundNearest);
+                z = truncWrappedFast(double(int32_t(dz)) * pre + zL + RoundNearest);
+            }
+
+            int64_t first = xl;
+            if (first < 0) {
+                const uint32_t skipped = uint32_t(uint64_t(-first));
+                u += du * skipped;
+                w += dv * skipped;
+                z += dz * skipped;
+                first = 0;
+            }
+            const int64_t end = std::min<int64_t>(xr, width);
+            if (end > first) {
+                uint8_t* frame = r.framePixels + ptrdiff_t(y) * r.framePitch + ptrdiff_t(first) * r.frameBytesPerPixel;
+                const uint32_t n = uint32_t(end - first);
+                const bool wide = n >= wideMin;
+                if constexpr (Depth)
+                    (wide ? wideDepthSpan : depthSpan)(frame, r.depthBuffer + ptrdiff_t(y) * r.depthPitch + ptrdiff_t(first),
+                                                       n, u, w, z);
+                else
+                    (wide ? wideSpan : span)(frame, n, u, w);
+            }
+        }
+        left.x += left.dx;
+        left.a += left.da;
+        left.b += left.db;
+        left.q += left.dq;
+        right.x += right.dx;
+        right.a += right.da;
+        right.b += right.db;
+        right.q += right.dq;
+    }
+}
+
 // Textured set-up: the walker interpolates first/z, second/z and 1/z
 // linearly in screen space; the records get their values back afterwards.
 template <class Coordinates>
@@ -455,6 +627,26 @@ void sphereMapTriangleFill(int count, RasterVertex** v)
         texturedScan<EnvironmentCoordinates, true>(count, v);
 }
 
+namespace {
+
+void texturedTriangleFillFast(int count, RasterVertex** v)
+{
+    if (count >= 3 && count <= MaxPolygonVertices)
+        texturedScanFast<TextureCoordinates, false>(count, v);
+}
+void texturedDepthTriangleFillFast(int count, RasterVertex** v)
+{
+    if (count >= 3 && count <= MaxPolygonVertices)
+        texturedScanFast<TextureCoordinates, true>(count, v);
+}
+void sphereMapTriangleFillFast(int count, RasterVertex** v)
+{
+    if (count >= 3 && count <= MaxPolygonVertices)
+        texturedScanFast<EnvironmentCoordinates, true>(count, v);
+}
+
+} // namespace
+
 FillFunction installFillPath(RasterPath path)
 {
     const RenderState& s = renderState;
@@ -462,6 +654,12 @@ FillFunction installFillPath(RasterPath path)
     const bool frame16 = s.frame != nullptr && is16BitFrame(s.frame->format.code);
     const bool colorKey = (s.caps & CapBitColorKey) != 0;
     r.fillPixelBytes = frame16 ? 2 : 4;
+    const RasterForm form = rasterForm();
+    const bool fast = form != RasterForm::Plain;
+    auto spanOf = [form](const SpanMember* member) { return formOf(*member, form); };
+    // Short runs cost less one pixel at a time than set up in vectors.
+    r.wideRunMin = 16;
+    r.spanWide = SpanFunction{};
 
     switch (path) {
     case RasterPath::None:
@@ -472,7 +670,7 @@ FillFunction installFillPath(RasterPath path)
     case RasterPath::SolidDepth: {
         const bool depth = path == RasterPath::SolidDepth;
         r.fillDepth = depth;
-        r.spanFill = findSpan(SpanFamily::Solid, false, frame16, false, depth)->function;
+        r.spanFill = spanOf(findSpan(SpanFamily::Solid, false, frame16, false, depth));
         r.triangleFill = depth ? solidDepthTriangleFill : solidTriangleFill;
         return depth ? solidDepthPolygonFill : solidPolygonFill;
     }
@@ -481,7 +679,10 @@ FillFunction installFillPath(RasterPath path)
     case RasterPath::TexturedDepth: {
         const bool depth = path == RasterPath::TexturedDepth;
         r.fillDepth = depth;
-        r.triangleFill = depth ? texturedDepthTriangleFill : texturedTriangleFill;
+        if (fast)
+            r.triangleFill = depth ? texturedDepthTriangleFillFast : texturedTriangleFillFast;
+        else
+            r.triangleFill = depth ? texturedDepthTriangleFill : texturedTriangleFill;
         FillFunction fill = skipPolygon;
         const Bitmap* texture = s.texture;
         if (texture == nullptr)
@@ -498,9 +699,10 @@ FillFunction installFillPath(RasterPath path)
                 return fill;
             maxOffset = (r.uMask >> 16) | (r.vMask >> r.vShift);
         }
-        r.spanFill = findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey,
-                              depth)
-                         ->function;
+        const SpanMember* member =
+            findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth);
+        r.spanFill = member->function;
+        r.spanWide = spanOf(member);
         r.texPixels = texture->pixels;
         r.texPalette = indexed ? texture->palette : nullptr;
         if (texelsReadable(*texture, indexed, frame16, maxOffset))
@@ -510,17 +712,23 @@ FillFunction installFillPath(RasterPath path)
 
     case RasterPath::SphereMapDepth: {
         r.fillDepth = true;
-        r.triangleFill = sphereMapTriangleFill;
+        r.triangleFill = fast ? sphereMapTriangleFillFast : sphereMapTriangleFill;
         FillFunction fill = skipPolygon;
         const Bitmap* texture = s.envTexture;
         if (texture == nullptr)
             return fill;
         const bool indexed = isIndexedFormat(texture->format.code);
-        r.spanFill = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true)->function;
+        const SpanMember* member = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true);
+        r.spanFill = member->function;
+        r.spanWide = spanOf(member);
         r.envPixels = texture->pixels;
         r.envPalette = indexed ? texture->palette : nullptr;
-        // The environment spans address 256 x 256 texels whatever the size.
-        if (texture->width == 256 && texture->height == 256 && texelsReadable(*texture, indexed, frame16, 0xFFFF))
+        // The environment spans address texels as in a 256 x 256 block
+        // whatever the size: in a larger square power-of-two texture those
+        // offsets stay inside it (texelsReadable checks the block itself).
+        const bool square = texture->width == texture->height && texture->width >= 256 &&
+                            (texture->width & (texture->width - 1)) == 0;
+        if (square && texelsReadable(*texture, indexed, frame16, 0xFFFF))
             fill = sphereMapPolygonFill;
         return fill;
     }

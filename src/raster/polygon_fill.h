@@ -22,8 +22,13 @@
 // pointers and masks; it never throws. When the bound texture cannot be
 // read safely by the member (no pixels or palette, texel or palette entries
 // of another size than the frame's, a size its addressing would read past:
-// not a power of two, or an environment texture that is not 256 x 256), the
-// installed filler draws nothing.
+// not a power of two, or an environment texture smaller than 256 x 256 or
+// not square and a power of two), the installed filler draws nothing. The
+// sphere-mapped spans address 256 x 256 texels (wrapping every 256), which
+// stay inside any larger square power-of-two texture.
+//
+// The functions installed depend on rasterForm() (raster_form.h): the plain
+// ones below, or faster forms that give the same pixels and depth values.
 #pragma once
 
 #include "raster/raster_setup.h"

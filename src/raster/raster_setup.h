@@ -109,6 +109,10 @@ struct RasterSetup {
     // the path's polygonFill itself lives in the render state).
     FillFunction triangleFill = nullptr;
     SpanFunction spanFill;
+    // The faster forms' textured walkers call this one instead for runs of
+    // at least wideRunMin pixels (a vector form, where there is one).
+    SpanFunction spanWide;
+    uint32_t wideRunMin = 0;
     Line2DFunction line2D = nullptr;
     Line2DFunction lineRaster = nullptr;
     RunFunction runX = nullptr;

@@ -251,6 +251,16 @@ const SpanMember* findSpan(SpanFamily family, bool indexed, bool frame16, bool c
     return nullptr;
 }
 
+SpanFunction formOf(const SpanMember& member, RasterForm form)
+{
+    if (form == RasterForm::Avx2) {
+        const SpanFunction vector = avx2Form(member);
+        if (vector.textured || vector.depthTextured || vector.solid || vector.depthSolid)
+            return vector;
+    }
+    return member.function;
+}
+
 std::string SpanMember::name() const
 {
     static const char* const families[] = {"texture256", "texturePow2", "sphereMap", "solid"};

@@ -1,0 +1,298 @@
+// AVX2 forms of the span functions: eight pixels per step, the depth test
+// as one vector compare (unsigned, through the sign bit), the texels by one
+// gather, and the pixels and depth values merged by the lane mask (masked
+// stores would spare the merge but are slow on some processors). A pixel's
+// value, its test and its depth are those of the per-pixel loop: lane k
+// carries u + k du, v + k dv and z + k dz modulo 2^32, exactly what k steps
+// of the loop reach.
+#include "raster/span_fill.h"
+
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
+#define HERON_RASTER_X86 1
+#include <immintrin.h>
+#else
+#define HERON_RASTER_X86 0
+#endif
+
+namespace Heron {
+namespace Raster {
+
+#if HERON_RASTER_X86
+
+namespace {
+
+// --- Shared with the vector loops, compiled for any processor: the texture
+// sources and the per-pixel loop, which draws runs too short for the
+// vectors and the last pixels of the others exactly as the plain members.
+
+struct Scalar256 {
+    explicit Scalar256(const RasterSetup&) {}
+    uint32_t operator()(uint32_t u, uint32_t v) const { return ((v >> 16) & 0xFFu) * 256u + ((u >> 16) & 0xFFu); }
+};
+
+struct ScalarPow2 {
+    explicit ScalarPow2(const RasterSetup& s) : uMaskHigh(s.uMask >> 16), vMask(s.vMask), vShift(s.vShift) {}
+    uint32_t operator()(uint32_t u, uint32_t v) const { return (uMaskHigh & (u >> 16)) | ((vMask & v) >> vShift); }
+    uint32_t uMaskHigh, vMask, vShift;
+};
+
+struct BoundTexture {
+    static const uint8_t* texels(const RasterSetup& s) { return s.texPixels; }
+    static uint32_t du(const RasterSetup& s) { return s.du16; }
+    static uint32_t dv(const RasterSetup& s) { return s.dv16; }
+};
+
+struct EnvironmentTexture {
+    static const uint8_t* texels(const RasterSetup& s) { return s.envPixels; }
+    static uint32_t du(const RasterSetup& s) { return s.ds16; }
+    static uint32_t dv(const RasterSetup& s) { return s.dt16; }
+};
+
+template <class Scalar, bool Key, bool Depth, class Source>
+void scalarRun(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, uint32_t v, uint32_t z)
+{
+    const RasterSetup& s = rasterSetup;
+    const uint8_t* const texels = Source::texels(s);
+    const uint32_t du = Source::du(s), dv = Source::dv(s), dz = s.dz16, base = s.depthBase;
+    const Scalar at(s);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t d = (z >> 16) | base;
+        if (!Depth || d < depth[i]) {
+            uint32_t texel;
+            std::memcpy(&texel, texels + 4 * size_t(at(u, v)), 4);
+            if (!Key || (texel & 0xFFFFFFu) != 0) {
+                std::memcpy(frame + 4 * size_t(i), &texel, 4);
+                if constexpr (Depth)
+                    depth[i] = d;
+            }
+        }
+        u += du;
+        v += dv;
+        z += dz;
+    }
+}
+
+// Solid with depth, 32-bit frame: selects, as the plain member.
+void scalarSolid(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t d, uint32_t colour)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* const pixel = frame + 4 * size_t(i);
+        uint32_t old;
+        std::memcpy(&old, pixel, 4);
+        const uint32_t stored = depth[i];
+        const bool nearer = d < stored;
+        const uint32_t value = nearer ? colour : old;
+        std::memcpy(pixel, &value, 4);
+        depth[i] = nearer ? d : stored;
+    }
+}
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+struct Address256 {
+    using Scalar = Scalar256;
+    explicit Address256(const RasterSetup&) {}
+    __m256i operator()(__m256i u, __m256i v) const
+    {
+        const __m256i low = _mm256_set1_epi32(0xFF);
+        const __m256i column = _mm256_and_si256(_mm256_srli_epi32(u, 16), low);
+        const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, 16), low);
+        return _mm256_or_si256(_mm256_slli_epi32(row, 8), column);
+    }
+};
+
+struct AddressPow2 {
+    using Scalar = ScalarPow2;
+    explicit AddressPow2(const RasterSetup& s)
+        : uMaskHigh(_mm256_set1_epi32(int32_t(s.uMask >> 16))), vMask(_mm256_set1_epi32(int32_t(s.vMask))),
+          vShift(_mm_cvtsi32_si128(int32_t(s.vShift)))
+    {
+    }
+    __m256i operator()(__m256i u, __m256i v) const
+    {
+        return _mm256_or_si256(_mm256_and_si256(uMaskHigh, _mm256_srli_epi32(u, 16)),
+                               _mm256_srl_epi32(_mm256_and_si256(vMask, v), vShift));
+    }
+    __m256i uMaskHigh, vMask;
+    __m128i vShift;
+};
+
+const __m256i& laneIndex()
+{
+    static const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return lanes;
+}
+
+// start + k step in lane k, and 8 step.
+inline __m256i lanesFrom(uint32_t start, uint32_t step)
+{
+    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(start)),
+                            _mm256_mullo_epi32(_mm256_set1_epi32(int32_t(step)), laneIndex()));
+}
+
+// a < b, unsigned, per lane.
+inline __m256i lessUnsigned(__m256i a, __m256i b)
+{
+    const __m256i sign = _mm256_set1_epi32(int32_t(0x80000000u));
+    return _mm256_cmpgt_epi32(_mm256_xor_si256(b, sign), _mm256_xor_si256(a, sign));
+}
+
+// Shorter runs take the per-pixel loop: setting up the lanes and the first
+// gather costs more than a few pixels one by one.
+constexpr uint32_t VectorRunMin = 16;
+
+inline __m256i load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+inline void store8(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+// Direct 32-bit texels on a 32-bit frame. Whole groups of eight pixels are
+// read, merged by the lane mask and written back (the lanes that draw
+// nothing keep what they held); the last pixels of a run, fewer than eight,
+// take the per-pixel loop, so nothing past the run is touched. The texel
+// offsets of every lane are masked into the texture, so the gather needs no
+// mask.
+template <class Address, bool Key, bool Depth, class Source>
+void texturedRun(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, uint32_t v, uint32_t z)
+{
+    const RasterSetup& s = rasterSetup;
+    const int* const texels = reinterpret_cast<const int*>(Source::texels(s));
+    const uint32_t du = Source::du(s), dv = Source::dv(s), dz = s.dz16, depthBase = s.depthBase;
+    const Address address(s);
+    uint32_t i = 0;
+    if (count >= VectorRunMin) {
+        const __m256i base = _mm256_set1_epi32(int32_t(depthBase));
+        __m256i vu = lanesFrom(u, du), vv = lanesFrom(v, dv), vz = lanesFrom(z, dz);
+        const __m256i stepU = _mm256_set1_epi32(int32_t(du * 8u)), stepV = _mm256_set1_epi32(int32_t(dv * 8u));
+        const __m256i stepZ = _mm256_set1_epi32(int32_t(dz * 8u));
+        const __m256i colour = _mm256_set1_epi32(0xFFFFFF);
+        for (; i + 8 <= count; i += 8) {
+            uint8_t* const pixels = frame + 4 * size_t(i);
+            const __m256i texel = _mm256_i32gather_epi32(texels, address(vu, vv), 4);
+            __m256i mask = _mm256_set1_epi32(-1);
+            __m256i d, stored;
+            if constexpr (Depth) {
+                d = _mm256_or_si256(_mm256_srli_epi32(vz, 16), base);
+                stored = load8(depth + i);
+                mask = lessUnsigned(d, stored);
+            }
+            if constexpr (Key)
+                mask = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texel, colour), _mm256_setzero_si256()),
+                                           mask);
+            if constexpr (Depth || Key)
+                store8(pixels, _mm256_blendv_epi8(load8(pixels), texel, mask));
+            else
+                store8(pixels, texel);
+            if constexpr (Depth) {
+                store8(depth + i, _mm256_blendv_epi8(stored, d, mask));
+                vz = _mm256_add_epi32(vz, stepZ);
+            }
+            vu = _mm256_add_epi32(vu, stepU);
+            vv = _mm256_add_epi32(vv, stepV);
+        }
+        u += du * i;
+        v += dv * i;
+        z += dz * i;
+    }
+    // The last pixels (or a short run) one by one.
+    if (i < count)
+        scalarRun<typename Address::Scalar, Key, Depth, Source>(frame + 4 * size_t(i), Depth ? depth + i : nullptr,
+                                                                count - i, u, v, z);
+}
+
+template <class Address, bool Key, class Source>
+void texturedSpan(uint8_t* frame, uint32_t count, uint32_t u, uint32_t v)
+{
+    texturedRun<Address, Key, false, Source>(frame, nullptr, count, u, v, 0);
+}
+
+template <class Address, bool Key, class Source>
+void depthTexturedSpan(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, uint32_t v, uint32_t z)
+{
+    texturedRun<Address, Key, true, Source>(frame, depth, count, u, v, z);
+}
+
+// Solid with depth on a 32-bit frame: one depth value for the run; whole
+// groups of eight merged and written back, the rest pixel by pixel.
+void depthSolidSpan32(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t z)
+{
+    const RasterSetup& s = rasterSetup;
+    const uint32_t value = (z >> 16) | s.depthBase;
+    uint32_t i = 0;
+    if (count >= VectorRunMin) {
+        const __m256i d = _mm256_set1_epi32(int32_t(value));
+        const __m256i colour = _mm256_set1_epi32(int32_t(s.flat32));
+        for (; i + 8 <= count; i += 8) {
+            uint8_t* const pixels = frame + 4 * size_t(i);
+            const __m256i stored = load8(depth + i);
+            const __m256i mask = lessUnsigned(d, stored);
+            store8(pixels, _mm256_blendv_epi8(load8(pixels), colour, mask));
+            store8(depth + i, _mm256_blendv_epi8(stored, d, mask));
+        }
+    }
+    if (i < count)
+        scalarSolid(frame + 4 * size_t(i), depth + i, count - i, value, s.flat32);
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+template <class Address, class Source>
+SpanFunction texturedForm(bool key, bool depth)
+{
+    SpanFunction f;
+    if (depth)
+        f.depthTextured = key ? depthTexturedSpan<Address, true, Source> : depthTexturedSpan<Address, false, Source>;
+    else
+        f.textured = key ? texturedSpan<Address, true, Source> : texturedSpan<Address, false, Source>;
+    return f;
+}
+
+bool processorHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+} // namespace
+
+SpanFunction avx2Form(const SpanMember& m)
+{
+    if (!processorHasAvx2() || m.frame16)
+        return {};
+    switch (m.family) {
+    case SpanFamily::Texture256:
+        return m.indexed ? SpanFunction{} : texturedForm<Address256, BoundTexture>(m.colorKey, m.depth);
+    case SpanFamily::TexturePow2:
+        return m.indexed ? SpanFunction{} : texturedForm<AddressPow2, BoundTexture>(m.colorKey, m.depth);
+    case SpanFamily::SphereMap:
+        return m.indexed ? SpanFunction{} : texturedForm<Address256, EnvironmentTexture>(false, true);
+    case SpanFamily::Solid: {
+        SpanFunction f;
+        if (m.depth)
+            f.depthSolid = depthSolidSpan32;
+        return f;
+    }
+    }
+    return {};
+}
+
+#else
+
+SpanFunction avx2Form(const SpanMember&) { return {}; }
+
+#endif
+
+} // namespace Raster
+} // namespace Heron

@@ -1,0 +1,234 @@
+// Nothing on the drawing path allocates once the first frame is drawn: this
+// program replaces the global operator new with a counting one and draws
+// frames of a scene (solid, textured, colour-keyed and sphere-mapped meshes)
+// and of every raster path through the render driver, clipped and not, in
+// every raster form, counting the allocations of the frames after the first.
+#include "display/screen.h"
+#include "pixels/bitmap.h"
+#include "pixels/tables.h"
+#include "raster/raster_form.h"
+#include "raster/render_driver.h"
+#include "raster/render_state.h"
+#include "scene/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+void* counted(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace Heron {
+namespace {
+
+using Raster::RasterForm;
+
+std::vector<RasterForm> allForms()
+{
+    std::vector<RasterForm> forms{RasterForm::Plain, RasterForm::Scalar};
+    if (Raster::widestRasterForm() == RasterForm::Avx2)
+        forms.push_back(RasterForm::Avx2);
+    return forms;
+}
+
+class DrawingAllocations : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        Raster::setRasterForm(Raster::widestRasterForm());
+        resetRenderState();
+    }
+};
+
+// Eye-space triangles, some crossing the viewport edges and the near plane.
+std::vector<RasterVertex> triangles()
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<RasterVertex> v;
+    for (int i = 0; i < 90; ++i) {
+        const float d = 1.5f + 20.0f * unit(random);
+        const float cx = (unit(random) - 0.5f) * 1.4f * d, cy = (unit(random) - 0.5f) * d;
+        for (int k = 0; k < 3; ++k) {
+            RasterVertex r{};
+            r.x = cx + 0.4f * d * (unit(random) - 0.5f);
+            r.y = cy + 0.4f * d * (unit(random) - 0.5f);
+            r.z = -d + d * (unit(random) - 0.5f);
+            r.u = unit(random);
+            r.v = unit(random);
+            r.nx = unit(random) - 0.5f;
+            r.ny = unit(random) - 0.5f;
+            r.nz = 1;
+            v.push_back(r);
+        }
+    }
+    return v;
+}
+
+TEST_F(DrawingAllocations, TheCounterSeesAllocations)
+{
+    const long before = allocations.load();
+    auto* block = new std::vector<int>(100);
+    delete block;
+    EXPECT_EQ(allocations.load() - before, 2);
+}
+
+TEST_F(DrawingAllocations, EveryRasterPathDrawsFramesWithoutAllocating)
+{
+    initTables();
+    for (int frameCode : {ARGB8888, RGB565}) {
+        resetRenderState();
+        Bitmap frame(320, 200, frameCode);
+        bindRenderTarget(frame, nullptr);
+        RenderDriver d{};
+        fillRenderDriver(d);
+        d.matrixMode(MatrixProjection);
+        d.loadIdentity();
+        d.perspective(60, 1, 1000);
+        d.matrixMode(MatrixModelView);
+        d.loadIdentity();
+        Bitmap texture(256, 256, ARGB8888), small(64, 32, Indexed8Pal32);
+        for (uint32_t i = 0; i < texture.size; ++i)
+            texture.pixels[i] = uint8_t(i * 13);
+        for (uint32_t i = 0; i < small.size; ++i)
+            small.pixels[i] = uint8_t(i * 7);
+        uint32_t ids[2] = {};
+        d.genTexture(&ids[0]);
+        d.texImage(ids[0], &texture);
+        d.genTexture(&ids[1]);
+        d.texImage(ids[1], &small);
+        const std::vector<RasterVertex> source = triangles();
+        std::vector<RasterVertex> work = source;
+        const std::vector<std::vector<int>> capSets = {
+            {CapSolid}, {CapSolid, CapDepth, CapDepthPair}, {CapTexture}, {CapTexture, CapDepth, CapDepthPair},
+            {CapTexture, CapDepth, CapDepthPair, CapColorKey}, {CapSphereMap, CapDepth, CapDepthPair},
+            {CapWireframe}};
+        for (RasterForm form : allForms()) {
+            Raster::setRasterForm(form);
+            long during = 0;
+            for (int f = 0; f < 4; ++f) {
+                const long before = allocations.load();
+                d.clear(ClearColorBuffer | ClearDepthBuffer);
+                for (uint32_t id : ids) {
+                    d.bindTexture(id);
+                    d.bindEnvTexture(ids[0]);
+                    for (const std::vector<int>& caps : capSets) {
+                        for (int cap : {CapSolid, CapTexture, CapSphereMap, CapWireframe, CapDepth, CapDepthPair,
+                                        CapColorKey})
+                            d.disable(cap);
+                        for (int cap : caps)
+                            d.enable(cap);
+                        for (int primitive : {int(PrimTriangles), int(PrimLines)}) {
+                            std::copy(source.begin(), source.end(), work.begin());
+                            d.begin(primitive);
+                            for (RasterVertex& v : work)
+                                d.vertex(&v);
+                            d.end();
+                        }
+                    }
+                }
+                if (f > 0)
+                    during += allocations.load() - before;
+            }
+            EXPECT_EQ(during, 0) << "frame format " << frameCode << ", form " << Raster::rasterFormName(form);
+        }
+    }
+}
+
+// The scene as the intro draws it: clear, Scene::draw, frame after frame.
+TEST_F(DrawingAllocations, SceneFramesAfterTheFirstAllocateNothing)
+{
+    initTables();
+    resetRenderState();
+    Screen screen;
+    screen.backBuffer.create(320, 200, ARGB8888);
+    fillRenderDriver(screen.renderDriver);
+    bindRenderTarget(screen.backBuffer, &screen);
+    Scene scene;
+    scene.frameRate = 30;
+    scene.setMaterialCount(4);
+    scene.materials[0].color = Color(1, 0, 0);
+    scene.materials[1].maps[Material::SlotTexture].amount = 1;
+    scene.materials[1].maps[Material::SlotTexture].texture.create(64, 64, ARGB8888);
+    scene.materials[2].maps[Material::SlotColorKeyed].amount = 1;
+    scene.materials[2].maps[Material::SlotColorKeyed].texture.create(256, 256, ARGB8888);
+    scene.materials[3].maps[Material::SlotSphereMap].amount = 1;
+    scene.materials[3].maps[Material::SlotSphereMap].texture.create(256, 256, ARGB8888);
+    auto* camera = new Camera;
+    camera->lastFrame = 1;
+    camera->frames.emplace_back();
+    camera->lens.emplace_back(0.0f, 0.0f, PI / 3);
+    scene.addChild(camera);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> across(-8, 8);
+    for (int i = 0; i < 40; ++i) {
+        auto* mesh = new Mesh;
+        const float x = across(random), y = across(random) * 0.6f, d = 4 + float(i % 10) * 2;
+        mesh->setVertexCount(4);
+        mesh->vertices = {Vector3(x - 2, y - 2, -d), Vector3(x + 2, y - 2, -d), Vector3(x + 2, y + 2, -d),
+                          Vector3(x - 2, y + 2, -d)};
+        mesh->setFaceCount(2);
+        mesh->faces[0] = Mesh::Face{{0, 1, 2}};
+        mesh->faces[1] = Mesh::Face{{0, 2, 3}};
+        mesh->setTexVertexCount(4);
+        mesh->texVertices = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        mesh->texFaces[0] = Mesh::Face{{0, 1, 2}};
+        mesh->texFaces[1] = Mesh::Face{{0, 2, 3}};
+        mesh->materialIndex = i % 4;
+        mesh->computeFaceNormals();
+        scene.addChild(mesh);
+    }
+    scene.prepare(screen);
+    for (RasterForm form : allForms()) {
+        Raster::setRasterForm(form);
+        long during = 0;
+        for (int time = 0; time < 6; ++time) {
+            const long before = allocations.load();
+            screen.renderDriver.clear(ClearColorBuffer | ClearDepthBuffer);
+            scene.draw(time * 40);
+            if (time > 0)
+                during += allocations.load() - before;
+        }
+        EXPECT_EQ(during, 0) << Raster::rasterFormName(form);
+    }
+    int drawn = 0;
+    const Bitmap& frame = screen.backBuffer;
+    for (uint32_t i = 0; i < frame.width * frame.height; ++i)
+        drawn += frame.pixels[4 * size_t(i)] != 0 || frame.pixels[4 * size_t(i) + 2] != 0 ? 1 : 0;
+    EXPECT_GT(drawn, 1000); // the scene is in view
+}
+
+} // namespace
+} // namespace Heron

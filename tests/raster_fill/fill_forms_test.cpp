@@ -1,0 +1,429 @@
+// The faster raster forms against the plain one: every span member on
+// random runs, and whole frames of random triangles drawn through the render
+// driver for every span member's combination (family, texture kind, frame
+// format, colour key, depth), clipped and unclipped, compared bit for bit in
+// the frame and the depth buffer.
+#include "pixels/bitmap.h"
+#include "raster/raster_form.h"
+#include "raster/raster_setup.h"
+#include "raster/render_driver.h"
+#include "raster/render_state.h"
+#include "raster/span_fill.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Heron {
+namespace {
+
+using Raster::RasterForm;
+using Raster::SpanFamily;
+using Raster::SpanMember;
+
+// The forms this processor runs besides the plain one.
+std::vector<RasterForm> fasterForms()
+{
+    std::vector<RasterForm> forms{RasterForm::Scalar};
+    if (Raster::widestRasterForm() == RasterForm::Avx2)
+        forms.push_back(RasterForm::Avx2);
+    return forms;
+}
+
+// Puts the starting form back after each test.
+class RasterForms : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        Raster::setRasterForm(Raster::widestRasterForm());
+        resetRenderState();
+    }
+};
+
+TEST_F(RasterForms, TheSwitchKeepsToWhatTheProcessorRuns)
+{
+    Raster::setRasterForm(RasterForm::Plain);
+    EXPECT_EQ(Raster::rasterForm(), RasterForm::Plain);
+    Raster::setRasterForm(RasterForm(99));
+    EXPECT_EQ(Raster::rasterForm(), Raster::widestRasterForm());
+    Raster::setRasterForm(RasterForm(-3));
+    EXPECT_EQ(Raster::rasterForm(), RasterForm::Plain);
+    EXPECT_STREQ(Raster::rasterFormName(RasterForm::Scalar), "scalar");
+}
+
+// --- Span members on their own.
+
+struct SpanInputs {
+    std::vector<uint8_t> texels = std::vector<uint8_t>(256 * 256 * 4);
+    std::vector<uint8_t> palette = std::vector<uint8_t>(256 * 4);
+
+    explicit SpanInputs(std::mt19937& random)
+    {
+        // About one texel in six is keyed (0, or black with a top byte).
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = uint8_t(random());
+        for (size_t i = 0; i < 256 * 256; ++i)
+            if (random() % 6 == 0) {
+                texels[4 * i] = texels[4 * i + 1] = texels[4 * i + 2] = 0;
+                texels[i] = 0;
+            }
+        for (uint8_t& p : palette)
+            p = uint8_t(random());
+    }
+};
+
+TEST_F(RasterForms, EverySpanMemberWritesWhatThePlainOneWrites)
+{
+    std::mt19937 random(20240611);
+    const SpanInputs inputs(random);
+    Raster::RasterSetup& r = Raster::rasterSetup;
+    const uint32_t counts[] = {0, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 64, 200, 320};
+    for (RasterForm form : fasterForms()) {
+        for (const SpanMember& m : Raster::spanMembers) {
+            const Raster::SpanFunction plain = m.function;
+            const Raster::SpanFunction fast = Raster::formOf(m, form);
+            for (int trial = 0; trial < 40; ++trial) {
+                const uint32_t count = counts[size_t(trial) % (sizeof counts / sizeof counts[0])];
+                r.texPixels = r.envPixels = inputs.texels.data();
+                r.texPalette = r.envPalette = inputs.palette.data();
+                // A 64 x 32 texture for the power-of-two family.
+                const Raster::TexelMasks masks = Raster::texelMasks(6, 5);
+                r.uMask = masks.uMask;
+                r.vMask = masks.vMask;
+                r.vShift = masks.vShift;
+                r.du16 = r.ds16 = uint32_t(random());
+                r.dv16 = r.dt16 = uint32_t(random());
+                if (trial % 3 == 0) { // slow steps, as on near faces
+                    r.du16 >>= 12;
+                    r.dv16 >>= 13;
+                    r.ds16 = r.du16;
+                    r.dt16 = r.dv16;
+                }
+                r.dz16 = uint32_t(random()) >> (trial % 2 ? 8 : 0);
+                // Bases and stored values on both sides of 2^31: the test
+                // is unsigned.
+                r.depthBase = uint32_t(random()) & 0xFFFF0000u;
+                r.flat16 = uint32_t(random()) & 0xFFFF;
+                r.flat32 = uint32_t(random()) & 0xFFFFFF;
+                const uint32_t u = uint32_t(random()), v = uint32_t(random()), z = uint32_t(random());
+
+                // Runs start at an odd byte so no form relies on alignment;
+                // the entries around the run must stay as they are.
+                const size_t bytes = m.frame16 ? 2 : 4;
+                std::vector<uint8_t> frame((count + 16) * bytes + 1);
+                std::vector<uint32_t> depth(count + 16);
+                for (uint8_t& p : frame)
+                    p = uint8_t(random());
+                for (uint32_t& d : depth)
+                    d = random() % 4 == 0 ? uint32_t(random()) : r.depthBase + (uint32_t(random()) & 0x1FFFF);
+                std::vector<uint8_t> frameFast = frame;
+                std::vector<uint32_t> depthFast = depth;
+                const auto run = [&](const Raster::SpanFunction& f, std::vector<uint8_t>& fr,
+                                     std::vector<uint32_t>& de) {
+                    uint8_t* at = fr.data() + 1 + 8 * bytes;
+                    if (f.textured)
+                        f.textured(at, count, u, v);
+                    else if (f.depthTextured)
+                        f.depthTextured(at, de.data() + 8, count, u, v, z);
+                    else if (f.solid)
+                        f.solid(at, count);
+                    else
+                        f.depthSolid(at, de.data() + 8, count, z);
+                };
+                run(plain, frame, depth);
+                run(fast, frameFast, depthFast);
+                ASSERT_EQ(frame, frameFast) << m.name() << " " << Raster::rasterFormName(form) << " count " << count;
+                ASSERT_EQ(depth, depthFast) << m.name() << " " << Raster::rasterFormName(form) << " count " << count;
+            }
+        }
+    }
+}
+
+// --- Whole frames through the render driver.
+
+// One span member's combination, reached through caps and texture formats.
+struct Combination {
+    SpanFamily family;
+    bool indexed, frame16, key, depth;
+};
+
+std::string nameOf(const Combination& c)
+{
+    const SpanMember* m = Raster::findSpan(c.family, c.indexed, c.frame16, c.key, c.depth);
+    return m ? m->name() : "none";
+}
+
+std::vector<Combination> allCombinations()
+{
+    std::vector<Combination> all;
+    for (const SpanMember& m : Raster::spanMembers)
+        all.push_back({m.family, m.indexed, m.frame16, m.colorKey, m.depth});
+    return all;
+}
+
+class FrameDrawing {
+public:
+    static constexpr int Width = 96, Height = 64;
+
+    explicit FrameDrawing(const Combination& c) : combination(c)
+    {
+        resetRenderState();
+        frame.create(Width, Height, c.frame16 ? RGB565 : ARGB8888);
+        bindRenderTarget(frame, nullptr);
+        fillRenderDriver(d);
+        d.matrixMode(MatrixProjection);
+        d.loadIdentity();
+        d.perspective(60, 1, 100000);
+        d.matrixMode(MatrixModelView);
+        d.loadIdentity();
+
+        const bool pow2 = c.family == SpanFamily::TexturePow2;
+        const uint32_t w = c.family == SpanFamily::SphereMap ? 256 : (pow2 ? 64 : 256);
+        const uint32_t h = pow2 ? 32 : w;
+        texture.create(w, h, c.indexed ? Indexed8Pal32 : ARGB8888);
+        std::mt19937 random(5);
+        for (uint32_t i = 0; i < texture.size; ++i)
+            texture.pixels[i] = random() % 7 == 0 ? 0 : uint8_t(random());
+        if (!c.indexed) // some black texels with a top byte, keyed as well
+            for (uint32_t i = 0; i < w * h; i += 11)
+                std::memset(texture.pixels + 4 * size_t(i), 0, 3);
+        if (texture.palette != nullptr)
+            for (int i = 0; i < 256 * 4; ++i)
+                texture.palette[i] = uint8_t(random());
+        uint32_t id = 0;
+        d.genTexture(&id);
+        d.texImage(id, &texture);
+        d.bindTexture(id);
+        d.bindEnvTexture(id);
+        const Color colour(0.3f, 0.7f, 0.45f);
+        d.color(&colour);
+    }
+
+    // A frame of random triangles: inside the viewport or (clipped)
+    // reaching past its edges and through the near plane, both windings.
+    // Returns the frame's pixels followed by the depth buffer's bytes.
+    // `scale` moves and grows the scene: far away the depth values differ
+    // from pixel to pixel (near ones mostly differ from face to face).
+    std::vector<uint8_t> draw(RasterForm form, bool clipped, uint32_t clipMask, bool smallViewport, float scale)
+    {
+        Raster::setRasterForm(form);
+        d.setClipMask(clipMask);
+        if (smallViewport)
+            d.viewport(0.1f, 0.15f, 0.75f, 0.7f);
+        frame.clear(0x123456u);
+        std::memcpy(&clearValue, frame.pixels, frame.format.bytesPerPixel);
+        // The same depth state for every form: a fresh buffer, then one
+        // clear (which lowers the base).
+        RenderState& s = renderState;
+        std::fill_n(s.depthBuffer.get(), size_t(s.depthWidth) * s.depthHeight, RenderState::DepthFar);
+        s.depthBase = RenderState::DepthBaseStart;
+        d.clear(ClearDepthBuffer);
+        for (int cap : {CapTexture, CapSolid, CapSphereMap, CapDepth, CapDepthPair, CapColorKey})
+            d.disable(cap);
+        const Combination& c = combination;
+        d.enable(c.family == SpanFamily::Solid ? CapSolid
+                                               : (c.family == SpanFamily::SphereMap ? CapSphereMap : CapTexture));
+        if (c.depth) {
+            d.enable(CapDepth);
+            d.enable(CapDepthPair);
+        }
+        if (c.key)
+            d.enable(CapColorKey);
+
+        std::mt19937 random(clipped ? 77 : 78);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<RasterVertex> vertices;
+        for (int i = 0; i < 120; ++i) {
+            const float dist = clipped ? 1.5f + 12.0f * unit(random) : 4.0f + 20.0f * unit(random);
+            const float spread = clipped ? 1.6f : 0.6f;
+            const float cx = (unit(random) - 0.5f) * spread * dist, cy = (unit(random) - 0.5f) * spread * 0.7f * dist;
+            const float size = (i % 10 == 0 ? 0.6f : 0.12f) * dist;
+            for (int k = 0; k < 3; ++k) {
+                RasterVertex v{};
+                v.x = scale * (cx + size * (unit(random) - 0.5f));
+                v.y = scale * (cy + size * (unit(random) - 0.5f));
+                v.z = scale * (-dist + size * (unit(random) - 0.5f) * (clipped ? 3.0f : 1.0f));
+                v.u = 3.0f * unit(random) - 1.0f;
+                v.v = 3.0f * unit(random) - 1.0f;
+                v.nx = unit(random) - 0.5f;
+                v.ny = unit(random) - 0.5f;
+                v.nz = unit(random);
+                vertices.push_back(v);
+            }
+        }
+        d.begin(PrimTriangles);
+        for (RasterVertex& v : vertices)
+            d.vertex(&v);
+        d.end();
+
+        std::vector<uint8_t> result(frame.pixels, frame.pixels + size_t(frame.pitch) * Height);
+        const uint8_t* depth = reinterpret_cast<const uint8_t*>(s.depthBuffer.get());
+        result.insert(result.end(), depth, depth + size_t(s.depthWidth) * s.depthHeight * 4);
+        return result;
+    }
+
+    // Pixels not of the clear colour, to show the frame is not empty.
+    int drawnPixels() const
+    {
+        int n = 0;
+        const size_t bytes = frame.format.bytesPerPixel;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                uint32_t p = 0;
+                std::memcpy(&p, frame.pixels + size_t(y) * frame.pitch + size_t(x) * bytes, bytes);
+                n += p != clearValue ? 1 : 0;
+            }
+        return n;
+    }
+
+    Combination combination;
+    uint32_t clearValue = 0;
+    Bitmap frame;
+    Bitmap texture;
+    RenderDriver d{};
+};
+
+TEST_F(RasterForms, EveryCombinationDrawsTheSameFramesAndDepth)
+{
+    struct Setting {
+        const char* name;
+        bool clipped;
+        uint32_t clipMask;
+        bool smallViewport;
+        float scale;
+    };
+    const Setting settings[] = {
+        {"unclipped", false, 0xFFFF, false, 1},
+        {"unclipped, far", false, 0xFFFF, false, 2000},
+        {"clipped", true, 0xFFFF, false, 1},
+        {"clipped, far", true, 0xFFFF, false, 2000},
+        {"clipped, smaller viewport", true, 0xFFFF, true, 1},
+        {"unclipped, smaller viewport", false, 0xFFFF, true, 1},
+        {"clipped, top and left stages only", true, ClipNear | ClipTop | ClipLeft, false, 1},
+        {"clipped, no edge stages", true, ClipNear, false, 1},
+    };
+    for (const Combination& c : allCombinations()) {
+        FrameDrawing drawing(c);
+        for (const Setting& setting : settings) {
+            const std::vector<uint8_t> plain =
+                drawing.draw(RasterForm::Plain, setting.clipped, setting.clipMask, setting.smallViewport, setting.scale);
+            EXPECT_GT(drawing.drawnPixels(), 200) << nameOf(c) << ", " << setting.name;
+            for (RasterForm form : fasterForms()) {
+                const std::vector<uint8_t> fast =
+                    drawing.draw(form, setting.clipped, setting.clipMask, setting.smallViewport, setting.scale);
+                EXPECT_TRUE(plain == fast) << nameOf(c) << ", " << setting.name << ", form "
+                                           << Raster::rasterFormName(form);
+            }
+        }
+    }
+}
+
+// The outline path shares the faster forms' transform and projection.
+TEST_F(RasterForms, WireframeOutlinesAreTheSameInEveryForm)
+{
+    for (int frameCode : {ARGB8888, RGB565}) {
+        Combination solid{SpanFamily::Solid, false, frameCode == RGB565, false, false};
+        FrameDrawing drawing(solid);
+        auto outline = [&](RasterForm form) {
+            Raster::setRasterForm(form);
+            drawing.frame.clear(0u);
+            for (int cap : {CapTexture, CapSolid, CapSphereMap, CapDepth, CapDepthPair, CapColorKey})
+                drawing.d.disable(cap);
+            drawing.d.enable(CapWireframe);
+            std::mt19937 random(31);
+            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+            std::vector<RasterVertex> vertices(150);
+            for (RasterVertex& v : vertices) {
+                const float dist = 1.5f + 15.0f * unit(random);
+                v.x = (unit(random) - 0.5f) * 1.5f * dist;
+                v.y = (unit(random) - 0.5f) * dist;
+                v.z = -dist;
+                v.edgeVisible = random() % 4 != 0;
+            }
+            drawing.d.begin(PrimTriangles);
+            for (RasterVertex& v : vertices)
+                drawing.d.vertex(&v);
+            return std::vector<uint8_t>(drawing.frame.pixels,
+                                        drawing.frame.pixels + size_t(drawing.frame.pitch) * FrameDrawing::Height);
+        };
+        const std::vector<uint8_t> plain = outline(RasterForm::Plain);
+        EXPECT_GT(drawing.drawnPixels(), 300);
+        for (RasterForm form : fasterForms())
+            EXPECT_TRUE(plain == outline(form)) << Raster::rasterFormName(form) << " frame " << frameCode;
+    }
+}
+
+// --- Sphere maps on larger environment textures.
+
+// The sphere-mapped path reads 256 x 256 texels whatever the texture's size:
+// a larger square power-of-two texture holds them and draws; a smaller one,
+// or one that is not square, draws nothing.
+TEST_F(RasterForms, SphereMapsDrawOnSquarePowerOfTwoTexturesFrom256Up)
+{
+    struct Case {
+        uint32_t width, height;
+        bool draws;
+    };
+    const Case cases[] = {{256, 256, true}, {512, 512, true}, {1024, 1024, true},
+                          {128, 128, false}, {512, 256, false}, {384, 384, false}};
+    for (const Case& c : cases) {
+        for (RasterForm form : {RasterForm::Plain, Raster::widestRasterForm()}) {
+            resetRenderState();
+            Bitmap frame(64, 48, ARGB8888);
+            bindRenderTarget(frame, nullptr);
+            RenderDriver d{};
+            fillRenderDriver(d);
+            d.matrixMode(MatrixProjection);
+            d.loadIdentity();
+            d.perspective(60, 1, 1000);
+            d.matrixMode(MatrixModelView);
+            d.loadIdentity();
+            Bitmap texture(c.width, c.height, ARGB8888);
+            for (uint32_t i = 0; i < c.width * c.height; ++i) {
+                const uint32_t texel = 0x00FF8040u;
+                std::memcpy(texture.pixels + 4 * size_t(i), &texel, 4);
+            }
+            uint32_t id = 0;
+            d.genTexture(&id);
+            d.texImage(id, &texture);
+            d.bindEnvTexture(id);
+            Raster::setRasterForm(form);
+            frame.clear(0u);
+            d.clear(ClearDepthBuffer);
+            d.enable(CapSphereMap);
+            d.enable(CapDepth);
+            d.enable(CapDepthPair);
+            // Both windings: one of the two faces the viewer.
+            RasterVertex quad[8] = {};
+            const float corners[8][2] = {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}, {-3, 3}, {3, 3}, {3, -3}, {-3, -3}};
+            for (int k = 0; k < 8; ++k) {
+                quad[k].x = corners[k][0];
+                quad[k].y = corners[k][1];
+                quad[k].z = -5;
+                quad[k].nx = corners[k][0] * 0.1f;
+                quad[k].ny = corners[k][1] * 0.1f;
+                quad[k].nz = 1;
+            }
+            d.begin(PrimQuads);
+            for (RasterVertex& v : quad)
+                d.vertex(&v);
+            int drawn = 0;
+            for (uint32_t i = 0; i < 64 * 48; ++i) {
+                uint32_t p = 0;
+                std::memcpy(&p, frame.pixels + 4 * size_t(i), 4);
+                drawn += (p & 0xFFFFFF) == 0xFF8040u ? 1 : 0;
+            }
+            if (c.draws)
+                EXPECT_GT(drawn, 500) << c.width << " x " << c.height;
+            else
+                EXPECT_EQ(drawn, 0) << c.width << " x " << c.height;
+        }
+    }
+}
+
+} // namespace
+} // namespace Heron
