@@ -58,10 +58,10 @@ void prepare()
     }
 }
 
-// The present filters with zlib's default matching instead of run-length
-// only: files as small as the earlier ones, for a little more time.
-const Capture::PngSettings defaultMatching = {1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_DEFAULT_STRATEGY,
-                                          "direct, level 1, sub or up filter, default matching", true, true};
+// The present filters with zlib's run-length matching only: on the demo's
+// frames no faster than the default matching, and larger files.
+const Capture::PngSettings runLengthOnly = {1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_RLE,
+                                            "direct, level 1, sub or up filter, run-length", true, true};
 
 std::map<std::string, double> bytesPerFrame;
 
@@ -85,7 +85,7 @@ void encodeSample(benchmark::State& state, const Capture::PngSettings& settings,
 
 void BM_PngEncodePrevious(benchmark::State& state) { encodeSample(state, Capture::PngSettings::previous(), "previous"); }
 void BM_PngEncodeCapture(benchmark::State& state) { encodeSample(state, Capture::PngSettings::capture(), "capture"); }
-void BM_PngEncodeNoFilterRle(benchmark::State& state) { encodeSample(state, defaultMatching, "nofilter"); }
+void BM_PngEncodeNoFilterRle(benchmark::State& state) { encodeSample(state, runLengthOnly, "nofilter"); }
 
 std::map<std::string, double> folderBytes;
 
@@ -147,7 +147,7 @@ public:
                     previous / frames, bytesPerFrame["previous"]);
         std::printf("  present settings (%s): %.3f ms, %.0f bytes\n", Capture::PngSettings::capture().name,
                     present / frames, bytesPerFrame["capture"]);
-        std::printf("  candidate (%s): %.3f ms, %.0f bytes\n", defaultMatching.name,
+        std::printf("  candidate (%s): %.3f ms, %.0f bytes\n", runLengthOnly.name,
                     time("BM_PngEncodeNoFilterRle") / frames, bytesPerFrame["nofilter"]);
         if (present > 0)
             std::printf("  present / earlier: %.2f of the time (target at most 0.5), %.2f of the size\n",

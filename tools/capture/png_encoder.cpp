@@ -11,7 +11,8 @@ PngSettings PngSettings::previous() { return {1, 0, Z_DEFAULT_STRATEGY, "libpng,
 
 PngSettings PngSettings::capture()
 {
-    return {1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_RLE, "direct, level 1, sub or up filter, run-length", true, true};
+    return {1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_DEFAULT_STRATEGY, "direct, level 1, sub or up filter, default matching",
+            true, true};
 }
 
 namespace {

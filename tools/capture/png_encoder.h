@@ -29,8 +29,9 @@ struct PngSettings {
     // all five filters, the default strategy.
     static PngSettings previous();
     // What the capture uses: the direct writer with "up" for repeated rows
-    // and "sub" for the others, and run-length matches only, which is all a
-    // frame of flat colours and repeated rows needs.
+    // and "sub" for the others, and zlib's default matching at level 1, which
+    // on the demo's frames is as fast as run-length matches alone and keeps
+    // the files as small as libpng's.
     static PngSettings capture();
 };
 
