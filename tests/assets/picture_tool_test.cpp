@@ -1,6 +1,6 @@
 // heron-picture end to end: decoding through the asset lookup, the PAM and
 // PNG outputs, --info, --help and the failures.
-#include "address_limit.h"
+#include "shell_command.h"
 #include "imagemagick_support.h"
 #include "test_support.h"
 #include "tool_runner.h"
@@ -179,7 +179,7 @@ TEST(AssetsPictureTool, RunningOutOfMemoryIsToldAndEndsWithOne)
     for (int packet = 0; packet < 4096 * 4096 / 128; ++packet)
         append(file, {0xFF, 10, 20, 30});
     dir.write("big.tga", file);
-    const test_support::LimitedRun r = test_support::runUnderAddressLimit(
+    const test_support::ShellRun r = test_support::runUnderAddressLimit(
         120000, quoted(tool) + " " + quoted(dir.file("big")) + " " + quoted(dir.file("big.png")));
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("Not enough memory\n"), std::string::npos) << r.output;

@@ -1,6 +1,6 @@
 // Runs heron-curve and heron-scene on files written here and checks what
 // they print and how they exit.
-#include "address_limit.h"
+#include "shell_command.h"
 #include "scene_file_builder.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +146,7 @@ TEST_F(SceneTools, CurveRunningOutOfMemoryIsToldAndEndsWithOne)
     for (int key = 0; key < 400000; ++key)
         text += std::to_string(key * 10) + " 1 2 3\n";
     write("long.tcv", text);
-    const test_support::LimitedRun r = test_support::runUnderAddressLimit(
+    const test_support::ShellRun r = test_support::runUnderAddressLimit(
         40000, std::string(HERON_BINARY_DIR) + "/tools/curve/heron-curve " + folder + "/long 5");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("heron-curve: "), std::string::npos) << r.output;
