@@ -119,10 +119,9 @@ public:
 private:
     std::string archivePath;
     // While writing: the file that becomes the archive, and the names added
-    // so far, upper-cased.
+    // so far, upper-cased (one for each directory record).
     std::string temporaryPath;
     std::unordered_set<std::string> foldedNames;
-    uint32_t recordCount = 0;
     // While reading: where the archived data ends (the directory begins).
     uint64_t dataEnd = 0;
 
