@@ -317,6 +317,8 @@ bool FileManager::hasNoControlCharacters(const std::string& name)
     return true;
 }
 
+std::string FileManager::foldedName(const std::string& name) { return upperCase(name); }
+
 std::string FileManager::printableName(const std::string& name)
 {
     std::string out;
@@ -400,7 +402,7 @@ void FileManager::add(const char* name, const void* data, uint32_t size)
         fail("Archive names must have 1 to 127 characters: " + printableName(fileName));
     if (!hasNoControlCharacters(fileName))
         fail("Archive names must not hold control characters: " + printableName(fileName));
-    const std::string folded = upperCase(fileName);
+    const std::string folded = foldedName(fileName);
     if (foldedNames.count(folded))
         fail("Archive already holds " + printableName(fileName));
     if (stream.seek(0, 2) != 0)
