@@ -317,6 +317,8 @@ bool FileManager::hasNoControlCharacters(const std::string& name)
     return true;
 }
 
+std::string FileManager::foldedName(const std::string& name) { return upperCase(name); }
+
 std::string FileManager::printableName(const std::string& name)
 {
     std::string out;
@@ -379,7 +381,6 @@ void FileManager::create(const char* path)
     stream.mode = FileStream::ModeWrite | FileStream::ModeBinary | FileStream::ModeUpdate;
     directory.clear();
     foldedNames.clear();
-    recordCount = 0;
     putLe32(header + CountOffset, 0);
     putLe32(header + CrcOffset, 0);
     archivePath = target;
@@ -401,13 +402,13 @@ void FileManager::add(const char* name, const void* data, uint32_t size)
         fail("Archive names must have 1 to 127 characters: " + printableName(fileName));
     if (!hasNoControlCharacters(fileName))
         fail("Archive names must not hold control characters: " + printableName(fileName));
-    const std::string folded = upperCase(fileName);
+    const std::string folded = foldedName(fileName);
     if (foldedNames.count(folded))
         fail("Archive already holds " + printableName(fileName));
     if (stream.seek(0, 2) != 0)
         fail(Exception::Code::WriteError, archivePath);
     const int32_t offset = stream.tell();
-    const uint64_t finalSize = uint64_t(offset) + size + uint64_t(recordCount + 1) * RecordSize + 4;
+    const uint64_t finalSize = uint64_t(offset) + size + uint64_t(foldedNames.size() + 1) * RecordSize + 4;
     if (offset < 0 || finalSize > MaxArchiveSize)
         fail(Exception::Code::TooBig, archivePath);
     if (size > 0 && stream.write(data, size) != size)
@@ -418,7 +419,6 @@ void FileManager::add(const char* name, const void* data, uint32_t size)
     putLe32(record + NameSize + 4, size);
     directory.append(record);
     foldedNames.insert(folded);
-    ++recordCount;
 }
 
 void FileManager::addFile(const char* name, const char* path)
@@ -455,7 +455,7 @@ void FileManager::finishArchive()
 {
     // The records at the end of the data, then the trailer holding its own
     // offset; checksum everything after the header and write the header last.
-    putLe32(header + CountOffset, recordCount);
+    putLe32(header + CountOffset, uint32_t(foldedNames.size()));
 
     if (stream.seek(0, 2) != 0)
         fail(Exception::Code::WriteError, archivePath);
@@ -480,7 +480,6 @@ void FileManager::abandon()
     stream.close();
     directory.clear();
     foldedNames.clear();
-    recordCount = 0;
     dataEnd = 0;
     if (isOpen && writing)
         removeFile(temporaryPath);

@@ -106,6 +106,9 @@ public:
 
     // True when `name` holds no control character (below 0x20, or 0x7F).
     static bool hasNoControlCharacters(const std::string& name);
+    // `name` as archive names are compared, ignoring case like the lookup:
+    // its ASCII letters upper-cased.
+    static std::string foldedName(const std::string& name);
     // `name` fit for a terminal: control characters and the backslash
     // written as C escapes (\n, \t, \x1b, \\).
     static std::string printableName(const std::string& name);
@@ -119,10 +122,9 @@ public:
 private:
     std::string archivePath;
     // While writing: the file that becomes the archive, and the names added
-    // so far, upper-cased.
+    // so far, upper-cased (one for each directory record).
     std::string temporaryPath;
     std::unordered_set<std::string> foldedNames;
-    uint32_t recordCount = 0;
     // While reading: where the archived data ends (the directory begins).
     uint64_t dataEnd = 0;
 

@@ -5,10 +5,14 @@
 // program with exit code 1; a normal end (and Escape) with 0.
 #pragma once
 
+#include "platform/ptc/entry.h"
+
 namespace Heron {
 
 constexpr int ExitNormal = 0;
-constexpr int ExitFailure = 1;
+// The code the entry guard gives after a display error: every shown failure
+// ends the program alike.
+constexpr int ExitFailure = ptc::FailureExitCode;
 
 // Runs `body` and returns the exit code.
 int runReportingFailures(void (*body)());

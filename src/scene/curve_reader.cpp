@@ -100,13 +100,13 @@ Number numberOf(const TextScanner& scanner, bool negative)
     return n;
 }
 
-// Moves to the next number, skipping every other token (on the current line
-// only when `lineOnly`). A '-' token directly before the number is its sign.
-Number nextNumber(TextScanner& scanner, bool lineOnly)
+// The number the scanner stands on, or the next one, skipping every other
+// token (on the current line only when `lineOnly`). A '-' token directly
+// before the number is its sign.
+Number currentOrNextNumber(TextScanner& scanner, bool lineOnly)
 {
     bool minus = false;
     for (;;) {
-        scanner.next();
         if (scanner.kind == TokenKind::Integer || scanner.kind == TokenKind::Real)
             return numberOf(scanner, minus);
         if (scanner.kind == TokenKind::EndOfInput ||
@@ -115,7 +115,15 @@ Number nextNumber(TextScanner& scanner, bool lineOnly)
         if (scanner.bytesRead > MaxCurveBytes)
             tooBig(scanner.stream);
         minus = scanner.kind == TokenKind::Char && scanner.charValue == '-';
+        scanner.next();
     }
+}
+
+// The same from the token after the current one.
+Number nextNumber(TextScanner& scanner, bool lineOnly)
+{
+    scanner.next();
+    return currentOrNextNumber(scanner, lineOnly);
 }
 
 // Moves to the next token of `kind` on the current line.
@@ -167,27 +175,12 @@ void readHeader(TextScanner& scanner, Curve& curve)
     }
 }
 
-// The number the scanner stands on, or the next one.
-Number currentOrNextNumber(TextScanner& scanner)
-{
-    bool minus = false;
-    while (scanner.kind != TokenKind::Integer && scanner.kind != TokenKind::Real) {
-        if (scanner.kind == TokenKind::EndOfInput)
-            return Number{};
-        if (scanner.bytesRead > MaxCurveBytes)
-            tooBig(scanner.stream);
-        minus = scanner.kind == TokenKind::Char && scanner.charValue == '-';
-        scanner.next();
-    }
-    return numberOf(scanner, minus);
-}
-
 void readKeys(TextScanner& scanner, Curve& curve)
 {
     std::vector<float> values;
     for (;;) {
         // A key's time: a whole number of milliseconds from 0 up.
-        const Number time = currentOrNextNumber(scanner);
+        const Number time = currentOrNextNumber(scanner, false);
         if (!time.found)
             break;
         // Keys mean nothing without a channel count.

@@ -1,6 +1,7 @@
 // heron-archive end to end: pack, list, extract, a damaged archive, names that
 // would leave the target folder, hostile archives and targets, failed packs,
 // and the command line.
+#include "shell_command.h"
 #include "archive_fixtures.h"
 #include "test_support.h"
 #include "tool_runner.h"
@@ -258,11 +259,10 @@ TEST(AssetsArchiveTool, RunningOutOfMemoryIsToldAndEndsWithOne)
     ScratchDir dir("archive-tool");
     dir.write("big.bin", {});
     std::filesystem::resize_file(std::filesystem::path(dir.file("big.bin")), 400u << 20);
-    const ToolResult r = runProgram("/bin/sh", "-c " + quoted("ulimit -v 120000; exec " + quoted(tool) + " create " +
-                                                                 quoted(dir.file("pack.vfs")) + " " + quoted(dir.file("big.bin"))),
-                                    dir);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("Not enough memory\n"), std::string::npos) << r.err;
+    const test_support::ShellRun r = test_support::runUnderAddressLimit(
+        120000, quoted(tool) + " create " + quoted(dir.file("pack.vfs")) + " " + quoted(dir.file("big.bin")));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Not enough memory\n"), std::string::npos) << r.output;
     EXPECT_FALSE(std::filesystem::exists(dir.file("pack.vfs")));
 #endif
 }

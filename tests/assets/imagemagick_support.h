@@ -2,7 +2,8 @@
 // name may come first on PATH) and running it.
 #pragma once
 
-#include <cstdio>
+#include "shell_command.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,17 +18,7 @@ inline std::string quoted(const std::string& text)
     return out + "'";
 }
 
-inline std::string commandOutput(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[512];
-        while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-            out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
-}
+using test_support::commandOutput;
 
 // The first candidate whose -version names ImageMagick; empty when none.
 inline std::string findImageMagick()

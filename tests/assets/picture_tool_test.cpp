@@ -1,5 +1,6 @@
 // heron-picture end to end: decoding through the asset lookup, the PAM and
 // PNG outputs, --info, --help and the failures.
+#include "shell_command.h"
 #include "imagemagick_support.h"
 #include "test_support.h"
 #include "tool_runner.h"
@@ -178,18 +179,10 @@ TEST(AssetsPictureTool, RunningOutOfMemoryIsToldAndEndsWithOne)
     for (int packet = 0; packet < 4096 * 4096 / 128; ++packet)
         append(file, {0xFF, 10, 20, 30});
     dir.write("big.tga", file);
-    const std::string command = "ulimit -v 120000; " + quoted(tool) + " " + quoted(dir.file("big")) + " " +
-                                quoted(dir.file("big.png")) + " 2>&1";
-    std::string output;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char chunk[512];
-    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-        output.append(chunk, n);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << output;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
-    EXPECT_NE(output.find("Not enough memory\n"), std::string::npos) << output;
+    const test_support::ShellRun r = test_support::runUnderAddressLimit(
+        120000, quoted(tool) + " " + quoted(dir.file("big")) + " " + quoted(dir.file("big.png")));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Not enough memory\n"), std::string::npos) << r.output;
 #endif
 }
 

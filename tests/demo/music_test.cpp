@@ -41,6 +41,19 @@ struct Playback {
     double seconds() const { return double(sound.size() / 2) / Rate; }
 };
 
+// A module of one empty pattern of `rows` rows over `channels` channels,
+// played once.
+ItModule onePatternModule(int channels, int rows) {
+    ItModule m;
+    m.channels = channels;
+    ItPattern p;
+    p.rows = rows;
+    p.cells.resize(size_t(rows) * size_t(channels));
+    m.patterns = {p};
+    m.orders = {0};
+    return m;
+}
+
 Playback play(const Bytes& bytes) {
     openmpt::module mod(bytes.data(), bytes.size());
     Playback p;
@@ -384,21 +397,16 @@ TEST_F(DemoMusic, PictureRunChangesOnRowsAsPlayedWithShortWhiteAccents) {
 }
 
 TEST_F(DemoMusic, RowTimesFollowSpeedAndTempoCommandsInWholeSampleTicks) {
-    ItModule m;
-    m.channels = 1;
+    ItModule m = onePatternModule(1, 32);
     m.initialSpeed = 6;
     m.initialTempo = 125;
-    ItPattern p;
-    p.rows = 32;
-    p.cells.resize(32);
-    p.cells[1].command = 'A';
-    p.cells[1].parameter = 3;
-    p.cells[2].command = 'T';
-    p.cells[2].parameter = 250;
-    p.cells[3].command = 'T';
-    p.cells[3].parameter = 120; // 918.75 samples a tick, played as 918
-    m.patterns = {p};
-    m.orders = {0};
+    std::vector<ItCell>& cells = m.patterns[0].cells;
+    cells[1].command = 'A';
+    cells[1].parameter = 3;
+    cells[2].command = 'T';
+    cells[2].parameter = 250;
+    cells[3].command = 'T';
+    cells[3].parameter = 120; // 918.75 samples a tick, played as 918
     std::vector<double> t = rowStartTimesMs(m);
     ASSERT_EQ(t.size(), 33u);
     EXPECT_DOUBLE_EQ(t[1], 120.0); // 6 ticks of 882 samples
@@ -415,17 +423,11 @@ TEST(DemoModuleWriter, PacesRowsOntoTheirTargetTimes) {
     // gives in whole-sample ticks: the pacing mixes tempos so that every
     // row starts within about half a millisecond of its target (half the
     // step between neighbouring tempos at most), and the player agrees.
-    ItModule m;
-    m.channels = 2;
+    ItModule m = onePatternModule(2, 200);
     m.initialSpeed = 6;
     m.initialTempo = 120;
-    ItPattern p;
-    p.rows = 200;
-    p.cells.resize(400);
-    p.cells[0].note = 60;
-    p.cells[0].sample = 1;
-    m.patterns = {p};
-    m.orders = {0};
+    m.patterns[0].cells[0].note = 60;
+    m.patterns[0].cells[0].sample = 1;
     ItSample s;
     s.name = "Click";
     s.data.assign(100, 1000);
@@ -460,13 +462,7 @@ TEST(DemoModuleWriter, PacesRowsOntoTheirTargetTimes) {
 }
 
 TEST(DemoModuleWriter, RefusesWhatTheFormatCannotHold) {
-    ItModule m;
-    m.channels = 1;
-    ItPattern p;
-    p.rows = 16; // below the 32 rows a pattern must have
-    p.cells.resize(16);
-    m.patterns = {p};
-    m.orders = {0};
+    ItModule m = onePatternModule(1, 16); // below the 32 rows a pattern must have
     EXPECT_THROW(writeImpulseTracker(m), std::invalid_argument);
     m.patterns[0].rows = 32;
     m.patterns[0].cells.resize(32);

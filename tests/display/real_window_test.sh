@@ -18,48 +18,9 @@ title="HERON window check"
 screen_width=1280
 screen_height=800
 
-for tool in Xvfb xdotool xwd xwininfo xdpyinfo timeout "$convert"; do
-  command -v "$tool" > /dev/null || { echo "missing tool: $tool (run scripts/setup)"; exit 1; }
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2> /dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.out "$work"/*.err; do
-    [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
-  done
-  exit 1
-}
-
-# wait_until SECONDS COMMAND...: retries COMMAND every 0.1 s.
-wait_until() {
-  local limit=$(( $1 * 10 )) i=0
-  shift
-  until "$@"; do
-    i=$((i + 1))
-    [ $i -ge $limit ] && return 1
-    sleep 0.1
-  done
-}
-
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 ${screen_width}x${screen_height}x24 -nolisten tcp \
-  3> "$work/display" 2> "$work/xvfb.err" &
-xvfb_pid=$!
-wait_until 15 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-wait_until 10 xdpyinfo > /dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
-echo "Xvfb on $DISPLAY, ${screen_width}x${screen_height}"
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_support.sh"
+require_tools Xvfb xdotool xwd xwininfo xdpyinfo timeout "$convert"
+start_xvfb ${screen_width}x${screen_height}
 
 # window_line NAME: the xwininfo line of the top-level window called NAME
 # (xdotool cannot match the UTF-8 names SDL gives its windows).
@@ -70,15 +31,6 @@ window_geometry() { window_line "$1" | grep -o '[0-9]*x[0-9]*+-*[0-9]*+-*[0-9]*'
 has_window() { [ -n "$(window_line "$1")" ]; }
 geometry_is() { [ "$(window_geometry "$1")" = "$2" ]; }
 printed() { grep -q "$1" "$work/$2.out"; }
-running() { kill -0 "$program_pid" 2> /dev/null; }
-not_running() { ! running; }
-
-start() { # start NAME COMMAND...
-  local name=$1
-  shift
-  "$@" > "$work/$name.out" 2> "$work/$name.err" &
-  program_pid=$!
-}
 
 finish() { # finish NAME SECONDS [CODE]: waits for the exit, checks the exit code (default 0)
   wait_until "$2" not_running || fail "$1 did not end"

@@ -11,61 +11,17 @@ set -u
 check=$1
 intro=${2:-}
 
-for tool in Xvfb xwininfo xdpyinfo timeout ps; do
-  command -v "$tool" > /dev/null || { echo "missing tool: $tool (run scripts/setup)"; exit 1; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_support.sh"
+require_tools Xvfb xwininfo xdpyinfo timeout ps
 
-work=$(mktemp -d)
-xvfb_pid=""
-program_pid=""
 box_group=""
-cleanup() {
-  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2> /dev/null
-  [ -n "$box_group" ] && kill -KILL -- "-$box_group" 2> /dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+more_cleanup() { [ -n "$box_group" ] && kill -KILL -- "-$box_group" 2> /dev/null; }
 
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.out "$work"/*.err; do
-    [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
-  done
-  exit 1
-}
-
-# wait_until SECONDS COMMAND...: retries COMMAND every 0.1 s.
-wait_until() {
-  local limit=$(( $1 * 10 )) i=0
-  shift
-  until "$@"; do
-    i=$((i + 1))
-    [ $i -ge $limit ] && return 1
-    sleep 0.1
-  done
-}
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.err" &
-xvfb_pid=$!
-wait_until 15 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-wait_until 10 xdpyinfo > /dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
-echo "Xvfb on $DISPLAY"
+start_xvfb 1280x800
 
 has_window() { xwininfo -root -tree 2> /dev/null | grep -qF "\"$1\":"; }
 no_window() { ! has_window "$1"; }
-running() { kill -0 "$program_pid" 2> /dev/null; }
-not_running() { ! running; }
 group_gone() { [ -z "$(ps -o pid= -g "$1" 2> /dev/null)" ]; }
-
-start() { # start NAME COMMAND...
-  local name=$1
-  shift
-  "$@" > "$work/$name.out" 2> "$work/$name.err" &
-  program_pid=$!
-}
 
 # finish NAME SECONDS: waits for the exit; the code is the program's own (0,
 # or 1 where it reports its failure so), never death by a signal.

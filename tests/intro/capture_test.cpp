@@ -3,6 +3,7 @@
 // started, and its answers to wrong input.
 #include "pixels/color_format.h"
 #include "demo.h"
+#include "shell_command.h"
 #include "test_demo.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::commandOutput;
 
 const std::string Tool = std::string(HERON_BINARY_DIR) + "/tools/capture/heron-capture";
 
@@ -354,19 +356,6 @@ TEST_F(CaptureTool, VideoFailsWhenFfmpegFailsOrIsMissing)
     const ToolRun missing = runTool({"--out", "clip.MP4", "demo"}, fs::absolute("empty").c_str());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("ffmpeg is not installed"), std::string::npos) << missing.err;
-}
-
-// What a command prints on stdout.
-std::string commandOutput(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-            out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
 }
 
 // With the real ffmpeg: one file with both streams, each as long as the

@@ -70,35 +70,31 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
+    // Loads `name` from the folder into a fresh T with `load` under
+    // `headroom` bytes of room, and expects `reader`'s "Not enough memory".
+    template <typename T>
+    void expectNotEnoughMemory(uint64_t headroom, void (FileManager::*load)(const char*, T&), const char* name,
+                               const std::string& reader)
+    {
+        const std::string path = (folder / name).string();
+        EXPECT_EXIT(loadUnderLimit(headroom,
+                                   [&] {
+                                       FileManager files;
+                                       T object;
+                                       (files.*load)(path.c_str(), object);
+                                   }),
+                    ::testing::ExitedWithCode(3), "^" + reader + ": Not enough memory\n$");
+    }
+
     std::filesystem::path folder;
 };
 
 TEST_F(MemoryLimit, AMeshOfMillionsOfFacesFailsWithNotEnoughMemory)
 {
-    // One vertex and 3 million faces (all (0, 0, 0)): 51 MB of file, about
-    // 190 MB once read, against 100 MB of room.
-    constexpr uint32_t Faces = 3000000;
-    SceneFiles::SceneFile file;
-    SceneFiles::MeshRecord mesh;
-    mesh.vertices = {{0, 0, 0}};
-    mesh.faceCountOverride = Faces;
-    file.mesh(mesh);
-    std::vector<uint8_t>& bytes = file.bytes.data;
-    const uint64_t body = 1056 + 48 + 12 + uint64_t(Faces) * (12 + 3 + 2);
-    for (int i = 0; i < 4; ++i)
-        bytes[286 + 4 + i] = uint8_t(body >> (8 * i));
-    const std::string path = (folder / "huge.tsc").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
-    std::filesystem::resize_file(path, 286 + 8 + body); // the faces read as zeros
-
-    EXPECT_EXIT(loadUnderLimit(uint64_t(100) << 20,
-                               [&] {
-                                   FileManager files;
-                                   Scene scene;
-                                   files.loadScene((folder / "huge").string().c_str(), scene);
-                               }),
-                ::testing::ExitedWithCode(3), "^TSC: Not enough memory\n$");
+    // One vertex and 3 million faces: 51 MB of file, about 190 MB once
+    // read, against 100 MB of room.
+    SceneFiles::writeSparseMesh((folder / "huge.tsc").string(), 3000000);
+    expectNotEnoughMemory(uint64_t(100) << 20, &FileManager::loadScene, "huge", "TSC");
 }
 
 TEST_F(MemoryLimit, ACurveOfManyChannelsAndKeysFailsWithNotEnoughMemory)
@@ -106,9 +102,8 @@ TEST_F(MemoryLimit, ACurveOfManyChannelsAndKeysFailsWithNotEnoughMemory)
     // 65536 channels of "1 " per key: 128 KiB of text a key, 256 KiB once
     // read (the values and their copy into the tree); 64 MiB of text asks
     // for about 128 MiB against 32 MiB of room.
-    const std::string path = (folder / "wide.tcv").string();
     {
-        std::ofstream out(path, std::ios::binary);
+        std::ofstream out(folder / "wide.tcv", std::ios::binary);
         out << "dim 65536\n";
         std::string values;
         for (int i = 0; i < 65536; ++i)
@@ -116,13 +111,7 @@ TEST_F(MemoryLimit, ACurveOfManyChannelsAndKeysFailsWithNotEnoughMemory)
         for (int key = 0; key < 500; ++key)
             out << key << ' ' << values << '\n';
     }
-    EXPECT_EXIT(loadUnderLimit(uint64_t(32) << 20,
-                               [&] {
-                                   FileManager files;
-                                   Curve curve;
-                                   files.loadCurves((folder / "wide").string().c_str(), curve);
-                               }),
-                ::testing::ExitedWithCode(3), "^TCV: Not enough memory\n$");
+    expectNotEnoughMemory(uint64_t(32) << 20, &FileManager::loadCurves, "wide", "TCV");
 }
 
 TEST_F(MemoryLimit, APictureStoredBottomUpFailsWithNotEnoughMemory)
@@ -133,13 +122,7 @@ TEST_F(MemoryLimit, APictureStoredBottomUpFailsWithNotEnoughMemory)
     const std::string path = (folder / "tall.tga").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
     std::filesystem::resize_file(path, sizeof header + uint64_t(4096) * 4096 * 3);
-    EXPECT_EXIT(loadUnderLimit(uint64_t(80) << 20,
-                               [&] {
-                                   FileManager files;
-                                   Bitmap picture;
-                                   files.loadPicture((folder / "tall").string().c_str(), picture);
-                               }),
-                ::testing::ExitedWithCode(3), "^TGA: Not enough memory\n$");
+    expectNotEnoughMemory(uint64_t(80) << 20, &FileManager::loadPicture, "tall", "TGA");
 }
 
 } // namespace

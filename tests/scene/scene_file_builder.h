@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,26 @@ inline MeshRecord triangle(const std::string& name, int32_t depth, float offset 
     m.vertices = {{offset, 0, 0}, {offset + 1, 0, 0}, {offset, 1, 0}};
     m.faces = {{0, 1, 2}};
     return m;
+}
+
+// Writes to `path` a scene of one mesh with one vertex and `faces` faces:
+// the size its chunks give is consistent, and the faces are a hole at the
+// end of the file that reads as zeros (all (0, 0, 0)), so a large count
+// costs no disk space.
+inline void writeSparseMesh(const std::string& path, uint32_t faces)
+{
+    SceneFile file;
+    MeshRecord mesh;
+    mesh.vertices = {{0, 0, 0}};
+    mesh.faceCountOverride = faces;
+    file.mesh(mesh);
+    std::vector<uint8_t>& bytes = file.bytes.data;
+    const uint64_t body = 1056 + 48 + 12 + uint64_t(faces) * (12 + 3 + 2);
+    for (int i = 0; i < 4; ++i)
+        bytes[286 + 4 + i] = uint8_t(body >> (8 * i));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+    std::filesystem::resize_file(path, 286 + 8 + body);
 }
 
 } // namespace SceneFiles

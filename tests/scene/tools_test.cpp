@@ -1,5 +1,6 @@
 // Runs heron-curve and heron-scene on files written here and checks what
 // they print and how they exit.
+#include "shell_command.h"
 #include "scene_file_builder.h"
 
 #include <gtest/gtest.h>
@@ -145,19 +146,11 @@ TEST_F(SceneTools, CurveRunningOutOfMemoryIsToldAndEndsWithOne)
     for (int key = 0; key < 400000; ++key)
         text += std::to_string(key * 10) + " 1 2 3\n";
     write("long.tcv", text);
-    const std::string command = "ulimit -v 40000; " + std::string(HERON_BINARY_DIR) + "/tools/curve/heron-curve " +
-                                folder + "/long 5 2>&1";
-    std::string output;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512];
-    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, got);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << output;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
-    EXPECT_NE(output.find("heron-curve: "), std::string::npos) << output;
-    EXPECT_NE(output.find("Not enough memory\n"), std::string::npos) << output;
+    const test_support::ShellRun r = test_support::runUnderAddressLimit(
+        40000, std::string(HERON_BINARY_DIR) + "/tools/curve/heron-curve " + folder + "/long 5");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("heron-curve: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Not enough memory\n"), std::string::npos) << r.output;
     EXPECT_EQ(run("curve", folder + "/long 5").output, "5 1 2 3\n");
 #endif
 }

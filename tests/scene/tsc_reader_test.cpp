@@ -418,20 +418,8 @@ TEST_F(SceneReader, AFileDescribingMoreThanFiveHundredMebibytesIsRefusedBeforeRe
 {
     // One vertex and 9 million faces, all (0, 0, 0): 153 MB of file (sparse
     // here) that would take 567 MB once read.
-    constexpr uint32_t Faces = 9000000;
-    SceneFile file;
-    MeshRecord mesh;
-    mesh.vertices = {{0, 0, 0}};
-    mesh.faceCountOverride = Faces;
-    file.mesh(mesh);
-    std::vector<uint8_t>& bytes = file.bytes.data;
-    const uint64_t body = 1056 + 48 + 12 + uint64_t(Faces) * (12 + 3 + 2);
-    for (int i = 0; i < 4; ++i)
-        bytes[286 + 4 + i] = uint8_t(body >> (8 * i));
     const std::string path = folder + "/huge.tsc";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
-    std::filesystem::resize_file(path, 286 + 8 + body);
+    writeSparseMesh(path, 9000000);
     std::string message;
     try {
         files.loadScene((folder + "/huge").c_str(), scene);

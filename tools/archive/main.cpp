@@ -54,15 +54,6 @@ std::string baseName(const std::string& path)
 
 std::string fileCount(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
 
-// Archive names match without regard to case, as the engine's lookup does.
-std::string folded(std::string name)
-{
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return name;
-}
-
 [[noreturn]] void refuse(const std::string& why)
 {
     throw Heron::Exception(Heron::Exception::Category::FileManager,
@@ -129,9 +120,9 @@ int extract(const std::string& archive, const std::string& folder, const std::ve
     } else {
         std::unordered_map<std::string, std::vector<size_t>> positions;
         for (size_t i = 0; i < all.size(); ++i)
-            positions[folded(all[i].name)].push_back(i);
+            positions[Heron::FileManager::foldedName(all[i].name)].push_back(i);
         for (const std::string& name : names) {
-            const auto found = positions.find(folded(name));
+            const auto found = positions.find(Heron::FileManager::foldedName(name));
             if (found == positions.end())
                 throw Heron::Exception(Heron::Exception::Category::FileManager,
                                        Heron::Exception::Code::FileNotFound,
@@ -150,7 +141,7 @@ int extract(const std::string& archive, const std::string& folder, const std::ve
     for (size_t i : chosen) {
         const std::string& name = all[i].name;
         checkExtractable(name);
-        if (!targets.insert(folded(name)).second)
+        if (!targets.insert(Heron::FileManager::foldedName(name)).second)
             refuse("archive name " + quotedName(name) + " would be written twice");
         paths.push_back(folder + "/" + name);
         Heron::FileManager::checkExtractTarget(paths.back().c_str());

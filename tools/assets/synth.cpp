@@ -115,16 +115,12 @@ ItSample shaker() {
     // that fills the sixteenths between the hats.
     auto v = buffer(0.12);
     Noise noise(43);
-    double low = 0, band = 0;
-    const double f = 2 * std::sin(3.141592653589793 * 4200 / Rate);
+    Svf filter;
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate;
-        double in = noise.next();
-        low += f * band;
-        double high = in - low - 0.9 * band;
-        band += f * high;
+        filter.high(noise.next(), 4200, 0.9);
         double env = std::min(1.0, t / 0.006) * std::exp(-t * 38);
-        v[i] = band * env;
+        v[i] = filter.band * env;
     }
     return finish("Shaker", v, 44100, 40);
 }

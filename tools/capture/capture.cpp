@@ -45,6 +45,8 @@ constexpr int EscapeKey = 27;
 // whole number of ticks at every frame rate and the timer's milliseconds
 // (rounded from ticks) never drift.
 constexpr int64_t TicksPerFrame = 1000;
+// How a failure of the intro itself begins; run() names the demo folder in it.
+const std::string IntroStopped = "the intro stopped: ";
 
 // Progress on stderr: frames, the intro's time captured, frames per second
 // and the time left. On a terminal one line redrawn a few times a second;
@@ -267,7 +269,7 @@ std::string captureRanges(const std::vector<FrameRange>& ranges, int fps, FrameO
             ptc::headless::pressKey(0, EscapeKey);
     });
     if (!failure.empty())
-        return "the intro stopped: " + failure;
+        return IntroStopped + failure;
     if (!sinkError.empty())
         return sinkError;
     if (!output.finish())
@@ -569,7 +571,7 @@ Result run(const Options& options)
     auto prepareSound = [&]() -> std::string {
         music = renderMusic(first, end, options.fps, musicPath);
         if (!music.error.empty())
-            return "the intro stopped: " + music.error;
+            return IntroStopped + music.error;
         if (!music.writeError.empty())
             return music.writeError;
         if (video && !encoder.start(ffmpeg, videoArguments(out.string(), container, options.shape, 320, 200,
@@ -597,8 +599,8 @@ Result run(const Options& options)
     progress.end();
     const bool encoded = !video || encoder.finish();
     if (!failure.empty()) {
-        if (failure.rfind("the intro stopped: ", 0) == 0)
-            failure = "the intro stopped in " + options.demoFolder + ": " + failure.substr(19);
+        if (failure.rfind(IntroStopped, 0) == 0)
+            failure = "the intro stopped in " + options.demoFolder + ": " + failure.substr(IntroStopped.size());
         return failed(failure);
     }
     if (!encoded)

@@ -47,7 +47,9 @@ struct Result {
 // carries its music inside and gets no WAV unless one is asked for.
 std::string defaultWavPath(const std::string& out);
 
-// The frames of [fromMs, endMs) at `fps`: first and end index (end excluded).
+// The index of the first frame drawn at `fromMs` or later at `fps`: the
+// frames of [fromMs, endMs) are firstFrameFrom(fromMs) up to, not including,
+// firstFrameFrom(endMs).
 int firstFrameFrom(int32_t fromMs, int fps);
 
 // The machine's cores (those this process may run on).

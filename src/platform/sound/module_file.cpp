@@ -8,23 +8,29 @@
 
 namespace Heron::Platform::Sound {
 
+namespace {
+
+std::string unreadable(int error) { return std::string("unreadable (") + std::strerror(error) + ")"; }
+
+} // namespace
+
 std::string readModuleFile(const char* name, uint32_t offset, uint32_t length, std::vector<uint8_t>& bytes)
 {
     std::FILE* file = std::fopen(name, "rb");
     if (!file)
-        return errno == ENOENT ? "missing" : std::string("unreadable (") + std::strerror(errno) + ")";
+        return errno == ENOENT ? std::string("missing") : unreadable(errno);
     std::string problem;
     struct stat about {};
     if (fstat(fileno(file), &about) == 0 && S_ISDIR(about.st_mode)) {
-        problem = std::string("unreadable (") + std::strerror(EISDIR) + ")";
+        problem = unreadable(EISDIR);
     } else if (std::fseek(file, 0, SEEK_END) != 0) {
-        problem = std::string("unreadable (") + std::strerror(errno) + ")";
+        problem = unreadable(errno);
     } else {
         const long end = std::ftell(file);
         const uint64_t available = end > long(offset) ? uint64_t(end) - offset : 0;
         const uint64_t wanted = length ? length : available;
         if (end < 0)
-            problem = std::string("unreadable (") + std::strerror(errno) + ")";
+            problem = unreadable(errno);
         else if (wanted > MaxModuleBytes)
             problem = "too large (" + std::to_string(wanted) + " bytes, at most " +
                       std::to_string(MaxModuleBytes) + ")";
@@ -34,7 +40,7 @@ std::string readModuleFile(const char* name, uint32_t offset, uint32_t length, s
             bytes.resize(size_t(wanted));
     }
     if (problem.empty() && !bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        problem = std::ferror(file) ? std::string("unreadable (") + std::strerror(errno) + ")"
+        problem = std::ferror(file) ? unreadable(errno)
                                     : "shorter than the part asked for";
     std::fclose(file);
     if (problem.empty() && bytes.empty())

@@ -1,4 +1,4 @@
-#include "platform/system/message_box.h"
+#include "platform/system/message_box_common.h"
 
 #include "platform/system/backend.h"
 
@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -17,8 +16,6 @@
 namespace Heron::Platform {
 
 namespace {
-
-std::vector<MessageBoxRecord> shown;
 
 // Win32 icon bits of the style: 0x10 stop, 0x30 exclamation, 0x40 information.
 Uint32 sdlIcon(unsigned style)
@@ -112,17 +109,10 @@ void showFromChild(Uint32 icon, const char* caption, const char* text)
 
 } // namespace
 
-void showMessageBox(const char* text, const char* caption, unsigned style)
+void showBackendMessageBox(const char* text, const char* caption, unsigned style)
 {
-    if (!text)
-        text = "";
-    if (!caption)
-        caption = "";
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-    std::fflush(stderr);
-
     if (isHeadless()) {
-        shown.push_back({text, caption, style});
+        recordMessageBox(text, caption, style);
         return;
     }
     if (!displayAvailable())
@@ -130,8 +120,5 @@ void showMessageBox(const char* text, const char* caption, unsigned style)
     // A failure (no reachable server) has already been answered on stderr.
     showFromChild(sdlIcon(style), caption, text);
 }
-
-const std::vector<MessageBoxRecord>& shownMessageBoxes() { return shown; }
-void clearShownMessageBoxes() { shown.clear(); }
 
 } // namespace Heron::Platform

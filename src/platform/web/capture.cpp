@@ -20,14 +20,12 @@ int32_t captureUntilMs() { return untilMs; }
 } // namespace Heron::Platform::Web
 
 // Called by the page before main: `frameRate` frames per second, stopping
-// before `until` ms (0: play to the end). The counter runs at 1000 ticks per
-// frame, like the native capture's, so every frame period is a whole number
-// of ticks.
+// before `until` ms (0: play to the end).
 extern "C" EMSCRIPTEN_KEEPALIVE void heron_web_capture(int frameRate, int32_t until)
 {
     if (frameRate < 1)
         return;
     Heron::Platform::Web::fps = frameRate;
     Heron::Platform::Web::untilMs = until < 0 ? 0 : until;
-    Heron::Platform::useVirtualCounter(int64_t(1000) * frameRate, 0);
+    Heron::Platform::useVirtualCounter(Heron::Platform::Web::CaptureTicksPerFrame * frameRate, 0);
 }

@@ -1,12 +1,16 @@
 // The web backend's link to its page. The page (web/heron.js) hands every
 // module instance an object `Module.heron` with the display, keyboard, sound
 // and message-box operations; the functions below call into it. Capture mode
-// (capture.h) is set by the page before main runs.
+// (capture.cpp) is set by the page before main runs.
 #pragma once
 
 #include <cstdint>
 
 namespace Heron::Platform::Web {
+
+// Capture mode's virtual counter runs at this many ticks per frame, so that
+// every frame period is a whole number of ticks, as in the native capture.
+constexpr int64_t CaptureTicksPerFrame = 1000;
 
 // The frame rate of capture mode, 0 in normal play.
 int captureFps();

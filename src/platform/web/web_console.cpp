@@ -37,7 +37,6 @@ EM_JS(int, heronNextKey, (), { return Module.heron.nextKey(); });
 EM_ASYNC_JS(int, heronWaitKey, (), { return await Module.heron.waitKey(); });
 
 constexpr int EscapeKey = 27;
-constexpr int64_t TicksPerFrame = 1000;
 
 KeyPress unpack(int packed)
 {
@@ -71,7 +70,7 @@ public:
         // would reach the end.
         ++frames;
         heronCaptured(frames, double(frames - 1) * 1000.0 / fps);
-        Heron::Platform::advanceVirtualCounter(TicksPerFrame);
+        Heron::Platform::advanceVirtualCounter(Heron::Platform::Web::CaptureTicksPerFrame);
         const int64_t until = Heron::Platform::Web::captureUntilMs();
         if (until > 0 && int64_t(frames) * 1000 >= until * fps)
             pending.push_back(KeyPress{EscapeKey});
