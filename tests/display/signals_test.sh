@@ -12,7 +12,7 @@ check=$1
 intro=${2:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_support.sh"
-require_tools Xvfb xwininfo xdpyinfo timeout ps
+require_tools Xvfb xwininfo xdpyinfo timeout ps pgrep
 
 box_group=""
 more_cleanup() { [ -n "$box_group" ] && kill -KILL -- "-$box_group" 2> /dev/null; }
@@ -21,7 +21,14 @@ start_xvfb 1280x800
 
 has_window() { xwininfo -root -tree 2> /dev/null | grep -qF "\"$1\":"; }
 no_window() { ! has_window "$1"; }
-group_gone() { [ -z "$(ps -o pid= -g "$1" 2> /dev/null)" ]; }
+group_gone() { ! pgrep -g "$1" > /dev/null; }
+# The box's process: the child of the program, which is the child of the
+# timeout that guards it.
+box_process() {
+  local program
+  program=$(ps -o pid= --ppid "$program_pid" | head -n 1 | tr -d ' ')
+  [ -n "$program" ] && ps -o pid= --ppid "$program" | head -n 1 | tr -d ' '
+}
 
 # finish NAME SECONDS: waits for the exit; the code is the program's own (0,
 # or 1 where it reports its failure so), never death by a signal.
@@ -42,7 +49,7 @@ box_signal() {
   start "$name" "$@"
   wait_until 30 has_window Exception || fail "$name: no message box"
   # The box is shown from a child of the program that leads its own group.
-  box_group=$(ps -o pid= --ppid "$program_pid" | head -n 1 | tr -d ' ')
+  box_group=$(box_process)
   [ -n "$box_group" ] || fail "$name: the box has no process of its own"
   kill "-$signal" "$program_pid"
   finish "$name after SIG$signal" 20
@@ -51,9 +58,12 @@ box_signal() {
   box_group=""
 }
 
-# 1. SIGTERM and SIGINT while the box waits for OK.
-box_signal "message box" TERM timeout 60 "$check" throw
-box_signal "message box" INT timeout 60 "$check" throw
+# 1. SIGTERM and SIGINT while the box waits for OK. timeout guards against a
+#    hang and gives the program SIGINT back (a background job of a script
+#    starts with it ignored); --foreground makes it pass a signal on once,
+#    to the program alone, not a second time to its whole group.
+box_signal "message box" TERM timeout --foreground 60 "$check" throw
+box_signal "message box" INT timeout --foreground 60 "$check" throw
 grep -q "Exception: FileManager: File: titulo.\* not found" "$work/message box.err" ||
   fail "the message was not written to stderr"
 
@@ -61,10 +71,10 @@ grep -q "Exception: FileManager: File: titulo.\* not found" "$work/message box.e
 #    the box; SIGTERM ends it as OK would.
 if [ -n "$intro" ]; then
   mkdir "$work/empty"
-  ( cd "$work/empty" && exec timeout 60 "$intro" ) > "$work/intro.out" 2> "$work/intro.err" &
+  ( cd "$work/empty" && exec timeout --foreground 60 "$intro" ) > "$work/intro.out" 2> "$work/intro.err" &
   program_pid=$!
   wait_until 30 has_window Exception || fail "intro: no message box"
-  box_group=$(ps -o pid= --ppid "$program_pid" | head -n 1 | tr -d ' ')
+  box_group=$(box_process)
   kill -TERM "$program_pid"
   finish "intro after SIGTERM" 20
   wait_until 10 no_window Exception || fail "intro: the box stayed after SIGTERM"
