@@ -9,6 +9,7 @@
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
 #include "raster/span_fill.h"
+#include "raster_support/draw_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,6 @@ namespace {
 using Raster::RasterForm;
 using Raster::SpanFamily;
 using Raster::SpanMember;
-
-// The forms this processor runs besides the plain one.
-std::vector<RasterForm> fasterForms()
-{
-    std::vector<RasterForm> forms{RasterForm::Scalar};
-    if (Raster::widestRasterForm() == RasterForm::Avx2)
-        forms.push_back(RasterForm::Avx2);
-    return forms;
-}
 
 // Puts the starting form back after each test.
 class RasterForms : public ::testing::Test {
@@ -82,7 +74,7 @@ TEST_F(RasterForms, EverySpanMemberWritesWhatThePlainOneWrites)
     const SpanInputs inputs(random);
     Raster::RasterSetup& r = Raster::rasterSetup;
     const uint32_t counts[] = {0, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 64, 200, 320};
-    for (RasterForm form : fasterForms()) {
+    for (RasterForm form : DrawSetup::rasterForms(false)) {
         for (const SpanMember& m : Raster::spanMembers) {
             const Raster::SpanFunction plain = m.function;
             const Raster::SpanFunction fast = Raster::formOf(m, form);
@@ -171,15 +163,8 @@ public:
 
     explicit FrameDrawing(const Combination& c) : combination(c)
     {
-        resetRenderState();
         frame.create(Width, Height, c.frame16 ? RGB565 : ARGB8888);
-        bindRenderTarget(frame, nullptr);
-        fillRenderDriver(d);
-        d.matrixMode(MatrixProjection);
-        d.loadIdentity();
-        d.perspective(60, 1, 100000);
-        d.matrixMode(MatrixModelView);
-        d.loadIdentity();
+        DrawSetup::startDriver(d, frame, 100000);
 
         const bool pow2 = c.family == SpanFamily::TexturePow2;
         const uint32_t w = c.family == SpanFamily::SphereMap ? 256 : (pow2 ? 64 : 256);
@@ -312,7 +297,7 @@ TEST_F(RasterForms, EveryCombinationDrawsTheSameFramesAndDepth)
             const std::vector<uint8_t> plain =
                 drawing.draw(RasterForm::Plain, setting.clipped, setting.clipMask, setting.smallViewport, setting.scale);
             EXPECT_GT(drawing.drawnPixels(), 200) << nameOf(c) << ", " << setting.name;
-            for (RasterForm form : fasterForms()) {
+            for (RasterForm form : DrawSetup::rasterForms(false)) {
                 const std::vector<uint8_t> fast =
                     drawing.draw(form, setting.clipped, setting.clipMask, setting.smallViewport, setting.scale);
                 EXPECT_TRUE(plain == fast) << nameOf(c) << ", " << setting.name << ", form "
@@ -352,7 +337,7 @@ TEST_F(RasterForms, WireframeOutlinesAreTheSameInEveryForm)
         };
         const std::vector<uint8_t> plain = outline(RasterForm::Plain);
         EXPECT_GT(drawing.drawnPixels(), 300);
-        for (RasterForm form : fasterForms())
+        for (RasterForm form : DrawSetup::rasterForms(false))
             EXPECT_TRUE(plain == outline(form)) << Raster::rasterFormName(form) << " frame " << frameCode;
     }
 }
@@ -372,16 +357,9 @@ TEST_F(RasterForms, SphereMapsDrawOnSquarePowerOfTwoTexturesFrom256Up)
                           {128, 128, false}, {512, 256, false}, {384, 384, false}};
     for (const Case& c : cases) {
         for (RasterForm form : {RasterForm::Plain, Raster::widestRasterForm()}) {
-            resetRenderState();
             Bitmap frame(64, 48, ARGB8888);
-            bindRenderTarget(frame, nullptr);
             RenderDriver d{};
-            fillRenderDriver(d);
-            d.matrixMode(MatrixProjection);
-            d.loadIdentity();
-            d.perspective(60, 1, 1000);
-            d.matrixMode(MatrixModelView);
-            d.loadIdentity();
+            DrawSetup::startDriver(d, frame);
             Bitmap texture(c.width, c.height, ARGB8888);
             for (uint32_t i = 0; i < c.width * c.height; ++i) {
                 const uint32_t texel = 0x00FF8040u;
