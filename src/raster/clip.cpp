@@ -50,6 +50,9 @@ PolygonFunction insideFill = nullptr;
 uint32_t insideEdges = 0;
 // The faster forms project with one packed divide (projectPointFast).
 bool fastProjection = false;
+// The faster forms hand on an edge stage's list uncut when no vertex of it
+// is outside the edge (edgeStage).
+bool passUnclipped = false;
 
 bool insideEdgesOf(const RenderState& s, int count, RasterVertex* const* v)
 {
@@ -322,44 +325,61 @@ void projectStage(int count, RasterVertex** v)
         afterProjection(s, s.afterProject, count, v)(count, v);
 }
 
+namespace {
+
+// One edge stage: the clip pattern, then the next stage. In the faster forms
+// a list with no vertex outside the edge goes on as it is: the pattern would
+// keep every vertex, in order, and cut none (a list that fits and a stage
+// that has its intersect function), so the next stage gets the same list
+// without the two copies.
+template <class IsOutside>
+void edgeStage(int count, RasterVertex** v, IsOutside isOutside, IntersectFunction intersect, float c,
+               PolygonFunction next)
+{
+    if (passUnclipped && intersect != nullptr && count > 0 && count <= ClipListSize &&
+        std::none_of(v, v + count, [&](const RasterVertex* r) { return isOutside(*r); })) {
+        if (next != nullptr)
+            next(count, v);
+        clipPoolUsed = 0;
+        return;
+    }
+    const int n = clipAgainst(count, v, isOutside, intersect, c);
+    if (n > 0)
+        passOn(n, next);
+}
+
+} // namespace
+
 void topStage(int count, RasterVertex** v)
 {
     const RenderState& s = renderState;
     const float c = s.clipTop;
-    const int n = clipAgainst(
-        count, v, [c](const RasterVertex& r) { return r.y < c; }, s.intersectAtY, c);
-    if (n > 0)
-        passOn(n, s.afterTop);
+    edgeStage(
+        count, v, [c](const RasterVertex& r) { return r.y < c; }, s.intersectAtY, c, s.afterTop);
 }
 
 void bottomStage(int count, RasterVertex** v)
 {
     const RenderState& s = renderState;
     const float c = s.clipBottom - 1.0f;
-    const int n = clipAgainst(
-        count, v, [c](const RasterVertex& r) { return r.y > c; }, s.intersectAtY, c);
-    if (n > 0)
-        passOn(n, s.afterBottom);
+    edgeStage(
+        count, v, [c](const RasterVertex& r) { return r.y > c; }, s.intersectAtY, c, s.afterBottom);
 }
 
 void leftStage(int count, RasterVertex** v)
 {
     const RenderState& s = renderState;
     const float c = s.clipLeft;
-    const int n = clipAgainst(
-        count, v, [c](const RasterVertex& r) { return r.x < c; }, s.intersectAtX, c);
-    if (n > 0)
-        passOn(n, s.afterLeft);
+    edgeStage(
+        count, v, [c](const RasterVertex& r) { return r.x < c; }, s.intersectAtX, c, s.afterLeft);
 }
 
 void rightStage(int count, RasterVertex** v)
 {
     const RenderState& s = renderState;
     const float c = s.clipRight - 1.0f;
-    const int n = clipAgainst(
-        count, v, [c](const RasterVertex& r) { return r.x > c; }, s.intersectAtX, c);
-    if (n > 0)
-        passOn(n, s.polygonFill);
+    edgeStage(
+        count, v, [c](const RasterVertex& r) { return r.x > c; }, s.intersectAtX, c, s.polygonFill);
 }
 
 // ---- Chains -----------------------------------------------------------------
@@ -414,6 +434,7 @@ void buildPolygonChain(RenderState& s, PolygonFunction fill, ClipAttributes attr
     insideEdges = mask & (ClipTop | ClipBottom | ClipLeft | ClipRight);
     insideFill = (insideEdges != 0 && rasterForm() != RasterForm::Plain) ? fill : nullptr;
     fastProjection = rasterForm() != RasterForm::Plain;
+    passUnclipped = rasterForm() != RasterForm::Plain;
 }
 
 void buildOutlineChain(RenderState& s, PolygonFunction outline)
@@ -424,6 +445,7 @@ void buildOutlineChain(RenderState& s, PolygonFunction outline)
     guardedAttributes = ClipAttributes::Position; // the line function clips every edge
     insideFill = nullptr;
     fastProjection = rasterForm() != RasterForm::Plain;
+    passUnclipped = false;
 }
 
 } // namespace Raster
