@@ -305,8 +305,17 @@ void nearStage(int count, RasterVertex** v)
     // Clip-space z = 1 is the cut; z = 1 itself is inside. A vertex whose z
     // is not a number counts as inside here and is rejected after projection.
     constexpr float nearZ = 1.0f;
-    const int n = clipAgainst(
-        count, v, [](const RasterVertex& r) { return r.z < nearZ; }, s.intersectAtZ, nearZ);
+    auto isOutside = [](const RasterVertex& r) { return r.z < nearZ; };
+    // As in edgeStage: with no vertex in front of the plane the faster forms
+    // project the list itself, which the cut would have copied unchanged.
+    if (passUnclipped && s.intersectAtZ != nullptr &&
+        std::none_of(v, v + count, [&](const RasterVertex* r) { return isOutside(*r); })) {
+        if (projectAll(s, count, v))
+            afterProjection(s, s.afterNear, count, v)(count, v);
+        clipPoolUsed = 0;
+        return;
+    }
+    const int n = clipAgainst(count, v, isOutside, s.intersectAtZ, nearZ);
     if (n <= 0)
         return;
     std::copy(buildList, buildList + n, passList);
