@@ -3,13 +3,16 @@
 // driver for every span member's combination (family, texture kind, frame
 // format, colour key, depth), clipped and unclipped, compared bit for bit in
 // the frame and the depth buffer.
+#include "display/screen.h"
 #include "pixels/bitmap.h"
+#include "pixels/tables.h"
 #include "raster/raster_form.h"
 #include "raster/raster_setup.h"
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
 #include "raster/span_fill.h"
 #include "raster_support/draw_setup.h"
+#include "scene/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +343,60 @@ TEST_F(RasterForms, WireframeOutlinesAreTheSameInEveryForm)
         for (RasterForm form : DrawSetup::rasterForms(false))
             EXPECT_TRUE(plain == outline(form)) << Raster::rasterFormName(form) << " frame " << frameCode;
     }
+}
+
+// --- Whole scenes.
+
+// Scene::draw in every form: meshes of the four material kinds, some
+// crossing the frame's edges and the near plane, with the facing test, the
+// clip stages and the fillers as the intro runs them; frame and depth buffer
+// compared bit for bit with the plain form's.
+TEST_F(RasterForms, SceneFramesAreTheSameInEveryForm)
+{
+    initTables();
+    Screen screen;
+    DrawSetup::startScreen(screen);
+    Scene scene;
+    scene.setMaterialCount(4);
+    scene.materials[0].color = Color(1, 0.5f, 0.25f);
+    const struct {
+        int material, slot;
+        uint32_t size;
+    } maps[] = {{1, Material::SlotTexture, 64}, {2, Material::SlotColorKeyed, 256}, {3, Material::SlotSphereMap, 256}};
+    for (const auto& m : maps) {
+        TextureMap& map = scene.materials[m.material].maps[m.slot];
+        map.amount = 1;
+        map.texture.create(m.size, m.size, ARGB8888);
+        for (uint32_t i = 0; i < map.texture.size; ++i)
+            map.texture.pixels[i] = uint8_t(i * 29 + (i >> 9));
+    }
+    DrawSetup::addQuadMeshes(scene, 4, 3.0f, 1.0f, 4.0f);
+    scene.prepare(screen);
+
+    auto drawFrames = [&](RasterForm form) {
+        Raster::setRasterForm(form);
+        RenderState& s = renderState;
+        std::vector<uint8_t> out;
+        for (int time = 0; time < 3; ++time) {
+            std::fill_n(s.depthBuffer.get(), size_t(s.depthWidth) * s.depthHeight, RenderState::DepthFar);
+            s.depthBase = RenderState::DepthBaseStart;
+            screen.backBuffer.clear(0u);
+            screen.renderDriver.clear(ClearDepthBuffer);
+            scene.draw(time * 40);
+            const Bitmap& frame = screen.backBuffer;
+            out.insert(out.end(), frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
+            const uint8_t* depth = reinterpret_cast<const uint8_t*>(s.depthBuffer.get());
+            out.insert(out.end(), depth, depth + size_t(s.depthWidth) * s.depthHeight * 4);
+        }
+        return out;
+    };
+    const std::vector<uint8_t> plain = drawFrames(RasterForm::Plain);
+    size_t drawn = 0;
+    for (size_t i = 0; i < size_t(320) * 200 * 4; i += 4)
+        drawn += (plain[i] | plain[i + 1] | plain[i + 2]) != 0 ? 1 : 0;
+    EXPECT_GT(drawn, 10000u); // the scene is in view
+    for (RasterForm form : DrawSetup::rasterForms(false))
+        EXPECT_TRUE(drawFrames(form) == plain) << Raster::rasterFormName(form);
 }
 
 // --- Sphere maps on larger environment textures.

@@ -53,9 +53,11 @@ inline void startScreen(Screen& screen)
 
 // A camera looking down -z (60 degree lens) and 40 meshes of two faces, 4 x 4
 // units, scattered across the view at eye distance nearest + spacing x
-// (i mod 10), mesh i with material i mod materialCount. The materials are the
-// caller's (scene.setMaterialCount first).
-inline void addQuadMeshes(Scene& scene, int materialCount, float nearest, float spacing)
+// (i mod 10), mesh i with material i mod materialCount; `tilt` moves the
+// right-hand corners towards the eye by that much (through the near plane
+// when it is larger than the distance). The materials are the caller's
+// (scene.setMaterialCount first).
+inline void addQuadMeshes(Scene& scene, int materialCount, float nearest, float spacing, float tilt = 0)
 {
     scene.frameRate = 30;
     auto* camera = new Camera;
@@ -69,7 +71,7 @@ inline void addQuadMeshes(Scene& scene, int materialCount, float nearest, float 
         auto* mesh = new Mesh;
         const float x = across(random), y = across(random) * 0.6f, d = nearest + float(i % 10) * spacing;
         mesh->setVertexCount(4);
-        mesh->vertices = {Vector3(x - 2, y - 2, -d), Vector3(x + 2, y - 2, -d), Vector3(x + 2, y + 2, -d),
+        mesh->vertices = {Vector3(x - 2, y - 2, -d), Vector3(x + 2, y - 2, -d + tilt), Vector3(x + 2, y + 2, -d + tilt),
                           Vector3(x - 2, y + 2, -d)};
         mesh->setFaceCount(2);
         mesh->faces[0] = Mesh::Face{{0, 1, 2}};
