@@ -359,37 +359,44 @@ void edgeStage(int count, RasterVertex** v, IsOutside isOutside, IntersectFuncti
 
 } // namespace
 
-void topStage(int count, RasterVertex** v)
+namespace {
+
+enum class Edge { Top, Bottom, Left, Right };
+
+// The four edge stages: which side of which line is outside, the cut along
+// that line, and the stage after it.
+template <Edge E>
+void stageAt(int count, RasterVertex** v)
 {
     const RenderState& s = renderState;
-    const float c = s.clipTop;
-    edgeStage(
-        count, v, [c](const RasterVertex& r) { return r.y < c; }, s.intersectAtY, c, s.afterTop);
+    constexpr bool horizontal = E == Edge::Top || E == Edge::Bottom;
+    const float c = E == Edge::Top      ? s.clipTop
+                    : E == Edge::Bottom ? s.clipBottom - 1.0f
+                    : E == Edge::Left   ? s.clipLeft
+                                        : s.clipRight - 1.0f;
+    const PolygonFunction next = E == Edge::Top      ? s.afterTop
+                                 : E == Edge::Bottom ? s.afterBottom
+                                 : E == Edge::Left   ? s.afterLeft
+                                                     : s.polygonFill;
+    auto isOutside = [c](const RasterVertex& r) {
+        if constexpr (E == Edge::Top)
+            return r.y < c;
+        else if constexpr (E == Edge::Bottom)
+            return r.y > c;
+        else if constexpr (E == Edge::Left)
+            return r.x < c;
+        else
+            return r.x > c;
+    };
+    edgeStage(count, v, isOutside, horizontal ? s.intersectAtY : s.intersectAtX, c, next);
 }
 
-void bottomStage(int count, RasterVertex** v)
-{
-    const RenderState& s = renderState;
-    const float c = s.clipBottom - 1.0f;
-    edgeStage(
-        count, v, [c](const RasterVertex& r) { return r.y > c; }, s.intersectAtY, c, s.afterBottom);
-}
+} // namespace
 
-void leftStage(int count, RasterVertex** v)
-{
-    const RenderState& s = renderState;
-    const float c = s.clipLeft;
-    edgeStage(
-        count, v, [c](const RasterVertex& r) { return r.x < c; }, s.intersectAtX, c, s.afterLeft);
-}
-
-void rightStage(int count, RasterVertex** v)
-{
-    const RenderState& s = renderState;
-    const float c = s.clipRight - 1.0f;
-    edgeStage(
-        count, v, [c](const RasterVertex& r) { return r.x > c; }, s.intersectAtX, c, s.polygonFill);
-}
+void topStage(int count, RasterVertex** v) { stageAt<Edge::Top>(count, v); }
+void bottomStage(int count, RasterVertex** v) { stageAt<Edge::Bottom>(count, v); }
+void leftStage(int count, RasterVertex** v) { stageAt<Edge::Left>(count, v); }
+void rightStage(int count, RasterVertex** v) { stageAt<Edge::Right>(count, v); }
 
 // ---- Chains -----------------------------------------------------------------
 
