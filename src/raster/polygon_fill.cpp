@@ -232,23 +232,32 @@ struct RowSteps {
     uint32_t dz = 0, z = 0;
 };
 
+// The row's steps from its end values: Trunc is truncWrapped, or
+// truncWrappedFast in the faster forms (the same values).
+template <bool Depth, uint32_t (*Trunc)(double)>
+[[gnu::always_inline]] inline RowSteps rowStepsFrom(const FloatSide& left, const FloatSide& right, double pre,
+                                                    double zL, double zR, double inv)
+{
+    RowSteps s;
+    const double uL = zL * left.a, uR = zR * right.a;
+    const double vL = zL * left.b, vR = zR * right.b;
+    s.du = Trunc((uR - uL) * inv + RoundNearest);
+    s.dv = Trunc((vR - vL) * inv + RoundNearest);
+    s.u = Trunc(double(int32_t(s.du)) * pre + uL + RoundNearest);
+    s.w = Trunc(double(int32_t(s.dv)) * pre + vL + RoundNearest);
+    if constexpr (Depth) {
+        s.dz = Trunc((zR - zL) * inv + RoundNearest);
+        s.z = Trunc(double(int32_t(s.dz)) * pre + zL + RoundNearest);
+    }
+    return s;
+}
+
 template <bool Depth>
 [[gnu::always_inline]] inline RowSteps rowSteps(const FloatSide& left, const FloatSide& right, double pre)
 {
-    RowSteps s;
     const double inv = 1.0 / (double(right.x) - left.x);
     const double zL = FixedOne / left.q, zR = FixedOne / right.q;
-    const double uL = zL * left.a, uR = zR * right.a;
-    const double vL = zL * left.b, vR = zR * right.b;
-    s.du = truncWrapped((uR - uL) * inv + RoundNearest);
-    s.dv = truncWrapped((vR - vL) * inv + RoundNearest);
-    s.u = truncWrapped(double(int32_t(s.du)) * pre + uL + RoundNearest);
-    s.w = truncWrapped(double(int32_t(s.dv)) * pre + vL + RoundNearest);
-    if constexpr (Depth) {
-        s.dz = truncWrapped((zR - zL) * inv + RoundNearest);
-        s.z = truncWrapped(double(int32_t(s.dz)) * pre + zL + RoundNearest);
-    }
-    return s;
+    return rowStepsFrom<Depth, truncWrapped>(left, right, pre, zL, zR, inv);
 }
 
 // rowSteps with the row's two reciprocals in one packed divide and the two
@@ -256,30 +265,25 @@ template <bool Depth>
 template <bool Depth>
 [[gnu::always_inline]] inline RowSteps rowStepsFast(const FloatSide& left, const FloatSide& right, double pre)
 {
-    RowSteps s;
     double zL, zR;
     divide2(FixedOne, FixedOne, double(left.q), double(right.q), zL, zR);
     const double inv = 1.0 / (double(right.x) - left.x);
 #if defined(__SSE2__)
+    RowSteps s;
     const __m128d rn = _mm_set1_pd(double(RoundNearest));
     const __m128d uvL = _mm_mul_pd(_mm_set1_pd(zL), _mm_set_pd(double(left.b), double(left.a)));
     const __m128d uvR = _mm_mul_pd(_mm_set1_pd(zR), _mm_set_pd(double(right.b), double(right.a)));
     truncWrapped2(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(uvR, uvL), _mm_set1_pd(inv)), rn), s.du, s.dv);
     const __m128d steps = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, int32_t(s.dv), int32_t(s.du)));
     truncWrapped2(_mm_add_pd(_mm_add_pd(_mm_mul_pd(steps, _mm_set1_pd(pre)), uvL), rn), s.u, s.w);
-#else
-    const double uL = zL * left.a, uR = zR * right.a;
-    const double vL = zL * left.b, vR = zR * right.b;
-    s.du = truncWrappedFast((uR - uL) * inv + RoundNearest);
-    s.dv = truncWrappedFast((vR - vL) * inv + RoundNearest);
-    s.u = truncWrappedFast(double(int32_t(s.du)) * pre + uL + RoundNearest);
-    s.w = truncWrappedFast(double(int32_t(s.dv)) * pre + vL + RoundNearest);
-#endif
     if constexpr (Depth) {
         s.dz = truncWrappedFast((zR - zL) * inv + RoundNearest);
         s.z = truncWrappedFast(double(int32_t(s.dz)) * pre + zL + RoundNearest);
     }
     return s;
+#else
+    return rowStepsFrom<Depth, truncWrappedFast>(left, right, pre, zL, zR, inv);
+#endif
 }
 
 // The textured walker in two forms: Fast issues the divides of an edge and
