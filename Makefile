@@ -65,6 +65,7 @@ run: assets
 
 bench: build bench-web
 	@for b in $(BUILD)/bench/*/*_bench; do [ -x "$$b" ] && "$$b"; done
+	$(BUILD)/bench/intro/intro_draw --compare
 
 # Native drawing speed (the intro on a null sink) against the web build's
 # capture mode, in one run.

@@ -3,31 +3,168 @@
 // mixed) and the virtual clock moving 1000/fps ms per presented frame, as in
 // heron-capture and the web build's capture mode. Only the engine's work
 // between one presented frame and the next is timed, as the web page times
-// it. Prints one line of JSON: {"frames": N, "drawMs": T}.
+// it.
 //
 //   intro_draw [--fps N] [--until MS] DEMO_FOLDER
+//     one run in the raster form in use; prints one line of JSON:
+//     {"frames": N, "drawMs": T}.
+//   intro_draw --compare [--runs N] [DEMO_FOLDER]
+//     pinned to one core, N runs (default 3) in the plain raster form and N
+//     in the fastest one, alternating; prints frames per second, the median,
+//     the slowest frame (and where it falls) and the 99th percentile of each,
+//     and a summary line "raster-intro fps ...". Without a folder the demo is
+//     written by the asset kit into a fresh temporary folder first.
+#include "demo.h"
 #include "foundation/exception.h"
 #include "intro/intro.h"
+#include "pin_core.h"
 #include "pixels/tables.h"
 #include "platform/ptc/error.h"
 #include "platform/ptc/headless.h"
 #include "platform/sound/sound.h"
 #include "platform/system/backend.h"
 #include "platform/system/performance_counter.h"
+#include "raster/raster_form.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Heron::Raster::RasterForm;
 
 namespace {
 
+constexpr int EscapeKey = 27;
+constexpr int DefaultFps = 50;
+constexpr int DefaultRuns = 3;
+
+struct Options {
+    int fps = DefaultFps;
+    long until = 0; // ms of the intro's clock; 0: to its end
+    bool compare = false;
+    int runs = DefaultRuns;
+    const char* demo = nullptr;
+};
+
+struct RunResult {
+    bool ok = false;
+    int frames = 0;
+    double drawMs = 0; // the intervals after the first presented frame
+    double fps = 0;
+    double worstMs = 0;
+    int worstAtMs = 0; // the intro's clock at the slowest frame
+    double medianMs = 0;
+    double p99Ms = 0; // 99th percentile: the slow frames without one-off stalls of a shared machine
+};
+
+// One play of the intro; frames after the first are timed one by one.
+RunResult playIntro(int fps, long until)
+{
+    using Clock = std::chrono::steady_clock;
+    Heron::Platform::useHeadless();
+    ptc::headless::reset();
+    Heron::Platform::Sound::useRecording();
+    Heron::Platform::useVirtualCounter(int64_t(1000) * fps, 0);
+
+    const long expectedMs = until > 0 ? until : long(Heron::Timeline::ClosingEnd);
+    std::vector<double> frameSeconds;
+    frameSeconds.reserve(size_t(int64_t(expectedMs) * fps / 1000) + 16);
+    int frames = 0;
+    Clock::time_point last{};
+    ptc::headless::setFrameSink([&](const ptc::headless::Frame&) {
+        const Clock::time_point now = Clock::now();
+        if (frames > 0)
+            frameSeconds.push_back(std::chrono::duration<double>(now - last).count());
+        ++frames;
+        Heron::Platform::advanceVirtualCounter(1000);
+        if (until > 0 && int64_t(frames) * 1000 >= int64_t(until) * fps)
+            ptc::headless::pressKey(0, EscapeKey);
+        last = Clock::now();
+    });
+
+    RunResult result;
+    try {
+        Heron::Intro().run();
+        result.ok = true;
+    } catch (const Heron::Exception& failure) {
+        std::fprintf(stderr, "intro_draw: %s\n", failure.text().c_str());
+    } catch (const ptc::DynamicError& failure) {
+        std::fprintf(stderr, "intro_draw: %s\n", failure.message());
+    }
+    ptc::headless::setFrameSink({});
+    ptc::headless::reset();
+    Heron::Platform::useSteadyCounter();
+    Heron::Platform::Sound::useDevice();
+    Heron::Platform::useReal();
+
+    result.frames = frames;
+    for (double s : frameSeconds)
+        result.drawMs += s * 1e3;
+    if (result.ok && !frameSeconds.empty()) {
+        result.fps = double(frameSeconds.size()) / (result.drawMs / 1e3);
+        const size_t worst = size_t(std::max_element(frameSeconds.begin(), frameSeconds.end()) - frameSeconds.begin());
+        result.worstAtMs = int((worst + 1) * 1000 / size_t(fps)); // interval k ends with frame k + 1
+        std::sort(frameSeconds.begin(), frameSeconds.end());
+        result.worstMs = frameSeconds.back() * 1e3;
+        result.medianMs = frameSeconds[frameSeconds.size() / 2] * 1e3;
+        result.p99Ms = frameSeconds[frameSeconds.size() * 99 / 100] * 1e3;
+    }
+    return result;
+}
+
+// Removes a temporary demo folder whatever way main ends.
+struct DemoFolder {
+    fs::path path;
+    ~DemoFolder()
+    {
+        std::error_code error;
+        if (!path.empty())
+            fs::remove_all(path, error);
+    }
+};
+
+int compareForms(const Options& o)
+{
+    const RasterForm forms[2] = {RasterForm::Plain, Heron::Raster::widestRasterForm()};
+    RunResult best[2];
+    std::printf("%-8s %6s %10s %12s %12s %10s\n", "form", "frames", "fps", "median (ms)", "worst (ms)", "worst at");
+    std::printf("(and the 99th percentile of frame times, ms, last column)\n");
+    for (int run = 0; run < o.runs; ++run) {
+        for (int f = 0; f < 2; ++f) {
+            Heron::Raster::setRasterForm(forms[f]);
+            const RunResult r = playIntro(o.fps, o.until);
+            if (!r.ok)
+                return 1;
+            std::printf("%-8s %6d %10.1f %12.3f %12.3f %8d ms %8.3f\n", Heron::Raster::rasterFormName(forms[f]),
+                        r.frames, r.fps, r.medianMs, r.worstMs, r.worstAtMs, r.p99Ms);
+            const double worst = best[f].ok ? std::min(best[f].worstMs, r.worstMs) : r.worstMs;
+            if (!best[f].ok || r.fps > best[f].fps)
+                best[f] = r;
+            best[f].worstMs = worst;
+        }
+    }
+    std::printf("\nbest of %d runs each (fps: the fastest run; worst frame: the smallest run maximum):\n", o.runs);
+    for (int f = 0; f < 2; ++f)
+        std::printf("  %-8s %10.1f fps  worst frame %.3f ms\n", Heron::Raster::rasterFormName(forms[f]), best[f].fps,
+                    best[f].worstMs);
+    std::printf("raster-intro fps %.1f plain %.1f speed-up %.2f worst %.3f ms plain %.3f ms\n", best[1].fps,
+                best[0].fps, best[1].fps / best[0].fps, best[1].worstMs, best[0].worstMs);
+    return 0;
+}
+
 int usage(const char* program)
 {
-    std::fprintf(stderr, "usage: %s [--fps N] [--until MS] DEMO_FOLDER\n", program);
+    std::fprintf(stderr, "usage: %s [--fps N] [--until MS] DEMO_FOLDER\n       %s --compare [--runs N] [DEMO_FOLDER]\n",
+                 program, program);
     return 2;
 }
 
@@ -35,58 +172,70 @@ int usage(const char* program)
 
 int main(int argc, char** argv)
 {
-    int fps = 50;
-    long until = 0;
-    const char* demo = nullptr;
+    Options o;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("intro_draw [--fps N] [--until MS] DEMO_FOLDER: the intro's drawing time on a null sink\n");
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("intro_draw [--fps N] [--until MS] DEMO_FOLDER: the intro's drawing time on a null sink,\n"
+                        "  one line of JSON {\"frames\": N, \"drawMs\": T}\n"
+                        "intro_draw --compare [--runs N] [DEMO_FOLDER]: on one core, N runs (default %d) in the\n"
+                        "  plain raster form and N in the fastest one, alternating: frames per second and the\n"
+                        "  slowest frame of each; without a folder the demo is written to a temporary one\n",
+                        DefaultRuns);
             return 0;
         }
         if (std::strcmp(argv[i], "--fps") == 0 && i + 1 < argc)
-            fps = std::atoi(argv[++i]);
+            o.fps = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--until") == 0 && i + 1 < argc)
-            until = std::atol(argv[++i]);
-        else if (!demo && argv[i][0] != '-')
-            demo = argv[i];
+            o.until = std::atol(argv[++i]);
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            o.runs = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--compare") == 0)
+            o.compare = true;
+        else if (!o.demo && argv[i][0] != '-')
+            o.demo = argv[i];
         else
             return usage(argv[0]);
     }
-    if (!demo || fps < 1 || until < 0)
+    if ((!o.demo && !o.compare) || o.fps < 1 || o.until < 0 || o.runs < 1)
         return usage(argv[0]);
-    if (chdir(demo) != 0) {
-        std::fprintf(stderr, "intro_draw: cannot enter %s\n", demo);
-        return 1;
-    }
 
-    using Clock = std::chrono::steady_clock;
-    Heron::Platform::useHeadless();
-    ptc::headless::reset();
-    Heron::Platform::Sound::useRecording();
-    Heron::Platform::useVirtualCounter(int64_t(1000) * fps, 0);
-    int frames = 0;
-    double drawMs = 0;
-    Clock::time_point resumed;
-    ptc::headless::setFrameSink([&](const ptc::headless::Frame&) {
-        const Clock::time_point now = Clock::now();
-        if (frames > 0)
-            drawMs += std::chrono::duration<double, std::milli>(now - resumed).count();
-        ++frames;
-        Heron::Platform::advanceVirtualCounter(1000);
-        if (until > 0 && int64_t(frames) * 1000 >= int64_t(until) * fps)
-            ptc::headless::pressKey(0, 27);
-        resumed = Clock::now();
-    });
-    try {
-        Heron::initTables();
-        Heron::Intro().run();
-    } catch (const Heron::Exception& failure) {
-        std::fprintf(stderr, "intro_draw: %s\n", failure.text().c_str());
-        return 1;
-    } catch (const ptc::DynamicError& failure) {
-        std::fprintf(stderr, "intro_draw: %s\n", failure.message());
+    if (o.compare)
+        pinToOneCore();
+    DemoFolder made;
+    std::string folder = o.demo ? o.demo : "";
+    if (!o.demo) {
+        char pattern[] = "/tmp/heron-intro-draw-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            std::fprintf(stderr, "intro_draw: cannot create a temporary folder\n");
+            return 1;
+        }
+        made.path = folder = pattern;
+        try {
+            Demo::writeDemo(folder, Demo::buildDemo());
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "intro_draw: cannot write the demo: %s\n", failure.what());
+            return 1;
+        }
+    }
+    std::error_code error;
+    const fs::path start = fs::current_path(error);
+    fs::current_path(folder, error);
+    if (error) {
+        std::fprintf(stderr, "intro_draw: cannot enter %s\n", folder.c_str());
         return 1;
     }
-    std::printf("{\"frames\": %d, \"drawMs\": %.3f}\n", frames, drawMs);
-    return 0;
+    Heron::initTables();
+    int status = 0;
+    if (o.compare) {
+        if (o.until == 0)
+            o.until = Heron::Timeline::ClosingEnd;
+        status = compareForms(o);
+    } else {
+        const RunResult r = playIntro(o.fps, o.until);
+        if (r.ok)
+            std::printf("{\"frames\": %d, \"drawMs\": %.3f}\n", r.frames, r.drawMs);
+        status = r.ok ? 0 : 1;
+    }
+    fs::current_path(start, error); // the temporary folder is removed from outside it
+    return status;
 }

@@ -7,6 +7,7 @@
 #include "display/screen.h"
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
+#include "raster_support/draw_setup.h"
 #include "scene/scene.h"
 
 #include <benchmark/benchmark.h>
@@ -58,15 +59,8 @@ std::vector<Quad> makeQuads(bool clipped, int count)
 struct Target {
     Target()
     {
-        resetRenderState();
         frame.create(320, 200, ARGB8888);
-        bindRenderTarget(frame, nullptr);
-        fillRenderDriver(d);
-        d.matrixMode(MatrixProjection);
-        d.loadIdentity();
-        d.perspective(60, 1, 10000);
-        d.matrixMode(MatrixModelView);
-        d.loadIdentity();
+        DrawSetup::startDriver(d, frame, 10000);
         texture.create(64, 64, ARGB8888);
         uint32_t id = 0;
         d.genTexture(&id);
@@ -111,41 +105,14 @@ void BM_TexturedQuadsClipped(benchmark::State& s) { drawQuads(s, true, CapTextur
 // drawn as the intro draws it: clear, Scene::draw.
 void BM_SceneFrame(benchmark::State& state)
 {
-    resetRenderState();
     Screen screen;
-    screen.backBuffer.create(320, 200, ARGB8888);
-    fillRenderDriver(screen.renderDriver);
-    bindRenderTarget(screen.backBuffer, &screen);
+    DrawSetup::startScreen(screen);
     Scene scene;
-    scene.frameRate = 30;
     scene.setMaterialCount(2);
     scene.materials[0].color = Color(1, 0, 0);
     scene.materials[1].maps[Material::SlotTexture].amount = 1;
     scene.materials[1].maps[Material::SlotTexture].texture.create(64, 64, ARGB8888);
-    auto* camera = new Camera;
-    camera->lastFrame = 1;
-    camera->frames.emplace_back();
-    camera->lens.emplace_back(0.0f, 0.0f, PI / 3);
-    scene.addChild(camera);
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> across(-8, 8);
-    for (int i = 0; i < 40; ++i) {
-        auto* mesh = new Mesh;
-        const float x = across(random), y = across(random) * 0.6f, d = 15 + float(i % 10);
-        mesh->setVertexCount(4);
-        mesh->vertices = {Vector3(x - 2, y - 2, -d), Vector3(x + 2, y - 2, -d),
-                          Vector3(x + 2, y + 2, -d), Vector3(x - 2, y + 2, -d)};
-        mesh->setFaceCount(2);
-        mesh->faces[0] = Mesh::Face{{0, 1, 2}};
-        mesh->faces[1] = Mesh::Face{{0, 2, 3}};
-        mesh->setTexVertexCount(4);
-        mesh->texVertices = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        mesh->texFaces[0] = Mesh::Face{{0, 1, 2}};
-        mesh->texFaces[1] = Mesh::Face{{0, 2, 3}};
-        mesh->materialIndex = i % 2;
-        mesh->computeFaceNormals();
-        scene.addChild(mesh);
-    }
+    DrawSetup::addQuadMeshes(scene, 2, 15, 1);
     scene.prepare(screen);
     int time = 0;
     for (auto _ : state) {

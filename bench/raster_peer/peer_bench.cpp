@@ -13,11 +13,13 @@
 // child processes of this program, which is the only way to give llvmpipe
 // another thread count).
 #include "fastest_times.h"
+#include "pin_core.h"
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
 #include "raster/raster_form.h"
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
+#include "raster_support/draw_setup.h"
 #include "scene/math3d.h"
 
 #include <GL/gl.h>
@@ -154,15 +156,8 @@ struct Ours {
     Ours()
     {
         initTables();
-        resetRenderState();
         frame.create(Width, Height, ARGB8888);
-        bindRenderTarget(frame, nullptr);
-        fillRenderDriver(d);
-        d.matrixMode(MatrixProjection);
-        d.loadIdentity();
-        d.perspective(60, 1, 1000);
-        d.matrixMode(MatrixModelView);
-        d.loadIdentity();
+        DrawSetup::startDriver(d, frame);
         texture.create(TextureSize, TextureSize, ARGB8888);
         const std::vector<uint32_t> texels = texturePixels();
         std::memcpy(texture.pixels, texels.data(), texels.size() * 4);
@@ -553,19 +548,6 @@ void printThreaded()
         else
             std::printf("  %-20s %10.1f us (%d threads)\n", workloadNames[w], best[w], bestThreads[w]);
     }
-}
-
-// The whole process, and llvmpipe's rasterizer thread created later, on the
-// core it started on.
-void pinToOneCore()
-{
-    const int cpu = sched_getcpu();
-    if (cpu < 0)
-        return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    sched_setaffinity(0, sizeof set, &set);
 }
 
 } // namespace

@@ -50,6 +50,9 @@ PolygonFunction insideFill = nullptr;
 uint32_t insideEdges = 0;
 // The faster forms project with one packed divide (projectPointFast).
 bool fastProjection = false;
+// The faster forms hand on an edge stage's list uncut when no vertex of it
+// is outside the edge (edgeStage).
+bool passUnclipped = false;
 
 bool insideEdgesOf(const RenderState& s, int count, RasterVertex* const* v)
 {
@@ -302,8 +305,17 @@ void nearStage(int count, RasterVertex** v)
     // Clip-space z = 1 is the cut; z = 1 itself is inside. A vertex whose z
     // is not a number counts as inside here and is rejected after projection.
     constexpr float nearZ = 1.0f;
-    const int n = clipAgainst(
-        count, v, [](const RasterVertex& r) { return r.z < nearZ; }, s.intersectAtZ, nearZ);
+    auto isOutside = [](const RasterVertex& r) { return r.z < nearZ; };
+    // As in edgeStage: with no vertex in front of the plane the faster forms
+    // project the list itself, which the cut would have copied unchanged.
+    if (passUnclipped && s.intersectAtZ != nullptr &&
+        std::none_of(v, v + count, [&](const RasterVertex* r) { return isOutside(*r); })) {
+        if (projectAll(s, count, v))
+            afterProjection(s, s.afterNear, count, v)(count, v);
+        clipPoolUsed = 0;
+        return;
+    }
+    const int n = clipAgainst(count, v, isOutside, s.intersectAtZ, nearZ);
     if (n <= 0)
         return;
     std::copy(buildList, buildList + n, passList);
@@ -322,45 +334,69 @@ void projectStage(int count, RasterVertex** v)
         afterProjection(s, s.afterProject, count, v)(count, v);
 }
 
-void topStage(int count, RasterVertex** v)
+namespace {
+
+// One edge stage: the clip pattern, then the next stage. In the faster forms
+// a list with no vertex outside the edge goes on as it is: the pattern would
+// keep every vertex, in order, and cut none (a list that fits and a stage
+// that has its intersect function), so the next stage gets the same list
+// without the two copies.
+template <class IsOutside>
+void edgeStage(int count, RasterVertex** v, IsOutside isOutside, IntersectFunction intersect, float c,
+               PolygonFunction next)
 {
-    const RenderState& s = renderState;
-    const float c = s.clipTop;
-    const int n = clipAgainst(
-        count, v, [c](const RasterVertex& r) { return r.y < c; }, s.intersectAtY, c);
+    if (passUnclipped && intersect != nullptr && count > 0 && count <= ClipListSize &&
+        std::none_of(v, v + count, [&](const RasterVertex* r) { return isOutside(*r); })) {
+        if (next != nullptr)
+            next(count, v);
+        clipPoolUsed = 0;
+        return;
+    }
+    const int n = clipAgainst(count, v, isOutside, intersect, c);
     if (n > 0)
-        passOn(n, s.afterTop);
+        passOn(n, next);
 }
 
-void bottomStage(int count, RasterVertex** v)
+} // namespace
+
+namespace {
+
+enum class Edge { Top, Bottom, Left, Right };
+
+// The four edge stages: which side of which line is outside, the cut along
+// that line, and the stage after it.
+template <Edge E>
+void stageAt(int count, RasterVertex** v)
 {
     const RenderState& s = renderState;
-    const float c = s.clipBottom - 1.0f;
-    const int n = clipAgainst(
-        count, v, [c](const RasterVertex& r) { return r.y > c; }, s.intersectAtY, c);
-    if (n > 0)
-        passOn(n, s.afterBottom);
+    constexpr bool horizontal = E == Edge::Top || E == Edge::Bottom;
+    const float c = E == Edge::Top      ? s.clipTop
+                    : E == Edge::Bottom ? s.clipBottom - 1.0f
+                    : E == Edge::Left   ? s.clipLeft
+                                        : s.clipRight - 1.0f;
+    const PolygonFunction next = E == Edge::Top      ? s.afterTop
+                                 : E == Edge::Bottom ? s.afterBottom
+                                 : E == Edge::Left   ? s.afterLeft
+                                                     : s.polygonFill;
+    auto isOutside = [c](const RasterVertex& r) {
+        if constexpr (E == Edge::Top)
+            return r.y < c;
+        else if constexpr (E == Edge::Bottom)
+            return r.y > c;
+        else if constexpr (E == Edge::Left)
+            return r.x < c;
+        else
+            return r.x > c;
+    };
+    edgeStage(count, v, isOutside, horizontal ? s.intersectAtY : s.intersectAtX, c, next);
 }
 
-void leftStage(int count, RasterVertex** v)
-{
-    const RenderState& s = renderState;
-    const float c = s.clipLeft;
-    const int n = clipAgainst(
-        count, v, [c](const RasterVertex& r) { return r.x < c; }, s.intersectAtX, c);
-    if (n > 0)
-        passOn(n, s.afterLeft);
-}
+} // namespace
 
-void rightStage(int count, RasterVertex** v)
-{
-    const RenderState& s = renderState;
-    const float c = s.clipRight - 1.0f;
-    const int n = clipAgainst(
-        count, v, [c](const RasterVertex& r) { return r.x > c; }, s.intersectAtX, c);
-    if (n > 0)
-        passOn(n, s.polygonFill);
-}
+void topStage(int count, RasterVertex** v) { stageAt<Edge::Top>(count, v); }
+void bottomStage(int count, RasterVertex** v) { stageAt<Edge::Bottom>(count, v); }
+void leftStage(int count, RasterVertex** v) { stageAt<Edge::Left>(count, v); }
+void rightStage(int count, RasterVertex** v) { stageAt<Edge::Right>(count, v); }
 
 // ---- Chains -----------------------------------------------------------------
 
@@ -414,6 +450,7 @@ void buildPolygonChain(RenderState& s, PolygonFunction fill, ClipAttributes attr
     insideEdges = mask & (ClipTop | ClipBottom | ClipLeft | ClipRight);
     insideFill = (insideEdges != 0 && rasterForm() != RasterForm::Plain) ? fill : nullptr;
     fastProjection = rasterForm() != RasterForm::Plain;
+    passUnclipped = rasterForm() != RasterForm::Plain;
 }
 
 void buildOutlineChain(RenderState& s, PolygonFunction outline)
@@ -424,6 +461,7 @@ void buildOutlineChain(RenderState& s, PolygonFunction outline)
     guardedAttributes = ClipAttributes::Position; // the line function clips every edge
     insideFill = nullptr;
     fastProjection = rasterForm() != RasterForm::Plain;
+    passUnclipped = false;
 }
 
 } // namespace Raster

@@ -165,97 +165,7 @@ struct FloatSide {
     float q = 0, dq = 0; // 1 / z
 };
 
-template <class Coordinates, bool Depth>
-void texturedScan(int count, RasterVertex* const* v)
-{
-    RasterSetup& r = rasterSetup;
-    if (r.framePixels == nullptr || (Depth ? r.spanFill.depthTextured == nullptr : r.spanFill.textured == nullptr))
-        return;
-    if (Depth && r.depthBuffer == nullptr)
-        return;
-
-    auto take = [](FloatSide& side) {
-        return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
-            const double dy = double(b.y) - a.y;
-            const double slope = (double(b.x) - a.x) / dy;
-            side.x = float(a.x + slope * pre);
-            side.dx = float(slope);
-            const double sa = (double(Coordinates::first(b)) - Coordinates::first(a)) / dy;
-            side.a = float(Coordinates::first(a) + sa * pre);
-            side.da = float(sa);
-            const double sb = (double(Coordinates::second(b)) - Coordinates::second(a)) / dy;
-            side.b = float(Coordinates::second(a) + sb * pre);
-            side.db = float(sb);
-            const double sq = (double(b.z) - a.z) / dy;
-            side.q = float(a.z + sq * pre);
-            side.dq = float(sq);
-        };
-    };
-
-    FloatSide left, right;
-    left.walk.end = right.walk.end = r.topIndex;
-    int32_t y, endRow;
-    visibleRows(r, y, endRow);
-    const int64_t width = r.frameWidth;
-    for (; y < endRow; ++y) {
-        advanceSide(left.walk, true, count, v, r.bottomIndex, y, take(left));
-        advanceSide(right.walk, false, count, v, r.bottomIndex, y, take(right));
-
-        const int64_t xl = ceilLine(left.x), xr = ceilLine(right.x);
-        if (xr - xl > 0) {
-            const double pre = double(xl) - left.x;
-            const double inv = 1.0 / (double(right.x) - left.x);
-            // Depth at both ends in 16.16, and the texel coordinates there:
-            // exact at the ends, linear between them.
-            const double zL = FixedOne / left.q, zR = FixedOne / right.q;
-            const double uL = zL * left.a, uR = zR * right.a;
-            const double vL = zL * left.b, vR = zR * right.b;
-            const uint32_t du = truncWrapped((uR - uL) * inv + RoundNearest);
-            const uint32_t dv = truncWrapped((vR - vL) * inv + RoundNearest);
-            Coordinates::setSteps(r, du, dv);
-            uint32_t u = truncWrapped(double(int32_t(du)) * pre + uL + RoundNearest);
-            uint32_t w = truncWrapped(double(int32_t(dv)) * pre + vL + RoundNearest);
-            uint32_t dz = 0, z = 0;
-            if constexpr (Depth) {
-                dz = r.dz16 = truncWrapped((zR - zL) * inv + RoundNearest);
-                z = truncWrapped(double(int32_t(dz)) * pre + zL + RoundNearest);
-            }
-
-            // Cut to the frame, stepping the coordinates over the pixels
-            // left of it exactly as the span would have.
-            int64_t first = xl;
-            if (first < 0) {
-                const uint32_t skipped = uint32_t(uint64_t(-first));
-                u += du * skipped;
-                w += dv * skipped;
-                z += dz * skipped;
-                first = 0;
-            }
-            const int64_t end = std::min<int64_t>(xr, width);
-            if (end > first) {
-                uint8_t* frame = r.framePixels + ptrdiff_t(y) * r.framePitch + ptrdiff_t(first) * r.frameBytesPerPixel;
-                const uint32_t n = uint32_t(end - first);
-                if constexpr (Depth)
-                    r.spanFill.depthTextured(frame, r.depthBuffer + ptrdiff_t(y) * r.depthPitch + ptrdiff_t(first), n,
-                                             u, w, z);
-                else
-                    r.spanFill.textured(frame, n, u, w);
-            }
-        }
-        for (FloatSide* side : {&left, &right}) {
-            side->x += side->dx;
-            side->a += side->da;
-            side->b += side->db;
-            side->q += side->dq;
-        }
-    }
-}
-
-
-// --- The faster forms of the textured walker: the same arithmetic on the
-// same values, with the divides of an edge and of a row issued together
-// (each lane of a packed divide is the correctly rounded quotient, as the
-// scalar divide is) and conversions without the chains of tests.
+// Conversions and divides of the faster forms.
 
 // truncWrapped without its tests: inside +-2^62 both truncate; outside (and
 // for NaN) the saturated value of truncWrapped has zero low 32 bits.
@@ -316,8 +226,72 @@ inline void divide2(double a, double b, double da, double db, double& qa, double
 #endif
 }
 
-template <class Coordinates, bool Depth>
-void texturedScanFast(int count, RasterVertex* const* v)
+// A row's steps and start values, 16.16: the two coordinates and depth.
+struct RowSteps {
+    uint32_t du, dv, u, w;
+    uint32_t dz = 0, z = 0;
+};
+
+// The row's steps from its end values: Trunc is truncWrapped, or
+// truncWrappedFast in the faster forms (the same values).
+template <bool Depth, uint32_t (*Trunc)(double)>
+[[gnu::always_inline]] inline RowSteps rowStepsFrom(const FloatSide& left, const FloatSide& right, double pre,
+                                                    double zL, double zR, double inv)
+{
+    RowSteps s;
+    const double uL = zL * left.a, uR = zR * right.a;
+    const double vL = zL * left.b, vR = zR * right.b;
+    s.du = Trunc((uR - uL) * inv + RoundNearest);
+    s.dv = Trunc((vR - vL) * inv + RoundNearest);
+    s.u = Trunc(double(int32_t(s.du)) * pre + uL + RoundNearest);
+    s.w = Trunc(double(int32_t(s.dv)) * pre + vL + RoundNearest);
+    if constexpr (Depth) {
+        s.dz = Trunc((zR - zL) * inv + RoundNearest);
+        s.z = Trunc(double(int32_t(s.dz)) * pre + zL + RoundNearest);
+    }
+    return s;
+}
+
+template <bool Depth>
+[[gnu::always_inline]] inline RowSteps rowSteps(const FloatSide& left, const FloatSide& right, double pre)
+{
+    const double inv = 1.0 / (double(right.x) - left.x);
+    const double zL = FixedOne / left.q, zR = FixedOne / right.q;
+    return rowStepsFrom<Depth, truncWrapped>(left, right, pre, zL, zR, inv);
+}
+
+// rowSteps with the row's two reciprocals in one packed divide and the two
+// coordinates side by side: the same products, sums and truncations per lane.
+template <bool Depth>
+[[gnu::always_inline]] inline RowSteps rowStepsFast(const FloatSide& left, const FloatSide& right, double pre)
+{
+    double zL, zR;
+    divide2(FixedOne, FixedOne, double(left.q), double(right.q), zL, zR);
+    const double inv = 1.0 / (double(right.x) - left.x);
+#if defined(__SSE2__)
+    RowSteps s;
+    const __m128d rn = _mm_set1_pd(double(RoundNearest));
+    const __m128d uvL = _mm_mul_pd(_mm_set1_pd(zL), _mm_set_pd(double(left.b), double(left.a)));
+    const __m128d uvR = _mm_mul_pd(_mm_set1_pd(zR), _mm_set_pd(double(right.b), double(right.a)));
+    truncWrapped2(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(uvR, uvL), _mm_set1_pd(inv)), rn), s.du, s.dv);
+    const __m128d steps = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, int32_t(s.dv), int32_t(s.du)));
+    truncWrapped2(_mm_add_pd(_mm_add_pd(_mm_mul_pd(steps, _mm_set1_pd(pre)), uvL), rn), s.u, s.w);
+    if constexpr (Depth) {
+        s.dz = truncWrappedFast((zR - zL) * inv + RoundNearest);
+        s.z = truncWrappedFast(double(int32_t(s.dz)) * pre + zL + RoundNearest);
+    }
+    return s;
+#else
+    return rowStepsFrom<Depth, truncWrappedFast>(left, right, pre, zL, zR, inv);
+#endif
+}
+
+// The textured walker in two forms: Fast issues the divides of an edge and
+// of a row together (each lane of a packed divide is the correctly rounded
+// quotient, as the scalar divide is), converts without the chains of tests
+// and sends long runs to the wide span; the values are the same.
+template <class Coordinates, bool Depth, bool Fast>
+void texturedScan(int count, RasterVertex* const* v)
 {
     RasterSetup& r = rasterSetup;
     if (r.framePixels == nullptr || (Depth ? r.spanFill.depthTextured == nullptr : r.spanFill.textured == nullptr))
@@ -326,16 +300,22 @@ void texturedScanFast(int count, RasterVertex* const* v)
         return;
     const DepthTexturedSpan depthSpan = r.spanFill.depthTextured;
     const TexturedSpan span = r.spanFill.textured;
-    const DepthTexturedSpan wideDepthSpan = r.spanWide.depthTextured ? r.spanWide.depthTextured : depthSpan;
-    const TexturedSpan wideSpan = r.spanWide.textured ? r.spanWide.textured : span;
+    const DepthTexturedSpan wideDepthSpan = Fast && r.spanWide.depthTextured ? r.spanWide.depthTextured : depthSpan;
+    const TexturedSpan wideSpan = Fast && r.spanWide.textured ? r.spanWide.textured : span;
     const uint32_t wideMin = r.wideRunMin;
 
     auto take = [](FloatSide& side) {
         return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
             const double dy = double(b.y) - a.y;
             double slope, sa, sb, sq;
-            divide2(double(b.x) - a.x, double(Coordinates::first(b)) - Coordinates::first(a), dy, slope, sa);
-            divide2(double(Coordinates::second(b)) - Coordinates::second(a), double(b.z) - a.z, dy, sb, sq);
+            const double ex = double(b.x) - a.x, ea = double(Coordinates::first(b)) - Coordinates::first(a);
+            const double eb = double(Coordinates::second(b)) - Coordinates::second(a), eq = double(b.z) - a.z;
+            if constexpr (Fast) {
+                divide2(ex, ea, dy, slope, sa);
+                divide2(eb, eq, dy, sb, sq);
+            } else {
+                slope = ex / dy, sa = ea / dy, sb = eb / dy, sq = eq / dy;
+            }
             side.x = float(a.x + slope * pre);
             side.dx = float(slope);
             side.a = float(Coordinates::first(a) + sa * pre);
@@ -356,50 +336,33 @@ void texturedScanFast(int count, RasterVertex* const* v)
         advanceSide(left.walk, true, count, v, r.bottomIndex, y, take(left));
         advanceSide(right.walk, false, count, v, r.bottomIndex, y, take(right));
 
-        const int64_t xl = ceilLineFast(left.x), xr = ceilLineFast(right.x);
+        const int64_t xl = Fast ? ceilLineFast(left.x) : ceilLine(left.x);
+        const int64_t xr = Fast ? ceilLineFast(right.x) : ceilLine(right.x);
         if (xr - xl > 0) {
+            // Depth at both ends in 16.16, and the texel coordinates there:
+            // exact at the ends, linear between them.
             const double pre = double(xl) - left.x;
-            double zL, zR;
-            divide2(FixedOne, FixedOne, double(left.q), double(right.q), zL, zR);
-            const double inv = 1.0 / (double(right.x) - left.x);
-            uint32_t du, dv, u, w;
-#if defined(__SSE2__)
-            // The first and second coordinate side by side: the same
-            // products, sums and truncations per lane.
-            const __m128d rn = _mm_set1_pd(double(RoundNearest));
-            const __m128d uvL = _mm_mul_pd(_mm_set1_pd(zL), _mm_set_pd(double(left.b), double(left.a)));
-            const __m128d uvR = _mm_mul_pd(_mm_set1_pd(zR), _mm_set_pd(double(right.b), double(right.a)));
-            truncWrapped2(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(uvR, uvL), _mm_set1_pd(inv)), rn), du, dv);
-            const __m128d steps = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, int32_t(dv), int32_t(du)));
-            truncWrapped2(_mm_add_pd(_mm_add_pd(_mm_mul_pd(steps, _mm_set1_pd(pre)), uvL), rn), u, w);
-#else
-            const double uL = zL * left.a, uR = zR * right.a;
-            const double vL = zL * left.b, vR = zR * right.b;
-            du = truncWrappedFast((uR - uL) * inv + RoundNearest);
-            dv = truncWrappedFast((vR - vL) * inv + RoundNearest);
-            u = truncWrappedFast(double(int32_t(du)) * pre + uL + RoundNearest);
-            w = truncWrappedFast(double(int32_t(dv)) * pre + vL + RoundNearest);
-#endif
-            Coordinates::setSteps(r, du, dv);
-            uint32_t dz = 0, z = 0;
-            if constexpr (Depth) {
-                dz = r.dz16 = truncWrappedFast((zR - zL) * inv + RoundNearest);
-                z = truncWrappedFast(double(int32_t(dz)) * pre + zL + RoundNearest);
-            }
+            const RowSteps row = Fast ? rowStepsFast<Depth>(left, right, pre) : rowSteps<Depth>(left, right, pre);
+            Coordinates::setSteps(r, row.du, row.dv);
+            if constexpr (Depth)
+                r.dz16 = row.dz;
+            uint32_t u = row.u, w = row.w, z = row.z;
 
+            // Cut to the frame, stepping the coordinates over the pixels
+            // left of it exactly as the span would have.
             int64_t first = xl;
             if (first < 0) {
                 const uint32_t skipped = uint32_t(uint64_t(-first));
-                u += du * skipped;
-                w += dv * skipped;
-                z += dz * skipped;
+                u += row.du * skipped;
+                w += row.dv * skipped;
+                z += row.dz * skipped;
                 first = 0;
             }
             const int64_t end = std::min<int64_t>(xr, width);
             if (end > first) {
                 uint8_t* frame = r.framePixels + ptrdiff_t(y) * r.framePitch + ptrdiff_t(first) * r.frameBytesPerPixel;
                 const uint32_t n = uint32_t(end - first);
-                const bool wide = n >= wideMin;
+                const bool wide = Fast && n >= wideMin;
                 if constexpr (Depth)
                     (wide ? wideDepthSpan : depthSpan)(frame, r.depthBuffer + ptrdiff_t(y) * r.depthPitch + ptrdiff_t(first),
                                                        n, u, w, z);
@@ -601,51 +564,36 @@ void texturedPolygonFill(int count, RasterVertex** v) { texturedFill<TextureCoor
 void sphereMapPolygonFill(int count, RasterVertex** v) { texturedFill<EnvironmentCoordinates>(count, v); }
 void skipPolygon(int, RasterVertex**) {}
 
-void solidTriangleFill(int count, RasterVertex** v)
-{
-    if (count >= 3 && count <= MaxPolygonVertices)
-        solidScan<false>(count, v);
-}
-void solidDepthTriangleFill(int count, RasterVertex** v)
-{
-    if (count >= 3 && count <= MaxPolygonVertices)
-        solidScan<true>(count, v);
-}
-void texturedTriangleFill(int count, RasterVertex** v)
-{
-    if (count >= 3 && count <= MaxPolygonVertices)
-        texturedScan<TextureCoordinates, false>(count, v);
-}
-void texturedDepthTriangleFill(int count, RasterVertex** v)
-{
-    if (count >= 3 && count <= MaxPolygonVertices)
-        texturedScan<TextureCoordinates, true>(count, v);
-}
-void sphereMapTriangleFill(int count, RasterVertex** v)
-{
-    if (count >= 3 && count <= MaxPolygonVertices)
-        texturedScan<EnvironmentCoordinates, true>(count, v);
-}
-
 namespace {
 
-void texturedTriangleFillFast(int count, RasterVertex** v)
+// The edge walkers as fill functions: one per walker and form.
+template <void (*Scan)(int, RasterVertex* const*)>
+void triangleFill(int count, RasterVertex** v)
 {
     if (count >= 3 && count <= MaxPolygonVertices)
-        texturedScanFast<TextureCoordinates, false>(count, v);
+        Scan(count, v);
 }
-void texturedDepthTriangleFillFast(int count, RasterVertex** v)
+
+template <bool Fast>
+constexpr FillFunction texturedTriangleFills[3] = {
+    triangleFill<texturedScan<TextureCoordinates, false, Fast>>,
+    triangleFill<texturedScan<TextureCoordinates, true, Fast>>,
+    triangleFill<texturedScan<EnvironmentCoordinates, true, Fast>>,
+};
+enum TexturedWalker { TexturedNoDepth = 0, TexturedWithDepth = 1, SphereMapWithDepth = 2 };
+
+FillFunction texturedWalkerFill(TexturedWalker walker, bool fast)
 {
-    if (count >= 3 && count <= MaxPolygonVertices)
-        texturedScanFast<TextureCoordinates, true>(count, v);
-}
-void sphereMapTriangleFillFast(int count, RasterVertex** v)
-{
-    if (count >= 3 && count <= MaxPolygonVertices)
-        texturedScanFast<EnvironmentCoordinates, true>(count, v);
+    return (fast ? texturedTriangleFills<true> : texturedTriangleFills<false>)[walker];
 }
 
 } // namespace
+
+void solidTriangleFill(int count, RasterVertex** v) { triangleFill<solidScan<false>>(count, v); }
+void solidDepthTriangleFill(int count, RasterVertex** v) { triangleFill<solidScan<true>>(count, v); }
+void texturedTriangleFill(int count, RasterVertex** v) { texturedTriangleFills<false>[TexturedNoDepth](count, v); }
+void texturedDepthTriangleFill(int count, RasterVertex** v) { texturedTriangleFills<false>[TexturedWithDepth](count, v); }
+void sphereMapTriangleFill(int count, RasterVertex** v) { texturedTriangleFills<false>[SphereMapWithDepth](count, v); }
 
 FillFunction installFillPath(RasterPath path)
 {
@@ -679,10 +627,7 @@ FillFunction installFillPath(RasterPath path)
     case RasterPath::TexturedDepth: {
         const bool depth = path == RasterPath::TexturedDepth;
         r.fillDepth = depth;
-        if (fast)
-            r.triangleFill = depth ? texturedDepthTriangleFillFast : texturedTriangleFillFast;
-        else
-            r.triangleFill = depth ? texturedDepthTriangleFill : texturedTriangleFill;
+        r.triangleFill = texturedWalkerFill(depth ? TexturedWithDepth : TexturedNoDepth, fast);
         FillFunction fill = skipPolygon;
         const Bitmap* texture = s.texture;
         if (texture == nullptr)
@@ -712,7 +657,7 @@ FillFunction installFillPath(RasterPath path)
 
     case RasterPath::SphereMapDepth: {
         r.fillDepth = true;
-        r.triangleFill = fast ? sphereMapTriangleFillFast : sphereMapTriangleFill;
+        r.triangleFill = texturedWalkerFill(SphereMapWithDepth, fast);
         FillFunction fill = skipPolygon;
         const Bitmap* texture = s.envTexture;
         if (texture == nullptr)

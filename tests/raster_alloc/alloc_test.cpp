@@ -9,6 +9,7 @@
 #include "raster/raster_form.h"
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
+#include "raster_support/draw_setup.h"
 #include "scene/scene.h"
 
 #include <gtest/gtest.h>
@@ -54,14 +55,6 @@ namespace Heron {
 namespace {
 
 using Raster::RasterForm;
-
-std::vector<RasterForm> allForms()
-{
-    std::vector<RasterForm> forms{RasterForm::Plain, RasterForm::Scalar};
-    if (Raster::widestRasterForm() == RasterForm::Avx2)
-        forms.push_back(RasterForm::Avx2);
-    return forms;
-}
 
 class DrawingAllocations : public ::testing::Test {
 protected:
@@ -109,16 +102,9 @@ TEST_F(DrawingAllocations, EveryRasterPathDrawsFramesWithoutAllocating)
 {
     initTables();
     for (int frameCode : {ARGB8888, RGB565}) {
-        resetRenderState();
         Bitmap frame(320, 200, frameCode);
-        bindRenderTarget(frame, nullptr);
         RenderDriver d{};
-        fillRenderDriver(d);
-        d.matrixMode(MatrixProjection);
-        d.loadIdentity();
-        d.perspective(60, 1, 1000);
-        d.matrixMode(MatrixModelView);
-        d.loadIdentity();
+        DrawSetup::startDriver(d, frame);
         Bitmap texture(256, 256, ARGB8888), small(64, 32, Indexed8Pal32);
         for (uint32_t i = 0; i < texture.size; ++i)
             texture.pixels[i] = uint8_t(i * 13);
@@ -135,7 +121,7 @@ TEST_F(DrawingAllocations, EveryRasterPathDrawsFramesWithoutAllocating)
             {CapSolid}, {CapSolid, CapDepth, CapDepthPair}, {CapTexture}, {CapTexture, CapDepth, CapDepthPair},
             {CapTexture, CapDepth, CapDepthPair, CapColorKey}, {CapSphereMap, CapDepth, CapDepthPair},
             {CapWireframe}};
-        for (RasterForm form : allForms()) {
+        for (RasterForm form : DrawSetup::rasterForms(true)) {
             Raster::setRasterForm(form);
             long during = 0;
             for (int f = 0; f < 4; ++f) {
@@ -171,13 +157,9 @@ TEST_F(DrawingAllocations, EveryRasterPathDrawsFramesWithoutAllocating)
 TEST_F(DrawingAllocations, SceneFramesAfterTheFirstAllocateNothing)
 {
     initTables();
-    resetRenderState();
     Screen screen;
-    screen.backBuffer.create(320, 200, ARGB8888);
-    fillRenderDriver(screen.renderDriver);
-    bindRenderTarget(screen.backBuffer, &screen);
+    DrawSetup::startScreen(screen);
     Scene scene;
-    scene.frameRate = 30;
     scene.setMaterialCount(4);
     scene.materials[0].color = Color(1, 0, 0);
     scene.materials[1].maps[Material::SlotTexture].amount = 1;
@@ -186,32 +168,9 @@ TEST_F(DrawingAllocations, SceneFramesAfterTheFirstAllocateNothing)
     scene.materials[2].maps[Material::SlotColorKeyed].texture.create(256, 256, ARGB8888);
     scene.materials[3].maps[Material::SlotSphereMap].amount = 1;
     scene.materials[3].maps[Material::SlotSphereMap].texture.create(256, 256, ARGB8888);
-    auto* camera = new Camera;
-    camera->lastFrame = 1;
-    camera->frames.emplace_back();
-    camera->lens.emplace_back(0.0f, 0.0f, PI / 3);
-    scene.addChild(camera);
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> across(-8, 8);
-    for (int i = 0; i < 40; ++i) {
-        auto* mesh = new Mesh;
-        const float x = across(random), y = across(random) * 0.6f, d = 4 + float(i % 10) * 2;
-        mesh->setVertexCount(4);
-        mesh->vertices = {Vector3(x - 2, y - 2, -d), Vector3(x + 2, y - 2, -d), Vector3(x + 2, y + 2, -d),
-                          Vector3(x - 2, y + 2, -d)};
-        mesh->setFaceCount(2);
-        mesh->faces[0] = Mesh::Face{{0, 1, 2}};
-        mesh->faces[1] = Mesh::Face{{0, 2, 3}};
-        mesh->setTexVertexCount(4);
-        mesh->texVertices = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        mesh->texFaces[0] = Mesh::Face{{0, 1, 2}};
-        mesh->texFaces[1] = Mesh::Face{{0, 2, 3}};
-        mesh->materialIndex = i % 4;
-        mesh->computeFaceNormals();
-        scene.addChild(mesh);
-    }
+    DrawSetup::addQuadMeshes(scene, 4, 4, 2);
     scene.prepare(screen);
-    for (RasterForm form : allForms()) {
+    for (RasterForm form : DrawSetup::rasterForms(true)) {
         Raster::setRasterForm(form);
         long during = 0;
         for (int time = 0; time < 6; ++time) {

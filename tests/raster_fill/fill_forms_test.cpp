@@ -3,12 +3,16 @@
 // driver for every span member's combination (family, texture kind, frame
 // format, colour key, depth), clipped and unclipped, compared bit for bit in
 // the frame and the depth buffer.
+#include "display/screen.h"
 #include "pixels/bitmap.h"
+#include "pixels/tables.h"
 #include "raster/raster_form.h"
 #include "raster/raster_setup.h"
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
 #include "raster/span_fill.h"
+#include "raster_support/draw_setup.h"
+#include "scene/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +28,6 @@ namespace {
 using Raster::RasterForm;
 using Raster::SpanFamily;
 using Raster::SpanMember;
-
-// The forms this processor runs besides the plain one.
-std::vector<RasterForm> fasterForms()
-{
-    std::vector<RasterForm> forms{RasterForm::Scalar};
-    if (Raster::widestRasterForm() == RasterForm::Avx2)
-        forms.push_back(RasterForm::Avx2);
-    return forms;
-}
 
 // Puts the starting form back after each test.
 class RasterForms : public ::testing::Test {
@@ -82,7 +77,7 @@ TEST_F(RasterForms, EverySpanMemberWritesWhatThePlainOneWrites)
     const SpanInputs inputs(random);
     Raster::RasterSetup& r = Raster::rasterSetup;
     const uint32_t counts[] = {0, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 64, 200, 320};
-    for (RasterForm form : fasterForms()) {
+    for (RasterForm form : DrawSetup::rasterForms(false)) {
         for (const SpanMember& m : Raster::spanMembers) {
             const Raster::SpanFunction plain = m.function;
             const Raster::SpanFunction fast = Raster::formOf(m, form);
@@ -171,15 +166,8 @@ public:
 
     explicit FrameDrawing(const Combination& c) : combination(c)
     {
-        resetRenderState();
         frame.create(Width, Height, c.frame16 ? RGB565 : ARGB8888);
-        bindRenderTarget(frame, nullptr);
-        fillRenderDriver(d);
-        d.matrixMode(MatrixProjection);
-        d.loadIdentity();
-        d.perspective(60, 1, 100000);
-        d.matrixMode(MatrixModelView);
-        d.loadIdentity();
+        DrawSetup::startDriver(d, frame, 100000);
 
         const bool pow2 = c.family == SpanFamily::TexturePow2;
         const uint32_t w = c.family == SpanFamily::SphereMap ? 256 : (pow2 ? 64 : 256);
@@ -312,7 +300,7 @@ TEST_F(RasterForms, EveryCombinationDrawsTheSameFramesAndDepth)
             const std::vector<uint8_t> plain =
                 drawing.draw(RasterForm::Plain, setting.clipped, setting.clipMask, setting.smallViewport, setting.scale);
             EXPECT_GT(drawing.drawnPixels(), 200) << nameOf(c) << ", " << setting.name;
-            for (RasterForm form : fasterForms()) {
+            for (RasterForm form : DrawSetup::rasterForms(false)) {
                 const std::vector<uint8_t> fast =
                     drawing.draw(form, setting.clipped, setting.clipMask, setting.smallViewport, setting.scale);
                 EXPECT_TRUE(plain == fast) << nameOf(c) << ", " << setting.name << ", form "
@@ -352,9 +340,63 @@ TEST_F(RasterForms, WireframeOutlinesAreTheSameInEveryForm)
         };
         const std::vector<uint8_t> plain = outline(RasterForm::Plain);
         EXPECT_GT(drawing.drawnPixels(), 300);
-        for (RasterForm form : fasterForms())
+        for (RasterForm form : DrawSetup::rasterForms(false))
             EXPECT_TRUE(plain == outline(form)) << Raster::rasterFormName(form) << " frame " << frameCode;
     }
+}
+
+// --- Whole scenes.
+
+// Scene::draw in every form: meshes of the four material kinds, some
+// crossing the frame's edges and the near plane, with the facing test, the
+// clip stages and the fillers as the intro runs them; frame and depth buffer
+// compared bit for bit with the plain form's.
+TEST_F(RasterForms, SceneFramesAreTheSameInEveryForm)
+{
+    initTables();
+    Screen screen;
+    DrawSetup::startScreen(screen);
+    Scene scene;
+    scene.setMaterialCount(4);
+    scene.materials[0].color = Color(1, 0.5f, 0.25f);
+    const struct {
+        int material, slot;
+        uint32_t size;
+    } maps[] = {{1, Material::SlotTexture, 64}, {2, Material::SlotColorKeyed, 256}, {3, Material::SlotSphereMap, 256}};
+    for (const auto& m : maps) {
+        TextureMap& map = scene.materials[m.material].maps[m.slot];
+        map.amount = 1;
+        map.texture.create(m.size, m.size, ARGB8888);
+        for (uint32_t i = 0; i < map.texture.size; ++i)
+            map.texture.pixels[i] = uint8_t(i * 29 + (i >> 9));
+    }
+    DrawSetup::addQuadMeshes(scene, 4, 3.0f, 1.0f, 4.0f);
+    scene.prepare(screen);
+
+    auto drawFrames = [&](RasterForm form) {
+        Raster::setRasterForm(form);
+        RenderState& s = renderState;
+        std::vector<uint8_t> out;
+        for (int time = 0; time < 3; ++time) {
+            std::fill_n(s.depthBuffer.get(), size_t(s.depthWidth) * s.depthHeight, RenderState::DepthFar);
+            s.depthBase = RenderState::DepthBaseStart;
+            screen.backBuffer.clear(0u);
+            screen.renderDriver.clear(ClearDepthBuffer);
+            scene.draw(time * 40);
+            const Bitmap& frame = screen.backBuffer;
+            out.insert(out.end(), frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
+            const uint8_t* depth = reinterpret_cast<const uint8_t*>(s.depthBuffer.get());
+            out.insert(out.end(), depth, depth + size_t(s.depthWidth) * s.depthHeight * 4);
+        }
+        return out;
+    };
+    const std::vector<uint8_t> plain = drawFrames(RasterForm::Plain);
+    size_t drawn = 0;
+    for (size_t i = 0; i < size_t(320) * 200 * 4; i += 4)
+        drawn += (plain[i] | plain[i + 1] | plain[i + 2]) != 0 ? 1 : 0;
+    EXPECT_GT(drawn, 10000u); // the scene is in view
+    for (RasterForm form : DrawSetup::rasterForms(false))
+        EXPECT_TRUE(drawFrames(form) == plain) << Raster::rasterFormName(form);
 }
 
 // --- Sphere maps on larger environment textures.
@@ -372,16 +414,9 @@ TEST_F(RasterForms, SphereMapsDrawOnSquarePowerOfTwoTexturesFrom256Up)
                           {128, 128, false}, {512, 256, false}, {384, 384, false}};
     for (const Case& c : cases) {
         for (RasterForm form : {RasterForm::Plain, Raster::widestRasterForm()}) {
-            resetRenderState();
             Bitmap frame(64, 48, ARGB8888);
-            bindRenderTarget(frame, nullptr);
             RenderDriver d{};
-            fillRenderDriver(d);
-            d.matrixMode(MatrixProjection);
-            d.loadIdentity();
-            d.perspective(60, 1, 1000);
-            d.matrixMode(MatrixModelView);
-            d.loadIdentity();
+            DrawSetup::startDriver(d, frame);
             Bitmap texture(c.width, c.height, ARGB8888);
             for (uint32_t i = 0; i < c.width * c.height; ++i) {
                 const uint32_t texel = 0x00FF8040u;

@@ -25,6 +25,7 @@ struct HeadlessState {
 };
 
 HeadlessState state;
+headless::Frame presenting; // the frame being presented, refilled each time
 
 class HeadlessConsole final : public ConsoleBackend {
 public:
@@ -36,7 +37,9 @@ public:
 
     void present(const FrameView& view) override
     {
-        headless::Frame frame;
+        // With a sink the one frame record is refilled in place: the pixel
+        // block keeps its size from frame to frame and nothing is allocated.
+        headless::Frame& frame = presenting;
         frame.width = view.width;
         frame.height = view.height;
         frame.pitch = view.pitch;
@@ -51,6 +54,7 @@ public:
                 state.frames.erase(state.frames.begin(),
                                    state.frames.begin() + (int(state.frames.size()) - state.keptLimit + 1));
             state.frames.push_back(std::move(frame));
+            frame = headless::Frame{};
         }
     }
 
