@@ -201,19 +201,7 @@ inline void truncWrapped2(__m128d value, uint32_t& low, uint32_t& high)
 }
 #endif
 
-// a / d and b / d, or a / da and b / db: two quotients at a time.
-inline void divide2(double a, double b, double d, double& qa, double& qb)
-{
-#if defined(__SSE2__)
-    const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set1_pd(d));
-    qa = _mm_cvtsd_f64(q);
-    qb = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
-#else
-    qa = a / d;
-    qb = b / d;
-#endif
-}
-
+// a / da and b / db, or a / d and b / d: two quotients at a time.
 inline void divide2(double a, double b, double da, double db, double& qa, double& qb)
 {
 #if defined(__SSE2__)
@@ -225,6 +213,8 @@ inline void divide2(double a, double b, double da, double db, double& qa, double
     qb = b / db;
 #endif
 }
+
+inline void divide2(double a, double b, double d, double& qa, double& qb) { divide2(a, b, d, d, qa, qb); }
 
 // A row's steps and start values, 16.16: the two coordinates and depth.
 struct RowSteps {
