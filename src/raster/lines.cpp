@@ -104,26 +104,31 @@ void run(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrdiff_
     }
 }
 
-// --- The faster forms' runs: the same steps, with the frame test made once
-// for as many steps as are sure to stay inside, the wrap taken without a
-// branch, and the blends through combined tables once a colour has drawn
-// enough to pay for them.
+// --- The faster forms' runs: the same steps, blended through combined
+// tables once a colour has drawn enough to pay for them, with the frame
+// test made once for as many steps as are sure to stay inside. Until then
+// (and for address moves of more than one pixel across) they are the plain
+// run.
 
 // entry[k][c * 256 + w] is blendChannel(c, line[k], w): the line's channel
 // k (red, green, blue) of value line[k] at weight w over frame channel c.
-// A table is built for a channel value once the faster runs have drawn
-// BuildAfterSteps steps in colours it does not fit (a build is 64 K
-// entries, about the work of 11 K steps each), so colours that draw a few
-// short lines never pay for one, and a colour kept from frame to frame
-// builds once. gamma holds the gamma tables the entries were made from.
+// The tables are built for a colour once the faster runs have drawn
+// BuildAfterSteps steps in it without them (a build is three times 64 K
+// entries, about the work of 11 K plain steps, and the tables save about
+// 40 % of a step), so a colour that draws only a few lines, or colours that
+// change from line to line, never pay for a build, a colour that draws
+// little more than that pays at most a sixth more, and a colour kept from
+// frame to frame builds once. gamma holds the gamma
+// tables the entries were made from.
 struct BlendTables {
     int line[3] = {-1, -1, -1};
-    uint32_t stepsWithout = 0;
+    uint32_t waiting = 0; // the colour counted in steps (r << 16 | g << 8 | b)
+    uint32_t steps = 0;
     uint8_t gamma[512] = {};
     alignas(64) uint8_t entry[3][65536];
 };
 BlendTables blendTables;
-constexpr uint32_t BuildAfterSteps = 32768;
+constexpr uint32_t BuildAfterSteps = 65536;
 
 void buildBlendTable(uint8_t* table, uint32_t line)
 {
@@ -135,24 +140,29 @@ void buildBlendTable(uint8_t* table, uint32_t line)
     }
 }
 
-// The tables for the colour r, g, b, built when they have been missed long
-// enough; nullptr while they are not (count is the run's length).
+// The tables for the colour r, g, b (0..255 each) and a run of count > 0
+// steps: nullptr while the colour has not drawn enough without them.
 const uint8_t* blendTablesFor(uint32_t r, uint32_t g, uint32_t b, int32_t count)
 {
     BlendTables& t = blendTables;
-    const uint32_t line[3] = {r, g, b};
     if (int(r) == t.line[0] && int(g) == t.line[1] && int(b) == t.line[2])
         return &t.entry[0][0];
-    t.stepsWithout += uint32_t(count);
-    if (t.stepsWithout < BuildAfterSteps)
+    const uint32_t colour = (r << 16) | (g << 8) | b;
+    if (colour != t.waiting) {
+        t.waiting = colour;
+        t.steps = 0;
+    }
+    t.steps += uint32_t(std::min(count, int32_t(BuildAfterSteps)));
+    if (t.steps < BuildAfterSteps)
         return nullptr;
-    t.stepsWithout = 0;
+    const uint32_t line[3] = {r, g, b};
     for (int k = 0; k < 3; ++k) {
         if (t.line[k] != int(line[k])) {
             buildBlendTable(t.entry[k], line[k]);
             t.line[k] = int(line[k]);
         }
     }
+    t.steps = 0;
     return &t.entry[0][0];
 }
 
@@ -178,11 +188,11 @@ inline void tableBlendPixel(uint8_t* p, const uint8_t* tables, uint32_t w)
                                 t[131072 + (Pixel::blue(value) << 8)]));
 }
 
-// n steps that are known to stay inside the frame; returns the number of
-// wraps, offset and frac as after the steps.
-template <bool Steep, class Pixel, bool Tables>
+// n steps that are known to stay inside the frame, blended through the
+// tables; returns the number of wraps, offset and frac as after the steps.
+template <bool Steep, class Pixel>
 inline int64_t insideSteps(uint8_t* base, ptrdiff_t& offset, int64_t n, uint32_t& frac, uint32_t slope,
-                           ptrdiff_t step, uint32_t wrap, const uint8_t* tables, uint32_t r, uint32_t g, uint32_t b)
+                           ptrdiff_t step, uint32_t wrap, const uint8_t* tables)
 {
     const ptrdiff_t bytes = ptrdiff_t(Pixel::bytes);
     const ptrdiff_t pitch = rasterSetup.framePitch;
@@ -193,18 +203,18 @@ inline int64_t insideSteps(uint8_t* base, ptrdiff_t& offset, int64_t n, uint32_t
     uint32_t f = frac;
     for (int64_t j = 0; j < n; ++j) {
         const uint32_t a = (f >> 8) & 0xFFu;
-        if constexpr (Tables) {
-            tableBlendPixel<Pixel>(base + o, tables, 255u - a);
-            tableBlendPixel<Pixel>(base + o + neighbour, tables, a);
-        } else {
-            blendPixel<Pixel>(base + o, 255u - a, r, g, b);
-            blendPixel<Pixel>(base + o + neighbour, a, r, g, b);
-        }
+        tableBlendPixel<Pixel>(base + o, tables, 255u - a);
+        tableBlendPixel<Pixel>(base + o + neighbour, tables, a);
         f += slope;
-        const bool wrapped = Steep ? f > 65536u : f >= 65536u;
-        f += wrapped ? wrap : 0u;
-        o += wrapped ? step : advance;
-        wraps += wrapped;
+        // A branch, not a select: it predicts well on lines, and a select
+        // puts the fraction's test in the way of the next step's loads.
+        if (Steep ? f > 65536u : f >= 65536u) {
+            f += wrap;
+            o += step;
+            ++wraps;
+        } else {
+            o += advance;
+        }
     }
     offset = o;
     frac = f;
@@ -223,10 +233,11 @@ void fastRun(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrd
     const RasterSetup& s = rasterSetup;
     const ptrdiff_t pitch = s.framePitch;
     const ptrdiff_t bytes = ptrdiff_t(Pixel::bytes);
-    if (s.framePixels == nullptr || pitch <= 0 || address < s.framePixels)
+    if (s.framePixels == nullptr || pitch <= 0 || address < s.framePixels || count <= 0)
         return;
     const ptrdiff_t across = Steep ? (step - pitch) / bytes : (step - bytes) / pitch;
-    if (across < -1 || across > 1) {
+    const uint8_t* const tables = blendTablesFor(uint32_t(s.flatR), uint32_t(s.flatG), uint32_t(s.flatB), count);
+    if (tables == nullptr || across < -1 || across > 1) {
         run<Steep, Pixel>(address, count, frac, slope, step, wrap);
         return;
     }
@@ -238,8 +249,6 @@ void fastRun(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrd
     // Inside: 0 <= major < majorEnd and 0 <= minor < minorEnd.
     const int64_t majorEnd = Steep ? s.frameHeight : s.frameWidth;
     const int64_t minorEnd = int64_t(Steep ? s.frameWidth : s.frameHeight) - 1;
-    const uint32_t r = uint32_t(s.flatR), g = uint32_t(s.flatG), b = uint32_t(s.flatB);
-    const uint8_t* const tables = count > 0 ? blendTablesFor(r, g, b, count) : nullptr;
     int64_t left = count;
     while (left > 0) {
         if (!(major >= 0 && major < majorEnd && minor >= 0 && minor < minorEnd))
@@ -249,10 +258,7 @@ void fastRun(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrd
             n = std::min(n, minorEnd - minor);
         else if (across < 0)
             n = std::min(n, minor + 1);
-        const int64_t wraps =
-            tables != nullptr
-                ? insideSteps<Steep, Pixel, true>(base, offset, n, frac, uint32_t(slope), step, uint32_t(wrap), tables, r, g, b)
-                : insideSteps<Steep, Pixel, false>(base, offset, n, frac, uint32_t(slope), step, uint32_t(wrap), tables, r, g, b);
+        const int64_t wraps = insideSteps<Steep, Pixel>(base, offset, n, frac, uint32_t(slope), step, uint32_t(wrap), tables);
         left -= n;
         major += n;
         minor += across * wraps;

@@ -449,7 +449,7 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
     for (int frameCode : {ARGB8888, RGB565}) {
         for (const Setting& setting : settings) {
             Bitmap frame;
-            frame.create(96, 64, frameCode);
+            frame.create(192, 120, frameCode);
             RenderDriver d{};
             DrawSetup::startDriver(d, frame);
             if (setting.smallViewport)
@@ -459,7 +459,7 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
             auto draw = [&](RasterForm form) {
                 Raster::setRasterForm(form);
                 std::mt19937 random(frameCode + 3);
-                for (uint32_t i = 0; i < frame.pitch * 64; ++i)
+                for (uint32_t i = 0; i < frame.pitch * frame.height; ++i)
                     frame.pixels[i] = uint8_t(random());
                 std::uniform_real_distribution<float> unit(0.0f, 1.0f);
                 std::vector<RasterVertex> vertices;
@@ -482,7 +482,7 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
                     if (batch.lines > 1000 && Raster::lineTablesFit(channel(batch.r), channel(batch.g), channel(batch.b)))
                         ++longBatches;
                 }
-                return std::vector<uint8_t>(frame.pixels, frame.pixels + size_t(frame.pitch) * 64);
+                return std::vector<uint8_t>(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
             };
             const std::vector<uint8_t> plain = draw(RasterForm::Plain);
             for (RasterForm form : DrawSetup::rasterForms(false)) {
