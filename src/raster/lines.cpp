@@ -118,8 +118,8 @@ void run(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrdiff_
 // 40 % of a step), so a colour that draws only a few lines, or colours that
 // change from line to line, never pay for a build, a colour that draws
 // little more than that pays at most a sixth more, and a colour kept from
-// frame to frame builds once. gamma holds the gamma
-// tables the entries were made from.
+// frame to frame builds once. gamma holds the gamma tables the entries were
+// made from.
 struct BlendTables {
     int line[3] = {-1, -1, -1};
     uint32_t waiting = 0; // the colour counted in steps (r << 16 | g << 8 | b)
@@ -140,13 +140,16 @@ void buildBlendTable(uint8_t* table, uint32_t line)
     }
 }
 
-// The tables for the colour r, g, b (0..255 each) and a run of count > 0
-// steps: nullptr while the colour has not drawn enough without them.
+// The tables for the colour r, g, b and a run of count > 0 steps: nullptr
+// while the colour has not drawn enough without them, and for channels
+// outside 0..255 (which the set-up clamps).
 const uint8_t* blendTablesFor(uint32_t r, uint32_t g, uint32_t b, int32_t count)
 {
     BlendTables& t = blendTables;
     if (int(r) == t.line[0] && int(g) == t.line[1] && int(b) == t.line[2])
         return &t.entry[0][0];
+    if ((r | g | b) > 255u)
+        return nullptr;
     const uint32_t colour = (r << 16) | (g << 8) | b;
     if (colour != t.waiting) {
         t.waiting = colour;
