@@ -114,11 +114,11 @@ void run(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrdiff_
 // k (red, green, blue) of value line[k] at weight w over frame channel c.
 // The tables are built for a colour once the faster runs have drawn
 // BuildAfterSteps steps in it without them (a build is three times 64 K
-// entries, about the work of 11 K plain steps, and the tables save about
-// 40 % of a step), so a colour that draws only a few lines, or colours that
+// entries, about the work of 15 K plain steps, and the tables save about
+// half of a step), so a colour that draws only a few lines, or colours that
 // change from line to line, never pay for a build, a colour that draws
-// little more than that pays at most a sixth more, and a colour kept from
-// frame to frame builds once. gamma holds the gamma tables the entries were
+// little more than that pays at most about a fifth more, and a colour kept
+// from frame to frame builds once. gamma holds the gamma tables the entries were
 // made from.
 struct BlendTables {
     int line[3] = {-1, -1, -1};
