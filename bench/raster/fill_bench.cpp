@@ -8,6 +8,7 @@
 #include "pixels/tables.h"
 #include "raster/lines.h"
 #include "raster/polygon_fill.h"
+#include "raster/raster_form.h"
 #include "raster/raster_setup.h"
 #include "raster/render_state.h"
 #include "raster/span_fill.h"
@@ -198,12 +199,20 @@ void Frame_memcpy(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * Width * Height);
 }
 
-// --- Lines: 256 random lines across the frame per iteration.
+// --- Lines: 256 random lines across the frame per iteration. Arguments:
+// the form (0 plain, 1 the widest), the colour (0 one for all lines, 1 a new
+// one every line, so the faster runs never build their tables for one), the
+// frame (0 the 32-bit one, 1 a 16-bit one).
 
 void Lines_Random(benchmark::State& state)
 {
-    scene();
+    Scene& s = scene();
+    Bitmap frame16{Width, Height, RGB565};
+    if (state.range(2) != 0)
+        bindRenderTarget(frame16, nullptr);
+    setRasterForm(state.range(0) != 0 ? widestRasterForm() : RasterForm::Plain);
     installLinePath();
+    const bool colourPerLine = state.range(1) != 0;
     renderState.flatR = 200;
     renderState.flatG = 180;
     renderState.flatB = 40;
@@ -214,12 +223,22 @@ void Lines_Random(benchmark::State& state)
         ends[i] = x(random);
         ends[i + 1] = y(random);
     }
+    int colour = 0;
     for (auto _ : state) {
-        for (size_t i = 0; i < ends.size(); i += 4)
+        for (size_t i = 0; i < ends.size(); i += 4) {
+            if (colourPerLine) {
+                colour = (colour + 1) % 4096;
+                renderState.flatR = colour & 0xFF;
+                renderState.flatG = 255 - (colour >> 4);
+                renderState.flatB = 40;
+            }
             line2D(ends[i], ends[i + 1], ends[i + 2], ends[i + 3]);
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 256);
+    setRasterForm(widestRasterForm());
+    bindRenderTarget(s.frame, nullptr);
 }
 
 class SummaryReporter : public FastestTimesReporter {
@@ -267,7 +286,7 @@ BENCHMARK(Quad_SolidDepth);
 BENCHMARK(Quad_Textured);
 BENCHMARK(Quad_TexturedDepth);
 BENCHMARK(Quad_SphereMapDepth);
-BENCHMARK(Lines_Random);
+BENCHMARK(Lines_Random)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
 
 int main(int argc, char** argv)
 {

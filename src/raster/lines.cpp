@@ -7,10 +7,12 @@
 #include "pixels/tables.h"
 #include "raster/clip.h"
 #include "raster/frame_pixels.h"
+#include "raster/raster_form.h"
 #include "raster/render_state.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace Heron {
@@ -102,6 +104,170 @@ void run(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrdiff_
     }
 }
 
+// --- The faster forms' runs: the same steps, blended through combined
+// tables once a colour has drawn enough to pay for them, with the frame
+// test made once for as many steps as are sure to stay inside. Until then
+// (and for address moves of more than one pixel across) they are the plain
+// run.
+
+// entry[k][c * 256 + w] is blendChannel(c, line[k], w): the line's channel
+// k (red, green, blue) of value line[k] at weight w over frame channel c.
+// The tables are built for a colour once the faster runs have drawn
+// BuildAfterSteps steps in it without them (a build is three times 64 K
+// entries, about the work of 15 K plain steps, and the tables save about
+// half of a step), so a colour that draws only a few lines, or colours that
+// change from line to line, never pay for a build, a colour that draws
+// little more than that pays at most about a fifth more, and a colour kept
+// from frame to frame builds once. gamma holds the gamma tables the entries were
+// made from.
+struct BlendTables {
+    int line[3] = {-1, -1, -1};
+    uint32_t waiting = 0; // the colour counted in steps (r << 16 | g << 8 | b)
+    uint32_t steps = 0;
+    uint8_t gamma[512] = {};
+    alignas(64) uint8_t entry[3][65536];
+};
+BlendTables blendTables;
+constexpr uint32_t BuildAfterSteps = 65536;
+
+void buildBlendTable(uint8_t* table, uint32_t line)
+{
+    for (uint32_t c = 0; c < 256; ++c) {
+        const uint32_t d = gammaDecode16[c];
+        uint8_t* row = table + c * 256;
+        for (uint32_t w = 0; w < 256; ++w)
+            row[w] = gammaEncode16[(d * (255u - w) + line * w) >> 8];
+    }
+}
+
+// The tables for the colour r, g, b and a run of count > 0 steps: nullptr
+// while the colour has not drawn enough without them, and for channels
+// outside 0..255 (which the set-up clamps).
+const uint8_t* blendTablesFor(uint32_t r, uint32_t g, uint32_t b, int32_t count)
+{
+    BlendTables& t = blendTables;
+    if (int(r) == t.line[0] && int(g) == t.line[1] && int(b) == t.line[2])
+        return &t.entry[0][0];
+    if ((r | g | b) > 255u)
+        return nullptr;
+    const uint32_t colour = (r << 16) | (g << 8) | b;
+    if (colour != t.waiting) {
+        t.waiting = colour;
+        t.steps = 0;
+    }
+    t.steps += uint32_t(std::min(count, int32_t(BuildAfterSteps)));
+    if (t.steps < BuildAfterSteps)
+        return nullptr;
+    const uint32_t line[3] = {r, g, b};
+    for (int k = 0; k < 3; ++k) {
+        if (t.line[k] != int(line[k])) {
+            buildBlendTable(t.entry[k], line[k]);
+            t.line[k] = int(line[k]);
+        }
+    }
+    t.steps = 0;
+    return &t.entry[0][0];
+}
+
+// Forgets the tables when the gamma tables are not the ones they were made
+// from (they are filled at start-up; a table built before would be stale).
+void checkBlendTables()
+{
+    BlendTables& t = blendTables;
+    if (std::memcmp(t.gamma, gammaDecode16, 256) == 0 && std::memcmp(t.gamma + 256, gammaEncode16, 256) == 0)
+        return;
+    std::memcpy(t.gamma, gammaDecode16, 256);
+    std::memcpy(t.gamma + 256, gammaEncode16, 256);
+    t.line[0] = t.line[1] = t.line[2] = -1;
+}
+
+// blendPixel through the combined tables.
+template <class Pixel>
+inline void tableBlendPixel(uint8_t* p, const uint8_t* tables, uint32_t w)
+{
+    const uint32_t value = Pixel::load(p);
+    const uint8_t* t = tables + w;
+    Pixel::store(p, Pixel::pack(t[Pixel::red(value) << 8], t[65536 + (Pixel::green(value) << 8)],
+                                t[131072 + (Pixel::blue(value) << 8)]));
+}
+
+// n steps that are known to stay inside the frame, blended through the
+// tables; returns the number of wraps, offset and frac as after the steps.
+template <bool Steep, class Pixel>
+inline int64_t insideSteps(uint8_t* base, ptrdiff_t& offset, int64_t n, uint32_t& frac, uint32_t slope,
+                           ptrdiff_t step, uint32_t wrap, const uint8_t* tables)
+{
+    const ptrdiff_t bytes = ptrdiff_t(Pixel::bytes);
+    const ptrdiff_t pitch = rasterSetup.framePitch;
+    const ptrdiff_t neighbour = Steep ? bytes : pitch;
+    const ptrdiff_t advance = Steep ? pitch : bytes;
+    int64_t wraps = 0;
+    ptrdiff_t o = offset;
+    uint32_t f = frac;
+    for (int64_t j = 0; j < n; ++j) {
+        const uint32_t a = (f >> 8) & 0xFFu;
+        tableBlendPixel<Pixel>(base + o, tables, 255u - a);
+        tableBlendPixel<Pixel>(base + o + neighbour, tables, a);
+        f += slope;
+        // A branch, not a select: it predicts well on lines, and a select
+        // puts the fraction's test in the way of the next step's loads.
+        if (Steep ? f > 65536u : f >= 65536u) {
+            f += wrap;
+            o += step;
+            ++wraps;
+        } else {
+            o += advance;
+        }
+    }
+    offset = o;
+    frac = f;
+    return wraps;
+}
+
+// run<Steep, Pixel> in the faster forms. Before each batch of steps the
+// frame test is made for the whole batch: the major coordinate moves one
+// per step and the minor one at most one per step, in the direction of its
+// move, so a batch that starts inside and ends, at its furthest, inside
+// has every step inside. A batch ends there; the next one starts with the
+// test of the plain run, so the run stops where the plain one does.
+template <bool Steep, class Pixel>
+void fastRun(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrdiff_t step, int32_t wrap)
+{
+    const RasterSetup& s = rasterSetup;
+    const ptrdiff_t pitch = s.framePitch;
+    const ptrdiff_t bytes = ptrdiff_t(Pixel::bytes);
+    if (s.framePixels == nullptr || pitch <= 0 || address < s.framePixels || count <= 0)
+        return;
+    const ptrdiff_t across = Steep ? (step - pitch) / bytes : (step - bytes) / pitch;
+    const uint8_t* const tables = blendTablesFor(uint32_t(s.flatR), uint32_t(s.flatG), uint32_t(s.flatB), count);
+    if (tables == nullptr || across < -1 || across > 1) {
+        run<Steep, Pixel>(address, count, frac, slope, step, wrap);
+        return;
+    }
+    uint8_t* const base = s.framePixels;
+    ptrdiff_t offset = address - base;
+    int64_t row = offset / pitch, column = (offset % pitch) / bytes;
+    int64_t& major = Steep ? row : column;
+    int64_t& minor = Steep ? column : row;
+    // Inside: 0 <= major < majorEnd and 0 <= minor < minorEnd.
+    const int64_t majorEnd = Steep ? s.frameHeight : s.frameWidth;
+    const int64_t minorEnd = int64_t(Steep ? s.frameWidth : s.frameHeight) - 1;
+    int64_t left = count;
+    while (left > 0) {
+        if (!(major >= 0 && major < majorEnd && minor >= 0 && minor < minorEnd))
+            return;
+        int64_t n = std::min(left, majorEnd - major);
+        if (across > 0)
+            n = std::min(n, minorEnd - minor);
+        else if (across < 0)
+            n = std::min(n, minor + 1);
+        const int64_t wraps = insideSteps<Steep, Pixel>(base, offset, n, frac, uint32_t(slope), step, uint32_t(wrap), tables);
+        left -= n;
+        major += n;
+        minor += across * wraps;
+    }
+}
+
 bool finite(float a, float b, float c, float d)
 {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
@@ -129,11 +295,22 @@ bool insideFrame(const RasterSetup& r, int32_t x, int32_t y)
 } // namespace
 
 const RunMember runMembers[RunMemberCount] = {
-    {"runX/frame16", false, true, run<false, Pixel16>},
-    {"runX/frame32", false, false, run<false, Pixel32>},
-    {"runY/frame16", true, true, run<true, Pixel16>},
-    {"runY/frame32", true, false, run<true, Pixel32>},
+    {"runX/frame16", false, true, run<false, Pixel16>, fastRun<false, Pixel16>},
+    {"runX/frame32", false, false, run<false, Pixel32>, fastRun<false, Pixel32>},
+    {"runY/frame16", true, true, run<true, Pixel16>, fastRun<true, Pixel16>},
+    {"runY/frame32", true, false, run<true, Pixel32>, fastRun<true, Pixel32>},
 };
+
+RunFunction formOf(const RunMember& member, RasterForm form)
+{
+    return form == RasterForm::Plain ? member.function : member.fast;
+}
+
+bool lineTablesFit(int r, int g, int b)
+{
+    const BlendTables& t = blendTables;
+    return r == t.line[0] && g == t.line[1] && b == t.line[2];
+}
 
 void installLinePath()
 {
@@ -143,8 +320,11 @@ void installLinePath()
     r.linePixelBytes = frame16 ? 2 : 4;
     r.line2D = line2D;
     r.lineRaster = lineRaster;
-    r.runX = runMembers[frame16 ? 0 : 1].function;
-    r.runY = runMembers[frame16 ? 2 : 3].function;
+    const RasterForm form = rasterForm();
+    r.runX = formOf(runMembers[frame16 ? 0 : 1], form);
+    r.runY = formOf(runMembers[frame16 ? 2 : 3], form);
+    if (form != RasterForm::Plain)
+        checkBlendTables();
 }
 
 void polygonOutline(int count, RasterVertex** v)

@@ -12,6 +12,7 @@
 // clip rectangle itself to the frame; non-finite end points draw nothing.
 #pragma once
 
+#include "raster/raster_form.h"
 #include "raster/raster_setup.h"
 
 namespace Heron {
@@ -44,9 +45,19 @@ struct RunMember {
     bool steep;
     bool frame16;
     RunFunction function;
+    RunFunction fast; // the faster forms' run (Scalar and Avx2 alike)
 };
 constexpr int RunMemberCount = 4;
 extern const RunMember runMembers[RunMemberCount];
+
+// The run a form installs: the plain one for Plain, else the faster one,
+// which writes the same pixels.
+RunFunction formOf(const RunMember& member, RasterForm form);
+
+// Whether the faster runs blend the colour r, g, b (0..255) through their
+// combined tables yet: they build them once a colour has drawn enough steps
+// without them.
+bool lineTablesFit(int r, int g, int b);
 
 } // namespace Raster
 } // namespace Heron

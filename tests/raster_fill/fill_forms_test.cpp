@@ -2,10 +2,12 @@
 // random runs, and whole frames of random triangles drawn through the render
 // driver for every span member's combination (family, texture kind, frame
 // format, colour key, depth), clipped and unclipped, compared bit for bit in
-// the frame and the depth buffer.
+// the frame and the depth buffer; the antialiased runs on their own and
+// whole frames of random lines.
 #include "display/screen.h"
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
+#include "raster/lines.h"
 #include "raster/raster_form.h"
 #include "raster/raster_setup.h"
 #include "raster/render_driver.h"
@@ -342,6 +344,154 @@ TEST_F(RasterForms, WireframeOutlinesAreTheSameInEveryForm)
         EXPECT_GT(drawing.drawnPixels(), 300);
         for (RasterForm form : DrawSetup::rasterForms(false))
             EXPECT_TRUE(plain == outline(form)) << Raster::rasterFormName(form) << " frame " << frameCode;
+    }
+}
+
+// --- Antialiased lines.
+
+// Every run member against its faster form on a small frame whose pitch is
+// wider than its rows: starts in and around the frame (before it, on its
+// last rows, at an odd byte), counts that run off its edges, fractions and
+// slopes of every size, the address moves lines make and others (two
+// across, none across, a byte more), in colours before and after the faster
+// runs have built their tables for them. The whole block around the frame
+// is compared.
+TEST_F(RasterForms, EveryRunMemberWritesWhatThePlainOneWrites)
+{
+    std::mt19937 random(20261221);
+    Raster::RasterSetup& r = Raster::rasterSetup;
+    constexpr int Width = 37, Height = 23, Spare = 5; // Spare pixels of pitch past each row
+    const int32_t counts[] = {0, 1, 2, 3, 7, 16, 40, 100, 1000, -5};
+    for (const Raster::RunMember& m : Raster::runMembers) {
+        const ptrdiff_t bytes = m.frame16 ? 2 : 4, pitch = (Width + Spare) * bytes;
+        const ptrdiff_t along = m.steep ? pitch : bytes, across = m.steep ? bytes : pitch;
+        // Two rows before the frame and four after it.
+        std::vector<uint8_t> block(size_t(pitch) * (Height + 6));
+        for (uint8_t& p : block)
+            p = uint8_t(random());
+        r.framePitch = pitch;
+        r.frameBytesPerPixel = uint32_t(bytes);
+        r.frameWidth = Width;
+        r.frameHeight = Height;
+        for (RasterForm form : DrawSetup::rasterForms(false)) {
+            const Raster::RunFunction fast = Raster::formOf(m, form);
+            for (int colour = 0; colour < 3; ++colour) {
+                r.flatR = int(random() % 256);
+                r.flatG = int(random() % 256);
+                r.flatB = colour == 0 ? 0 : int(random() % 256);
+                int without = 0, with = 0;
+                for (int trial = 0; trial < 20000 && with < 400; ++trial) {
+                    (Raster::lineTablesFit(r.flatR, r.flatG, r.flatB) ? with : without) += 1;
+                    const int32_t count = counts[random() % (sizeof counts / sizeof counts[0])];
+                    const int kind = int(random() % 8);
+                    uint32_t frac = random() % 65537;
+                    if (kind == 0)
+                        frac = uint32_t(random());
+                    else if (kind == 1)
+                        frac = random() % 2 ? 65536 : 0;
+                    int32_t slope = int32_t(random() % 131073) - 65536;
+                    if (kind == 2)
+                        slope = int32_t(random());
+                    else if (kind == 3)
+                        slope = int32_t(random() % 3) * 65536 - 65536;
+                    const int direction = random() % 2 ? 1 : -1;
+                    ptrdiff_t step = along + direction * across;
+                    int32_t wrap = -65536 * direction;
+                    if (kind == 4)
+                        step = along + ptrdiff_t(random() % 3) * 2 * across - 2 * across; // -2, 0 or 2 across
+                    else if (kind == 5 && count <= 40)
+                        step += direction; // a byte more or less than a pixel
+                    if (kind == 6)
+                        wrap = int32_t(random());
+                    // From two rows before the frame to its end; now and
+                    // then at an odd byte (only where the count is short).
+                    ptrdiff_t at = ptrdiff_t(random() % uint32_t((Height + 2) * pitch)) - 2 * pitch;
+                    at -= at % bytes;
+                    if (kind == 7 && count <= 40)
+                        at += 1;
+                    std::vector<uint8_t> plainBlock = block;
+                    r.framePixels = plainBlock.data() + 2 * pitch;
+                    m.function(r.framePixels + at, count, frac, slope, step, wrap);
+                    r.framePixels = block.data() + 2 * pitch;
+                    fast(r.framePixels + at, count, frac, slope, step, wrap);
+                    const auto differ = std::mismatch(plainBlock.begin(), plainBlock.end(), block.begin()).first;
+                    ASSERT_TRUE(differ == plainBlock.end())
+                        << m.name << " byte " << (differ - plainBlock.begin() - 2 * pitch) << " " << Raster::rasterFormName(form) << " trial " << trial
+                                                 << " count " << count << " frac " << frac << " slope " << slope
+                                                 << " step " << step << " wrap " << wrap << " at " << at;
+                }
+                EXPECT_GT(without, 0) << m.name;
+                EXPECT_GT(with, 0) << m.name;
+            }
+        }
+    }
+}
+
+// Frames of random lines (PrimLines) through the render driver on a noisy
+// background, in colours that change from batch to batch: long batches (the
+// faster runs build their tables during them) and short ones in a colour
+// whose tables are not there or no longer there. Unclipped, reaching past
+// the frame and through the near plane, and in a smaller viewport; both
+// frame formats.
+TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
+{
+    struct Batch {
+        float r, g, b;
+        int lines;
+    };
+    const Batch batches[] = {{0.9f, 0.8f, 0.3f, 3000}, {0.1f, 0.5f, 1.0f, 40},  {0.9f, 0.8f, 0.3f, 60},
+                             {1.0f, 1.0f, 1.0f, 3000}, {0.0f, 0.0f, 0.0f, 100}, {0.1f, 0.5f, 1.0f, 30}};
+    struct Setting {
+        const char* name;
+        bool clipped, smallViewport;
+    };
+    const Setting settings[] = {{"unclipped", false, false}, {"clipped", true, false}, {"smaller viewport", true, true}};
+    for (int frameCode : {ARGB8888, RGB565}) {
+        for (const Setting& setting : settings) {
+            Bitmap frame;
+            frame.create(192, 120, frameCode);
+            RenderDriver d{};
+            DrawSetup::startDriver(d, frame);
+            if (setting.smallViewport)
+                d.viewport(0.1f, 0.15f, 0.75f, 0.7f);
+            d.enable(CapWireframe);
+            int longBatches = 0; // drawn with the tables at their end
+            auto draw = [&](RasterForm form) {
+                Raster::setRasterForm(form);
+                std::mt19937 random(frameCode + 3);
+                for (uint32_t i = 0; i < frame.pitch * frame.height; ++i)
+                    frame.pixels[i] = uint8_t(random());
+                std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+                std::vector<RasterVertex> vertices;
+                for (const Batch& batch : batches) {
+                    const Color colour(batch.r, batch.g, batch.b);
+                    d.color(&colour);
+                    vertices.assign(size_t(2 * batch.lines), RasterVertex{});
+                    for (RasterVertex& v : vertices) {
+                        const float dist = setting.clipped ? 0.5f + 12.0f * unit(random) : 4.0f + 10.0f * unit(random);
+                        const float spread = setting.clipped ? 1.8f : 0.9f;
+                        v.x = (unit(random) - 0.5f) * spread * dist;
+                        v.y = (unit(random) - 0.5f) * spread * 0.65f * dist;
+                        v.z = -dist;
+                    }
+                    d.begin(PrimLines);
+                    for (RasterVertex& v : vertices)
+                        d.vertex(&v);
+                    d.end();
+                    const auto channel = [](float c) { return int(double(c) * 255.0); };
+                    if (batch.lines > 1000 && Raster::lineTablesFit(channel(batch.r), channel(batch.g), channel(batch.b)))
+                        ++longBatches;
+                }
+                return std::vector<uint8_t>(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
+            };
+            const std::vector<uint8_t> plain = draw(RasterForm::Plain);
+            for (RasterForm form : DrawSetup::rasterForms(false)) {
+                longBatches = 0;
+                EXPECT_TRUE(plain == draw(form)) << setting.name << ", frame " << frameCode << ", form "
+                                                 << Raster::rasterFormName(form);
+                EXPECT_EQ(longBatches, 2) << setting.name << ", frame " << frameCode;
+            }
+        }
     }
 }
 
