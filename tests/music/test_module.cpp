@@ -122,11 +122,18 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 
 double toneFrequency(const std::vector<int16_t>& stereo, uint32_t rate, size_t from, size_t to)
 {
-    size_t crossings = 0;
+    // Half periods between the first and the last sign change, so silence
+    // before the tone starts or after it stops does not lower the figure.
+    size_t crossings = 0, firstCrossing = 0, lastCrossing = 0;
     for (size_t i = from + 1; i < to; ++i)
-        if ((stereo[2 * (i - 1)] < 0) != (stereo[2 * i] < 0))
-            ++crossings;
-    return crossings / 2.0 * rate / double(to - from);
+        if ((stereo[2 * (i - 1)] < 0) != (stereo[2 * i] < 0)) {
+            if (crossings++ == 0)
+                firstCrossing = i;
+            lastCrossing = i;
+        }
+    if (crossings < 2)
+        return 0.0;
+    return (crossings - 1) / 2.0 * rate / double(lastCrossing - firstCrossing);
 }
 
 double loudness(const std::vector<int16_t>& stereo, size_t from, size_t to)

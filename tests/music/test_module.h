@@ -17,7 +17,8 @@ constexpr double SongSeconds = 1.6;
 std::vector<uint8_t> makeModule();
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// Zero crossings per second of the left channel, over frames [from, to).
+// The left channel's tone in Hz: half its sign changes a second, counted
+// from the first to the last change in frames [from, to).
 double toneFrequency(const std::vector<int16_t>& stereo, uint32_t rate, size_t from, size_t to);
 // Root mean square of the left channel over frames [from, to), 0..32768.
 double loudness(const std::vector<int16_t>& stereo, size_t from, size_t to);
