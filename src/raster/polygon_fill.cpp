@@ -15,6 +15,13 @@
 #include <emmintrin.h>
 #endif
 
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
+#define HERON_RASTER_X86 1
+#include <immintrin.h>
+#else
+#define HERON_RASTER_X86 0
+#endif
+
 namespace Heron {
 namespace Raster {
 
@@ -371,6 +378,241 @@ void texturedScan(int count, RasterVertex* const* v)
     }
 }
 
+// --- The faster forms' textured walker: rows in batches.
+//
+// The walk first steps the edges over a batch of rows and keeps each row's
+// edge values; a second pass sets every row of the batch up (the divides of
+// many rows overlap there, with no span in between and no branch on the
+// values), and a third draws the rows' spans. The edge values are the same
+// float sums in the same order as texturedScan's, and every row's set-up the
+// same products, quotients and conversions, so the values are the same.
+
+constexpr int RowBatch = 32;
+constexpr int RowBatchRoom = RowBatch + 4; // whole groups of four lanes
+
+// The edge values of the rows of a batch, as the walk reaches them.
+struct BatchEdges {
+    alignas(32) float lx[RowBatchRoom], la[RowBatchRoom], lb[RowBatchRoom], lq[RowBatchRoom];
+    alignas(32) float rx[RowBatchRoom], ra[RowBatchRoom], rb[RowBatchRoom], rq[RowBatchRoom];
+};
+
+// Each row's run: its first pixel inside the frame, the pixel count (0: the
+// row draws nothing), the start values there and the steps.
+struct BatchRuns {
+    alignas(32) int32_t first[RowBatchRoom];
+    alignas(32) uint32_t count[RowBatchRoom];
+    alignas(32) uint32_t u[RowBatchRoom], w[RowBatchRoom], z[RowBatchRoom];
+    alignas(32) uint32_t du[RowBatchRoom], dv[RowBatchRoom], dz[RowBatchRoom];
+};
+
+// Row k of a batch set up as texturedScan sets a row up, with the frame's
+// left edge cut as there; rows that draw nothing get count 0 (their other
+// values are computed but never used).
+template <bool Depth>
+[[gnu::always_inline]] inline void setUpRow(const BatchEdges& e, BatchRuns& runs, int k, int64_t width)
+{
+    FloatSide left, right;
+    left.x = e.lx[k], left.a = e.la[k], left.b = e.lb[k], left.q = e.lq[k];
+    right.x = e.rx[k], right.a = e.ra[k], right.b = e.rb[k], right.q = e.rq[k];
+    const int64_t xl = ceilLineFast(left.x), xr = ceilLineFast(right.x);
+    const RowSteps row = rowStepsFast<Depth>(left, right, double(xl) - left.x);
+    const uint32_t skipped = xl < 0 ? uint32_t(uint64_t(-xl)) : 0u;
+    const int64_t first = std::max<int64_t>(xl, 0), end = std::min<int64_t>(xr, width);
+    runs.first[k] = int32_t(first);
+    runs.count[k] = xr - xl > 0 && end > first ? uint32_t(end - first) : 0u;
+    runs.u[k] = row.u + row.du * skipped;
+    runs.w[k] = row.w + row.dv * skipped;
+    runs.z[k] = row.z + row.dz * skipped;
+    runs.du[k] = row.du;
+    runs.dv[k] = row.dv;
+    runs.dz[k] = row.dz;
+}
+
+template <bool Depth>
+void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
+{
+    for (int k = 0; k < rows; ++k)
+        setUpRow<Depth>(e, runs, k, width);
+}
+
+#if HERON_RASTER_X86
+// setUpRows four rows at a time, one row per lane of 256-bit doubles: the
+// same sums, products and quotients per lane (every lane of a vector divide
+// is the correctly rounded quotient, as the scalar divide is). A group whose
+// ends lie outside +-2^31, or whose drawn rows have a value there, is set up
+// by setUpRow instead (there the 32-bit truncation is not the low half of
+// the 64-bit one).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+// Lanes not inside +-2^31 (NaN included).
+inline __m256d lanesOutside(__m256d value)
+{
+    return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), value), _mm256_set1_pd(2147483648.0), _CMP_NLT_UQ);
+}
+
+// Four rows' float values as doubles.
+inline __m256d loadRows(const float* p) { return _mm256_cvtps_pd(_mm_load_ps(p)); }
+
+template <bool Depth>
+void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
+{
+    const __m256d roundUp = _mm256_set1_pd(double(RoundUp)), roundNearest = _mm256_set1_pd(double(RoundNearest));
+    const __m256d fixedOne = _mm256_set1_pd(FixedOne), one = _mm256_set1_pd(1.0);
+    const __m128i zero = _mm_setzero_si128(), frameWidth = _mm_set1_epi32(int32_t(width));
+    const auto outside = lanesOutside;
+    const auto load = loadRows;
+    for (int k = 0; k < rows; k += 4) {
+        const __m256d lx = load(e.lx + k), rx = load(e.rx + k);
+        const __m256d lq = load(e.lq + k), rq = load(e.rq + k);
+        const __m256d zL = _mm256_div_pd(fixedOne, lq), zR = _mm256_div_pd(fixedOne, rq);
+        const __m256d inv = _mm256_div_pd(one, _mm256_sub_pd(rx, lx));
+        const __m256d xlValue = _mm256_add_pd(lx, roundUp), xrValue = _mm256_add_pd(rx, roundUp);
+        const __m128i xl = _mm256_cvttpd_epi32(xlValue), xr = _mm256_cvttpd_epi32(xrValue);
+        const __m256d pre = _mm256_sub_pd(_mm256_cvtepi32_pd(xl), lx);
+
+        const __m256d uL = _mm256_mul_pd(zL, load(e.la + k)), uR = _mm256_mul_pd(zR, load(e.ra + k));
+        const __m256d vL = _mm256_mul_pd(zL, load(e.lb + k)), vR = _mm256_mul_pd(zR, load(e.rb + k));
+        const __m256d duValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(uR, uL), inv), roundNearest);
+        const __m256d dvValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(vR, vL), inv), roundNearest);
+        const __m128i du = _mm256_cvttpd_epi32(duValue), dv = _mm256_cvttpd_epi32(dvValue);
+        const __m256d uValue = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(du), pre), uL), roundNearest);
+        const __m256d wValue = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(dv), pre), vL), roundNearest);
+        __m128i u = _mm256_cvttpd_epi32(uValue), w = _mm256_cvttpd_epi32(wValue);
+        __m256d bad = _mm256_or_pd(_mm256_or_pd(outside(duValue), outside(dvValue)),
+                                   _mm256_or_pd(outside(uValue), outside(wValue)));
+        __m128i dz = zero, z = zero;
+        if constexpr (Depth) {
+            const __m256d dzValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(zR, zL), inv), roundNearest);
+            dz = _mm256_cvttpd_epi32(dzValue);
+            const __m256d zValue =
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(dz), pre), zL), roundNearest);
+            z = _mm256_cvttpd_epi32(zValue);
+            bad = _mm256_or_pd(bad, _mm256_or_pd(outside(dzValue), outside(zValue)));
+        }
+
+        // The frame's left edge: the pixels left of it are stepped over.
+        const __m128i skipped = _mm_and_si128(_mm_sub_epi32(zero, xl), _mm_cmpgt_epi32(zero, xl));
+        const __m128i first = _mm_max_epi32(xl, zero), end = _mm_min_epi32(xr, frameWidth);
+        const __m128i drawn = _mm_and_si128(_mm_cmpgt_epi32(xr, xl), _mm_cmpgt_epi32(end, first));
+        const int endsOutside = _mm256_movemask_pd(_mm256_or_pd(outside(xlValue), outside(xrValue)));
+        const int valuesOutside = _mm256_movemask_pd(bad) & _mm_movemask_ps(_mm_castsi128_ps(drawn));
+        if ((endsOutside | valuesOutside) != 0) {
+            for (int j = k; j < k + 4; ++j)
+                setUpRow<Depth>(e, runs, j, width);
+            continue;
+        }
+        u = _mm_add_epi32(u, _mm_mullo_epi32(du, skipped));
+        w = _mm_add_epi32(w, _mm_mullo_epi32(dv, skipped));
+        z = _mm_add_epi32(z, _mm_mullo_epi32(dz, skipped));
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.first + k), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.count + k), _mm_and_si128(_mm_sub_epi32(end, first), drawn));
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.u + k), u);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.w + k), w);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.z + k), z);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.du + k), du);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.dv + k), dv);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.dz + k), dz);
+    }
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+template <class Coordinates, bool Depth, void (*SetUp)(const BatchEdges&, BatchRuns&, int, int64_t)>
+void texturedScanBatched(int count, RasterVertex* const* v)
+{
+    RasterSetup& r = rasterSetup;
+    if (r.framePixels == nullptr || (Depth ? r.spanFill.depthTextured == nullptr : r.spanFill.textured == nullptr))
+        return;
+    if (Depth && r.depthBuffer == nullptr)
+        return;
+    const DepthTexturedSpan depthSpan = r.spanFill.depthTextured;
+    const TexturedSpan span = r.spanFill.textured;
+    const DepthTexturedSpan wideDepthSpan = r.spanWide.depthTextured ? r.spanWide.depthTextured : depthSpan;
+    const TexturedSpan wideSpan = r.spanWide.textured ? r.spanWide.textured : span;
+    const uint32_t wideMin = r.wideRunMin;
+
+    auto take = [](FloatSide& side) {
+        return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
+            const double dy = double(b.y) - a.y;
+            double slope, sa, sb, sq;
+            const double ex = double(b.x) - a.x, ea = double(Coordinates::first(b)) - Coordinates::first(a);
+            const double eb = double(Coordinates::second(b)) - Coordinates::second(a), eq = double(b.z) - a.z;
+            divide2(ex, ea, dy, slope, sa);
+            divide2(eb, eq, dy, sb, sq);
+            side.x = float(a.x + slope * pre);
+            side.dx = float(slope);
+            side.a = float(Coordinates::first(a) + sa * pre);
+            side.da = float(sa);
+            side.b = float(Coordinates::second(a) + sb * pre);
+            side.db = float(sb);
+            side.q = float(a.z + sq * pre);
+            side.dq = float(sq);
+        };
+    };
+
+    FloatSide left, right;
+    left.walk.end = right.walk.end = r.topIndex;
+    int32_t y, endRow;
+    visibleRows(r, y, endRow);
+    const int64_t width = r.frameWidth;
+    BatchEdges e;
+    BatchRuns runs;
+    while (y < endRow) {
+        const int32_t batchStart = y;
+        const int rows = int(std::min<int64_t>(RowBatch, int64_t(endRow) - y));
+        for (int k = 0; k < rows; ++k, ++y) {
+            advanceSide(left.walk, true, count, v, r.bottomIndex, y, take(left));
+            advanceSide(right.walk, false, count, v, r.bottomIndex, y, take(right));
+            e.lx[k] = left.x, e.la[k] = left.a, e.lb[k] = left.b, e.lq[k] = left.q;
+            e.rx[k] = right.x, e.ra[k] = right.a, e.rb[k] = right.b, e.rq[k] = right.q;
+            left.x += left.dx;
+            left.a += left.da;
+            left.b += left.db;
+            left.q += left.dq;
+            right.x += right.dx;
+            right.a += right.da;
+            right.b += right.db;
+            right.q += right.dq;
+        }
+        // The lanes past the last row repeat it, so whole groups of four
+        // compute values of a real row.
+        for (int k = rows; k < RowBatchRoom; ++k) {
+            e.lx[k] = e.lx[rows - 1], e.la[k] = e.la[rows - 1], e.lb[k] = e.lb[rows - 1], e.lq[k] = e.lq[rows - 1];
+            e.rx[k] = e.rx[rows - 1], e.ra[k] = e.ra[rows - 1], e.rb[k] = e.rb[rows - 1], e.rq[k] = e.rq[rows - 1];
+        }
+        SetUp(e, runs, rows, width);
+
+        uint8_t* frameRow = r.framePixels + ptrdiff_t(batchStart) * r.framePitch;
+        uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(batchStart) * r.depthPitch : nullptr;
+        for (int k = 0; k < rows; ++k, frameRow += r.framePitch) {
+            const uint32_t n = runs.count[k];
+            if (n != 0) {
+                Coordinates::setSteps(r, runs.du[k], runs.dv[k]);
+                uint8_t* frame = frameRow + ptrdiff_t(runs.first[k]) * r.frameBytesPerPixel;
+                if constexpr (Depth) {
+                    r.dz16 = runs.dz[k];
+                    (n >= wideMin ? wideDepthSpan : depthSpan)(frame, depthRow + runs.first[k], n, runs.u[k],
+                                                               runs.w[k], runs.z[k]);
+                } else {
+                    (n >= wideMin ? wideSpan : span)(frame, n, runs.u[k], runs.w[k]);
+                }
+            }
+            if constexpr (Depth)
+                depthRow += r.depthPitch;
+        }
+    }
+}
+
 // Textured set-up: the walker interpolates first/z, second/z and 1/z
 // linearly in screen space; the records get their values back afterwards.
 template <class Coordinates>
@@ -570,11 +812,28 @@ constexpr FillFunction texturedTriangleFills[3] = {
     triangleFill<texturedScan<TextureCoordinates, true, Fast>>,
     triangleFill<texturedScan<EnvironmentCoordinates, true, Fast>>,
 };
+template <>
+constexpr FillFunction texturedTriangleFills<true>[3] = {
+    triangleFill<texturedScanBatched<TextureCoordinates, false, setUpRows<false>>>,
+    triangleFill<texturedScanBatched<TextureCoordinates, true, setUpRows<true>>>,
+    triangleFill<texturedScanBatched<EnvironmentCoordinates, true, setUpRows<true>>>,
+};
+#if HERON_RASTER_X86
+constexpr FillFunction texturedTriangleFillsAvx2[3] = {
+    triangleFill<texturedScanBatched<TextureCoordinates, false, setUpRowsAvx2<false>>>,
+    triangleFill<texturedScanBatched<TextureCoordinates, true, setUpRowsAvx2<true>>>,
+    triangleFill<texturedScanBatched<EnvironmentCoordinates, true, setUpRowsAvx2<true>>>,
+};
+#endif
 enum TexturedWalker { TexturedNoDepth = 0, TexturedWithDepth = 1, SphereMapWithDepth = 2 };
 
-FillFunction texturedWalkerFill(TexturedWalker walker, bool fast)
+FillFunction texturedWalkerFill(TexturedWalker walker, RasterForm form)
 {
-    return (fast ? texturedTriangleFills<true> : texturedTriangleFills<false>)[walker];
+#if HERON_RASTER_X86
+    if (form == RasterForm::Avx2)
+        return texturedTriangleFillsAvx2[walker];
+#endif
+    return (form != RasterForm::Plain ? texturedTriangleFills<true> : texturedTriangleFills<false>)[walker];
 }
 
 } // namespace
@@ -593,7 +852,6 @@ FillFunction installFillPath(RasterPath path)
     const bool colorKey = (s.caps & CapBitColorKey) != 0;
     r.fillPixelBytes = frame16 ? 2 : 4;
     const RasterForm form = rasterForm();
-    const bool fast = form != RasterForm::Plain;
     auto spanOf = [form](const SpanMember* member) { return formOf(*member, form); };
     // Short runs cost less one pixel at a time than set up in vectors.
     r.wideRunMin = 16;
@@ -617,7 +875,7 @@ FillFunction installFillPath(RasterPath path)
     case RasterPath::TexturedDepth: {
         const bool depth = path == RasterPath::TexturedDepth;
         r.fillDepth = depth;
-        r.triangleFill = texturedWalkerFill(depth ? TexturedWithDepth : TexturedNoDepth, fast);
+        r.triangleFill = texturedWalkerFill(depth ? TexturedWithDepth : TexturedNoDepth, form);
         FillFunction fill = skipPolygon;
         const Bitmap* texture = s.texture;
         if (texture == nullptr)
@@ -647,7 +905,7 @@ FillFunction installFillPath(RasterPath path)
 
     case RasterPath::SphereMapDepth: {
         r.fillDepth = true;
-        r.triangleFill = texturedWalkerFill(SphereMapWithDepth, fast);
+        r.triangleFill = texturedWalkerFill(SphereMapWithDepth, form);
         FillFunction fill = skipPolygon;
         const Bitmap* texture = s.envTexture;
         if (texture == nullptr)
