@@ -570,19 +570,35 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     while (y < endRow) {
         const int32_t batchStart = y;
         const int rows = int(std::min<int64_t>(RowBatch, int64_t(endRow) - y));
-        for (int k = 0; k < rows; ++k, ++y) {
+        for (int k = 0; k < rows;) {
             advanceSide(left.walk, true, count, v, r.bottomIndex, y, take(left));
             advanceSide(right.walk, false, count, v, r.bottomIndex, y, take(right));
-            e.lx[k] = left.x, e.la[k] = left.a, e.lb[k] = left.b, e.lq[k] = left.q;
-            e.rx[k] = right.x, e.ra[k] = right.a, e.rb[k] = right.b, e.rq[k] = right.q;
-            left.x += left.dx;
-            left.a += left.da;
-            left.b += left.db;
-            left.q += left.dq;
-            right.x += right.dx;
-            right.a += right.da;
-            right.b += right.db;
-            right.q += right.dq;
+            // The rows up to the next edge change step the same edges:
+            // advanceSide leaves a side as it is while y is before its end
+            // line, or once it has reached the bottom vertex.
+            int64_t run = rows - k;
+            if (left.walk.end != r.bottomIndex)
+                run = std::min<int64_t>(run, int64_t(left.walk.endLine) - y);
+            if (right.walk.end != r.bottomIndex)
+                run = std::min<int64_t>(run, int64_t(right.walk.endLine) - y);
+            const int end = k + int(std::max<int64_t>(run, 1));
+            float lx = left.x, la = left.a, lb = left.b, lq = left.q;
+            float rx = right.x, ra = right.a, rb = right.b, rq = right.q;
+            for (; k < end; ++k) {
+                e.lx[k] = lx, e.la[k] = la, e.lb[k] = lb, e.lq[k] = lq;
+                e.rx[k] = rx, e.ra[k] = ra, e.rb[k] = rb, e.rq[k] = rq;
+                lx += left.dx;
+                la += left.da;
+                lb += left.db;
+                lq += left.dq;
+                rx += right.dx;
+                ra += right.da;
+                rb += right.db;
+                rq += right.dq;
+            }
+            left.x = lx, left.a = la, left.b = lb, left.q = lq;
+            right.x = rx, right.a = ra, right.b = rb, right.q = rq;
+            y = batchStart + k;
         }
         // The lanes past the last row repeat it, so whole groups of four
         // compute values of a real row.
