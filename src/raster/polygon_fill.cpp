@@ -5,6 +5,7 @@
 
 #include "pixels/bitmap.h"
 #include "raster/clip.h"
+#include "raster/frame_pixels.h"
 #include "raster/raster_form.h"
 #include "raster/span_fill.h"
 
@@ -527,7 +528,60 @@ void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width
 #endif
 #endif
 
-template <class Coordinates, bool Depth, void (*SetUp)(const BatchEdges&, BatchRuns&, int, int64_t)>
+// How the batched walker draws a row's run: through the installed span
+// functions (CalledSpans), or, for direct 32-bit texels on a 32-bit frame,
+// short runs in the walker itself, as the span members' per-pixel loop does
+// (InlineSpans); long runs still go to the wide span.
+struct Texels256;
+struct CalledSpans {
+    using Address = Texels256;
+    static constexpr bool inlined = false;
+    static const uint8_t* texels(const RasterSetup&) { return nullptr; }
+};
+
+// The texel offset of 256 x 256 addressing, and of power-of-two textures.
+struct Texels256 {
+    explicit Texels256(const RasterSetup&) {}
+    uint32_t operator()(uint32_t u, uint32_t v) const { return ((v >> 16) & 0xFFu) * 256u + ((u >> 16) & 0xFFu); }
+};
+
+struct TexelsPow2 {
+    explicit TexelsPow2(const RasterSetup& s) : uMaskHigh(s.uMask >> 16), vMask(s.vMask), vShift(s.vShift) {}
+    uint32_t operator()(uint32_t u, uint32_t v) const { return (uMaskHigh & (u >> 16)) | ((vMask & v) >> vShift); }
+    uint32_t uMaskHigh, vMask, vShift;
+};
+
+template <class AddressOf, bool Key, bool Environment>
+struct InlineSpans {
+    using Address = AddressOf;
+    static constexpr bool inlined = true;
+    static const uint8_t* texels(const RasterSetup& s) { return Environment ? s.envPixels : s.texPixels; }
+
+    template <bool Depth>
+    [[gnu::always_inline]] static void draw(const uint8_t* texels, const Address& address, uint32_t base,
+                                            uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u, uint32_t v,
+                                            uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+    {
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t d = (z >> 16) | base;
+            if (!Depth || d < depth[i]) {
+                const uint32_t texel = FramePixel32::load(texels + 4 * size_t(address(u, v)));
+                if (!Key || (texel & 0xFFFFFFu) != 0) {
+                    FramePixel32::store(frame + 4 * size_t(i), texel);
+                    if constexpr (Depth)
+                        depth[i] = d;
+                }
+            }
+            u += du;
+            v += dv;
+            if constexpr (Depth)
+                z += dz;
+        }
+    }
+};
+
+template <class Coordinates, bool Depth, void (*SetUp)(const BatchEdges&, BatchRuns&, int, int64_t),
+          class Spans = CalledSpans>
 void texturedScanBatched(int count, RasterVertex* const* v)
 {
     RasterSetup& r = rasterSetup;
@@ -540,6 +594,11 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     const DepthTexturedSpan wideDepthSpan = r.spanWide.depthTextured ? r.spanWide.depthTextured : depthSpan;
     const TexturedSpan wideSpan = r.spanWide.textured ? r.spanWide.textured : span;
     const uint32_t wideMin = r.wideRunMin;
+    const uint8_t* inlineTexels = nullptr;
+    const typename Spans::Address inlineAddress(r);
+    const uint32_t depthBase = r.depthBase;
+    if constexpr (Spans::inlined)
+        inlineTexels = Spans::texels(r);
 
     auto take = [](FloatSide& side) {
         return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
@@ -612,6 +671,17 @@ void texturedScanBatched(int count, RasterVertex* const* v)
         uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(batchStart) * r.depthPitch : nullptr;
         for (int k = 0; k < rows; ++k, frameRow += r.framePitch) {
             const uint32_t n = runs.count[k];
+            if constexpr (Spans::inlined) {
+                if (n != 0 && n < wideMin) {
+                    Spans::template draw<Depth>(inlineTexels, inlineAddress, depthBase,
+                                                frameRow + ptrdiff_t(runs.first[k]) * 4,
+                                                Depth ? depthRow + runs.first[k] : nullptr, n, runs.u[k], runs.w[k],
+                                                runs.z[k], runs.du[k], runs.dv[k], runs.dz[k]);
+                    if constexpr (Depth)
+                        depthRow += r.depthPitch;
+                    continue;
+                }
+            }
             if (n != 0) {
                 Coordinates::setSteps(r, runs.du[k], runs.dv[k]);
                 uint8_t* frame = frameRow + ptrdiff_t(runs.first[k]) * r.frameBytesPerPixel;
@@ -840,6 +910,20 @@ constexpr FillFunction texturedTriangleFillsAvx2[3] = {
     triangleFill<texturedScanBatched<TextureCoordinates, true, setUpRowsAvx2<true>>>,
     triangleFill<texturedScanBatched<EnvironmentCoordinates, true, setUpRowsAvx2<true>>>,
 };
+
+// The AVX2 walkers that draw short runs of direct 32-bit texels on a 32-bit
+// frame themselves, by addressing (256, power of two), key and depth.
+template <class Address, bool Key, bool Depth>
+constexpr FillFunction inlineTexturedFill =
+    triangleFill<texturedScanBatched<TextureCoordinates, Depth, setUpRowsAvx2<Depth>, InlineSpans<Address, Key, false>>>;
+constexpr FillFunction inlineTexturedFills[2][2][2] = {
+    {{inlineTexturedFill<Texels256, false, false>, inlineTexturedFill<Texels256, false, true>},
+     {inlineTexturedFill<Texels256, true, false>, inlineTexturedFill<Texels256, true, true>}},
+    {{inlineTexturedFill<TexelsPow2, false, false>, inlineTexturedFill<TexelsPow2, false, true>},
+     {inlineTexturedFill<TexelsPow2, true, false>, inlineTexturedFill<TexelsPow2, true, true>}},
+};
+constexpr FillFunction inlineSphereMapFill = triangleFill<
+    texturedScanBatched<EnvironmentCoordinates, true, setUpRowsAvx2<true>, InlineSpans<Texels256, false, true>>>;
 #endif
 enum TexturedWalker { TexturedNoDepth = 0, TexturedWithDepth = 1, SphereMapWithDepth = 2 };
 
@@ -910,6 +994,10 @@ FillFunction installFillPath(RasterPath path)
         }
         const SpanMember* member =
             findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth);
+#if HERON_RASTER_X86
+        if (form == RasterForm::Avx2 && !indexed && !frame16)
+            r.triangleFill = inlineTexturedFills[size256 ? 0 : 1][colorKey ? 1 : 0][depth ? 1 : 0];
+#endif
         r.spanFill = member->function;
         r.spanWide = spanOf(member);
         r.texPixels = texture->pixels;
@@ -928,6 +1016,10 @@ FillFunction installFillPath(RasterPath path)
             return fill;
         const bool indexed = isIndexedFormat(texture->format.code);
         const SpanMember* member = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true);
+#if HERON_RASTER_X86
+        if (form == RasterForm::Avx2 && !indexed && !frame16)
+            r.triangleFill = inlineSphereMapFill;
+#endif
         r.spanFill = member->function;
         r.spanWide = spanOf(member);
         r.envPixels = texture->pixels;
