@@ -389,7 +389,8 @@ void texturedScan(int count, RasterVertex* const* v)
 // same products, quotients and conversions, so the values are the same.
 
 constexpr int RowBatch = 32;
-constexpr int RowBatchRoom = RowBatch + 4; // whole groups of four lanes
+static_assert(RowBatch % 4 == 0, "the AVX2 set-up takes whole groups of four rows");
+constexpr int RowBatchRoom = RowBatch;
 
 // The edge values of the rows of a batch, as the walk reaches them.
 struct BatchEdges {
@@ -659,9 +660,9 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             right.x = rx, right.a = ra, right.b = rb, right.q = rq;
             y = batchStart + k;
         }
-        // The lanes past the last row repeat it, so whole groups of four
-        // compute values of a real row.
-        for (int k = rows; k < RowBatchRoom; ++k) {
+        // The lanes past the last row up to a whole group of four repeat
+        // it, so every group computes values of a real row.
+        for (int k = rows; k % 4 != 0; ++k) {
             e.lx[k] = e.lx[rows - 1], e.la[k] = e.la[rows - 1], e.lb[k] = e.lb[rows - 1], e.lq[k] = e.lq[rows - 1];
             e.rx[k] = e.rx[rows - 1], e.ra[k] = e.ra[rows - 1], e.rb[k] = e.rb[rows - 1], e.rq[k] = e.rq[rows - 1];
         }
