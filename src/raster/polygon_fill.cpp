@@ -911,21 +911,32 @@ constexpr FillFunction texturedTriangleFillsAvx2[3] = {
     triangleFill<texturedScanBatched<TextureCoordinates, true, setUpRowsAvx2<true>>>,
     triangleFill<texturedScanBatched<EnvironmentCoordinates, true, setUpRowsAvx2<true>>>,
 };
-
-// The AVX2 walkers that draw short runs of direct 32-bit texels on a 32-bit
-// frame themselves, by addressing (256, power of two), key and depth.
-template <class Address, bool Key, bool Depth>
-constexpr FillFunction inlineTexturedFill =
-    triangleFill<texturedScanBatched<TextureCoordinates, Depth, setUpRowsAvx2<Depth>, InlineSpans<Address, Key, false>>>;
-constexpr FillFunction inlineTexturedFills[2][2][2] = {
-    {{inlineTexturedFill<Texels256, false, false>, inlineTexturedFill<Texels256, false, true>},
-     {inlineTexturedFill<Texels256, true, false>, inlineTexturedFill<Texels256, true, true>}},
-    {{inlineTexturedFill<TexelsPow2, false, false>, inlineTexturedFill<TexelsPow2, false, true>},
-     {inlineTexturedFill<TexelsPow2, true, false>, inlineTexturedFill<TexelsPow2, true, true>}},
-};
-constexpr FillFunction inlineSphereMapFill = triangleFill<
-    texturedScanBatched<EnvironmentCoordinates, true, setUpRowsAvx2<true>, InlineSpans<Texels256, false, true>>>;
 #endif
+
+// The faster forms' walkers that draw the short runs of direct 32-bit texels
+// on a 32-bit frame themselves, by form (AVX2 or not), addressing (256,
+// power of two), key and depth.
+template <bool Depth, bool Avx2>
+constexpr void (*rowSetUp)(const BatchEdges&, BatchRuns&, int, int64_t) =
+#if HERON_RASTER_X86
+    Avx2 ? setUpRowsAvx2<Depth> : setUpRows<Depth>;
+#else
+    setUpRows<Depth>;
+#endif
+template <bool Avx2, class Address, bool Key, bool Depth>
+constexpr FillFunction inlineTexturedFill = triangleFill<
+    texturedScanBatched<TextureCoordinates, Depth, rowSetUp<Depth, Avx2>, InlineSpans<Address, Key, false>>>;
+template <bool Avx2>
+constexpr FillFunction inlineTexturedFills[2][2][2] = {
+    {{inlineTexturedFill<Avx2, Texels256, false, false>, inlineTexturedFill<Avx2, Texels256, false, true>},
+     {inlineTexturedFill<Avx2, Texels256, true, false>, inlineTexturedFill<Avx2, Texels256, true, true>}},
+    {{inlineTexturedFill<Avx2, TexelsPow2, false, false>, inlineTexturedFill<Avx2, TexelsPow2, false, true>},
+     {inlineTexturedFill<Avx2, TexelsPow2, true, false>, inlineTexturedFill<Avx2, TexelsPow2, true, true>}},
+};
+template <bool Avx2>
+constexpr FillFunction inlineSphereMapFill = triangleFill<
+    texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>, InlineSpans<Texels256, false, true>>>;
+
 enum TexturedWalker { TexturedNoDepth = 0, TexturedWithDepth = 1, SphereMapWithDepth = 2 };
 
 FillFunction texturedWalkerFill(TexturedWalker walker, RasterForm form)
@@ -995,10 +1006,10 @@ FillFunction installFillPath(RasterPath path)
         }
         const SpanMember* member =
             findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth);
-#if HERON_RASTER_X86
-        if (form == RasterForm::Avx2 && !indexed && !frame16)
-            r.triangleFill = inlineTexturedFills[size256 ? 0 : 1][colorKey ? 1 : 0][depth ? 1 : 0];
-#endif
+        if (form != RasterForm::Plain && !indexed && !frame16)
+            r.triangleFill = (form == RasterForm::Avx2 ? inlineTexturedFills<true>
+                                                       : inlineTexturedFills<false>)[size256 ? 0 : 1][colorKey ? 1 : 0]
+                                                                                    [depth ? 1 : 0];
         r.spanFill = member->function;
         r.spanWide = spanOf(member);
         r.texPixels = texture->pixels;
@@ -1017,10 +1028,8 @@ FillFunction installFillPath(RasterPath path)
             return fill;
         const bool indexed = isIndexedFormat(texture->format.code);
         const SpanMember* member = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true);
-#if HERON_RASTER_X86
-        if (form == RasterForm::Avx2 && !indexed && !frame16)
-            r.triangleFill = inlineSphereMapFill;
-#endif
+        if (form != RasterForm::Plain && !indexed && !frame16)
+            r.triangleFill = form == RasterForm::Avx2 ? inlineSphereMapFill<true> : inlineSphereMapFill<false>;
         r.spanFill = member->function;
         r.spanWide = spanOf(member);
         r.envPixels = texture->pixels;
