@@ -192,7 +192,8 @@ void Quad_SphereMapDepth(benchmark::State& s) { quad(s, RasterPath::SphereMapDep
 
 // --- Small textured triangles: 500 of about 75 pixels at depths 8 to 30,
 // through the textured filler with depth in each form, as the peer
-// benchmark's small-textured frame reaches it after projection.
+// benchmark's small-textured frame reaches it after projection (the frame
+// cleared first).
 
 std::vector<RasterVertex> smallTriangles()
 {
@@ -231,6 +232,8 @@ void smallTextured(benchmark::State& state, RasterForm form)
     const std::vector<RasterVertex> triangles = smallTriangles();
     std::vector<RasterVertex> work = triangles;
     for (auto _ : state) {
+        // Every frame cleared, as the peer benchmark's frames are.
+        std::memset(s.frame.pixels, 0, size_t(s.frame.pitch) * Height);
         s.nextDepthBase();
         std::copy(triangles.begin(), triangles.end(), work.begin());
         for (size_t i = 0; i < work.size(); i += 3) {
