@@ -284,11 +284,9 @@ template <bool Depth>
 #endif
 }
 
-// The textured walker in two forms: Fast issues the divides of an edge and
-// of a row together (each lane of a packed divide is the correctly rounded
-// quotient, as the scalar divide is), converts without the chains of tests
-// and sends long runs to the wide span; the values are the same.
-template <class Coordinates, bool Depth, bool Fast>
+// The textured walker of the plain form, one row after the other (the
+// faster forms take texturedScanBatched below: the same values).
+template <class Coordinates, bool Depth>
 void texturedScan(int count, RasterVertex* const* v)
 {
     RasterSetup& r = rasterSetup;
@@ -298,9 +296,6 @@ void texturedScan(int count, RasterVertex* const* v)
         return;
     const DepthTexturedSpan depthSpan = r.spanFill.depthTextured;
     const TexturedSpan span = r.spanFill.textured;
-    const DepthTexturedSpan wideDepthSpan = Fast && r.spanWide.depthTextured ? r.spanWide.depthTextured : depthSpan;
-    const TexturedSpan wideSpan = Fast && r.spanWide.textured ? r.spanWide.textured : span;
-    const uint32_t wideMin = r.wideRunMin;
 
     auto take = [](FloatSide& side) {
         return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
@@ -308,12 +303,7 @@ void texturedScan(int count, RasterVertex* const* v)
             double slope, sa, sb, sq;
             const double ex = double(b.x) - a.x, ea = double(Coordinates::first(b)) - Coordinates::first(a);
             const double eb = double(Coordinates::second(b)) - Coordinates::second(a), eq = double(b.z) - a.z;
-            if constexpr (Fast) {
-                divide2(ex, ea, dy, slope, sa);
-                divide2(eb, eq, dy, sb, sq);
-            } else {
-                slope = ex / dy, sa = ea / dy, sb = eb / dy, sq = eq / dy;
-            }
+            slope = ex / dy, sa = ea / dy, sb = eb / dy, sq = eq / dy;
             side.x = float(a.x + slope * pre);
             side.dx = float(slope);
             side.a = float(Coordinates::first(a) + sa * pre);
@@ -334,13 +324,13 @@ void texturedScan(int count, RasterVertex* const* v)
         advanceSide(left.walk, true, count, v, r.bottomIndex, y, take(left));
         advanceSide(right.walk, false, count, v, r.bottomIndex, y, take(right));
 
-        const int64_t xl = Fast ? ceilLineFast(left.x) : ceilLine(left.x);
-        const int64_t xr = Fast ? ceilLineFast(right.x) : ceilLine(right.x);
+        const int64_t xl = ceilLine(left.x);
+        const int64_t xr = ceilLine(right.x);
         if (xr - xl > 0) {
             // Depth at both ends in 16.16, and the texel coordinates there:
             // exact at the ends, linear between them.
             const double pre = double(xl) - left.x;
-            const RowSteps row = Fast ? rowStepsFast<Depth>(left, right, pre) : rowSteps<Depth>(left, right, pre);
+            const RowSteps row = rowSteps<Depth>(left, right, pre);
             Coordinates::setSteps(r, row.du, row.dv);
             if constexpr (Depth)
                 r.dz16 = row.dz;
@@ -360,12 +350,10 @@ void texturedScan(int count, RasterVertex* const* v)
             if (end > first) {
                 uint8_t* frame = r.framePixels + ptrdiff_t(y) * r.framePitch + ptrdiff_t(first) * r.frameBytesPerPixel;
                 const uint32_t n = uint32_t(end - first);
-                const bool wide = Fast && n >= wideMin;
                 if constexpr (Depth)
-                    (wide ? wideDepthSpan : depthSpan)(frame, r.depthBuffer + ptrdiff_t(y) * r.depthPitch + ptrdiff_t(first),
-                                                       n, u, w, z);
+                    depthSpan(frame, r.depthBuffer + ptrdiff_t(y) * r.depthPitch + ptrdiff_t(first), n, u, w, z);
                 else
-                    (wide ? wideSpan : span)(frame, n, u, w);
+                    span(frame, n, u, w);
             }
         }
         left.x += left.dx;
@@ -893,29 +881,15 @@ void triangleFill(int count, RasterVertex** v)
         Scan(count, v);
 }
 
-template <bool Fast>
-constexpr FillFunction texturedTriangleFills[3] = {
-    triangleFill<texturedScan<TextureCoordinates, false, Fast>>,
-    triangleFill<texturedScan<TextureCoordinates, true, Fast>>,
-    triangleFill<texturedScan<EnvironmentCoordinates, true, Fast>>,
+constexpr FillFunction plainTexturedFills[3] = {
+    triangleFill<texturedScan<TextureCoordinates, false>>,
+    triangleFill<texturedScan<TextureCoordinates, true>>,
+    triangleFill<texturedScan<EnvironmentCoordinates, true>>,
 };
-template <>
-constexpr FillFunction texturedTriangleFills<true>[3] = {
-    triangleFill<texturedScanBatched<TextureCoordinates, false, setUpRows<false>>>,
-    triangleFill<texturedScanBatched<TextureCoordinates, true, setUpRows<true>>>,
-    triangleFill<texturedScanBatched<EnvironmentCoordinates, true, setUpRows<true>>>,
-};
-#if HERON_RASTER_X86
-constexpr FillFunction texturedTriangleFillsAvx2[3] = {
-    triangleFill<texturedScanBatched<TextureCoordinates, false, setUpRowsAvx2<false>>>,
-    triangleFill<texturedScanBatched<TextureCoordinates, true, setUpRowsAvx2<true>>>,
-    triangleFill<texturedScanBatched<EnvironmentCoordinates, true, setUpRowsAvx2<true>>>,
-};
-#endif
 
-// The faster forms' walkers that draw the short runs of direct 32-bit texels
-// on a 32-bit frame themselves, by form (AVX2 or not), addressing (256,
-// power of two), key and depth.
+// The faster forms' walkers: the row set-up of the AVX2 form or not; those
+// below draw the short runs of direct 32-bit texels on a 32-bit frame
+// themselves, by addressing (256, power of two), key and depth.
 template <bool Depth, bool Avx2>
 constexpr void (*rowSetUp)(const BatchEdges&, BatchRuns&, int, int64_t) =
 #if HERON_RASTER_X86
@@ -923,6 +897,12 @@ constexpr void (*rowSetUp)(const BatchEdges&, BatchRuns&, int, int64_t) =
 #else
     setUpRows<Depth>;
 #endif
+template <bool Avx2>
+constexpr FillFunction batchedTexturedFills[3] = {
+    triangleFill<texturedScanBatched<TextureCoordinates, false, rowSetUp<false, Avx2>>>,
+    triangleFill<texturedScanBatched<TextureCoordinates, true, rowSetUp<true, Avx2>>>,
+    triangleFill<texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>>>,
+};
 template <bool Avx2, class Address, bool Key, bool Depth>
 constexpr FillFunction inlineTexturedFill = triangleFill<
     texturedScanBatched<TextureCoordinates, Depth, rowSetUp<Depth, Avx2>, InlineSpans<Address, Key, false>>>;
@@ -941,20 +921,18 @@ enum TexturedWalker { TexturedNoDepth = 0, TexturedWithDepth = 1, SphereMapWithD
 
 FillFunction texturedWalkerFill(TexturedWalker walker, RasterForm form)
 {
-#if HERON_RASTER_X86
-    if (form == RasterForm::Avx2)
-        return texturedTriangleFillsAvx2[walker];
-#endif
-    return (form != RasterForm::Plain ? texturedTriangleFills<true> : texturedTriangleFills<false>)[walker];
+    if (form == RasterForm::Plain)
+        return plainTexturedFills[walker];
+    return (form == RasterForm::Avx2 ? batchedTexturedFills<true> : batchedTexturedFills<false>)[walker];
 }
 
 } // namespace
 
 void solidTriangleFill(int count, RasterVertex** v) { triangleFill<solidScan<false>>(count, v); }
 void solidDepthTriangleFill(int count, RasterVertex** v) { triangleFill<solidScan<true>>(count, v); }
-void texturedTriangleFill(int count, RasterVertex** v) { texturedTriangleFills<false>[TexturedNoDepth](count, v); }
-void texturedDepthTriangleFill(int count, RasterVertex** v) { texturedTriangleFills<false>[TexturedWithDepth](count, v); }
-void sphereMapTriangleFill(int count, RasterVertex** v) { texturedTriangleFills<false>[SphereMapWithDepth](count, v); }
+void texturedTriangleFill(int count, RasterVertex** v) { plainTexturedFills[TexturedNoDepth](count, v); }
+void texturedDepthTriangleFill(int count, RasterVertex** v) { plainTexturedFills[TexturedWithDepth](count, v); }
+void sphereMapTriangleFill(int count, RasterVertex** v) { plainTexturedFills[SphereMapWithDepth](count, v); }
 
 FillFunction installFillPath(RasterPath path)
 {
