@@ -380,10 +380,11 @@ constexpr int RowBatch = 32;
 static_assert(RowBatch % 4 == 0, "the AVX2 set-up takes whole groups of four rows");
 constexpr int RowBatchRoom = RowBatch;
 
-// The edge values of the rows of a batch, as the walk reaches them.
+// The edge values of the rows of a batch, as the walk reaches them: x, the
+// first and second coordinate over z, and 1/z of each side.
 struct BatchEdges {
-    alignas(32) float lx[RowBatchRoom], la[RowBatchRoom], lb[RowBatchRoom], lq[RowBatchRoom];
-    alignas(32) float rx[RowBatchRoom], ra[RowBatchRoom], rb[RowBatchRoom], rq[RowBatchRoom];
+    alignas(16) float left[RowBatchRoom][4];
+    alignas(16) float right[RowBatchRoom][4];
 };
 
 // Each row's run: its first pixel inside the frame, the pixel count (0: the
@@ -402,8 +403,8 @@ template <bool Depth>
 [[gnu::always_inline]] inline void setUpRow(const BatchEdges& e, BatchRuns& runs, int k, int64_t width)
 {
     FloatSide left, right;
-    left.x = e.lx[k], left.a = e.la[k], left.b = e.lb[k], left.q = e.lq[k];
-    right.x = e.rx[k], right.a = e.ra[k], right.b = e.rb[k], right.q = e.rq[k];
+    left.x = e.left[k][0], left.a = e.left[k][1], left.b = e.left[k][2], left.q = e.left[k][3];
+    right.x = e.right[k][0], right.a = e.right[k][1], right.b = e.right[k][2], right.q = e.right[k][3];
     const int64_t xl = ceilLineFast(left.x), xr = ceilLineFast(right.x);
     const RowSteps row = rowStepsFast<Depth>(left, right, double(xl) - left.x);
     const uint32_t skipped = xl < 0 ? uint32_t(uint64_t(-xl)) : 0u;
@@ -445,9 +446,6 @@ inline __m256d lanesOutside(__m256d value)
     return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), value), _mm256_set1_pd(2147483648.0), _CMP_NLT_UQ);
 }
 
-// Four rows' float values as doubles.
-inline __m256d loadRows(const float* p) { return _mm256_cvtps_pd(_mm_load_ps(p)); }
-
 template <bool Depth>
 void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
 {
@@ -455,18 +453,24 @@ void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width
     const __m256d fixedOne = _mm256_set1_pd(FixedOne), one = _mm256_set1_pd(1.0);
     const __m128i zero = _mm_setzero_si128(), frameWidth = _mm_set1_epi32(int32_t(width));
     const auto outside = lanesOutside;
-    const auto load = loadRows;
     for (int k = 0; k < rows; k += 4) {
-        const __m256d lx = load(e.lx + k), rx = load(e.rx + k);
-        const __m256d lq = load(e.lq + k), rq = load(e.rq + k);
+        // Four rows' values, one quantity per vector.
+        __m128 l0 = _mm_load_ps(e.left[k]), l1 = _mm_load_ps(e.left[k + 1]);
+        __m128 l2 = _mm_load_ps(e.left[k + 2]), l3 = _mm_load_ps(e.left[k + 3]);
+        __m128 r0 = _mm_load_ps(e.right[k]), r1 = _mm_load_ps(e.right[k + 1]);
+        __m128 r2 = _mm_load_ps(e.right[k + 2]), r3 = _mm_load_ps(e.right[k + 3]);
+        _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m256d lx = _mm256_cvtps_pd(l0), rx = _mm256_cvtps_pd(r0);
+        const __m256d lq = _mm256_cvtps_pd(l3), rq = _mm256_cvtps_pd(r3);
         const __m256d zL = _mm256_div_pd(fixedOne, lq), zR = _mm256_div_pd(fixedOne, rq);
         const __m256d inv = _mm256_div_pd(one, _mm256_sub_pd(rx, lx));
         const __m256d xlValue = _mm256_add_pd(lx, roundUp), xrValue = _mm256_add_pd(rx, roundUp);
         const __m128i xl = _mm256_cvttpd_epi32(xlValue), xr = _mm256_cvttpd_epi32(xrValue);
         const __m256d pre = _mm256_sub_pd(_mm256_cvtepi32_pd(xl), lx);
 
-        const __m256d uL = _mm256_mul_pd(zL, load(e.la + k)), uR = _mm256_mul_pd(zR, load(e.ra + k));
-        const __m256d vL = _mm256_mul_pd(zL, load(e.lb + k)), vR = _mm256_mul_pd(zR, load(e.rb + k));
+        const __m256d uL = _mm256_mul_pd(zL, _mm256_cvtps_pd(l1)), uR = _mm256_mul_pd(zR, _mm256_cvtps_pd(r1));
+        const __m256d vL = _mm256_mul_pd(zL, _mm256_cvtps_pd(l2)), vR = _mm256_mul_pd(zR, _mm256_cvtps_pd(r2));
         const __m256d duValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(uR, uL), inv), roundNearest);
         const __m256d dvValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(vR, vL), inv), roundNearest);
         const __m128i du = _mm256_cvttpd_epi32(duValue), dv = _mm256_cvttpd_epi32(dvValue);
@@ -630,11 +634,30 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             if (right.walk.end != r.bottomIndex)
                 run = std::min<int64_t>(run, int64_t(right.walk.endLine) - y);
             const int end = k + int(std::max<int64_t>(run, 1));
+#if defined(__SSE2__)
+            // The four values of a side in one vector: each lane is the same
+            // float sum as the scalar one.
+            __m128 leftValues = _mm_setr_ps(left.x, left.a, left.b, left.q);
+            __m128 rightValues = _mm_setr_ps(right.x, right.a, right.b, right.q);
+            const __m128 dl = _mm_setr_ps(left.dx, left.da, left.db, left.dq);
+            const __m128 dr = _mm_setr_ps(right.dx, right.da, right.db, right.dq);
+            for (; k < end; ++k) {
+                _mm_store_ps(e.left[k], leftValues);
+                _mm_store_ps(e.right[k], rightValues);
+                leftValues = _mm_add_ps(leftValues, dl);
+                rightValues = _mm_add_ps(rightValues, dr);
+            }
+            alignas(16) float after[2][4];
+            _mm_store_ps(after[0], leftValues);
+            _mm_store_ps(after[1], rightValues);
+            left.x = after[0][0], left.a = after[0][1], left.b = after[0][2], left.q = after[0][3];
+            right.x = after[1][0], right.a = after[1][1], right.b = after[1][2], right.q = after[1][3];
+#else
             float lx = left.x, la = left.a, lb = left.b, lq = left.q;
             float rx = right.x, ra = right.a, rb = right.b, rq = right.q;
             for (; k < end; ++k) {
-                e.lx[k] = lx, e.la[k] = la, e.lb[k] = lb, e.lq[k] = lq;
-                e.rx[k] = rx, e.ra[k] = ra, e.rb[k] = rb, e.rq[k] = rq;
+                e.left[k][0] = lx, e.left[k][1] = la, e.left[k][2] = lb, e.left[k][3] = lq;
+                e.right[k][0] = rx, e.right[k][1] = ra, e.right[k][2] = rb, e.right[k][3] = rq;
                 lx += left.dx;
                 la += left.da;
                 lb += left.db;
@@ -646,13 +669,14 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             }
             left.x = lx, left.a = la, left.b = lb, left.q = lq;
             right.x = rx, right.a = ra, right.b = rb, right.q = rq;
+#endif
             y = batchStart + k;
         }
         // The lanes past the last row up to a whole group of four repeat
         // it, so every group computes values of a real row.
         for (int k = rows; k % 4 != 0; ++k) {
-            e.lx[k] = e.lx[rows - 1], e.la[k] = e.la[rows - 1], e.lb[k] = e.lb[rows - 1], e.lq[k] = e.lq[rows - 1];
-            e.rx[k] = e.rx[rows - 1], e.ra[k] = e.ra[rows - 1], e.rb[k] = e.rb[rows - 1], e.rq[k] = e.rq[rows - 1];
+            for (int i = 0; i < 4; ++i)
+                e.left[k][i] = e.left[rows - 1][i], e.right[k][i] = e.right[rows - 1][i];
         }
         SetUp(e, runs, rows, width);
 
