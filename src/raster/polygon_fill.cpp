@@ -440,6 +440,12 @@ void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
 #pragma GCC target("avx2")
 #endif
 
+// Lanes whose 32-bit truncation gave the indefinite value -2^31: every
+// value outside the int32 range (and NaN) gives it, and of the values inside
+// only those whose truncation is -2^31; those are set up again by setUpRow
+// too, which gives the same value for them.
+inline __m128i indefinite(__m128i truncated) { return _mm_cmpeq_epi32(truncated, _mm_set1_epi32(INT32_MIN)); }
+
 // Lanes not inside +-2^31 (NaN included).
 inline __m256d lanesOutside(__m256d value)
 {
@@ -477,8 +483,7 @@ void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width
         const __m256d uValue = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(du), pre), uL), roundNearest);
         const __m256d wValue = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(dv), pre), vL), roundNearest);
         __m128i u = _mm256_cvttpd_epi32(uValue), w = _mm256_cvttpd_epi32(wValue);
-        __m256d bad = _mm256_or_pd(_mm256_or_pd(outside(duValue), outside(dvValue)),
-                                   _mm256_or_pd(outside(uValue), outside(wValue)));
+        __m128i bad = _mm_or_si128(_mm_or_si128(indefinite(du), indefinite(dv)), _mm_or_si128(indefinite(u), indefinite(w)));
         __m128i dz = zero, z = zero;
         if constexpr (Depth) {
             const __m256d dzValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(zR, zL), inv), roundNearest);
@@ -486,7 +491,7 @@ void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width
             const __m256d zValue =
                 _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(dz), pre), zL), roundNearest);
             z = _mm256_cvttpd_epi32(zValue);
-            bad = _mm256_or_pd(bad, _mm256_or_pd(outside(dzValue), outside(zValue)));
+            bad = _mm_or_si128(bad, _mm_or_si128(indefinite(dz), indefinite(z)));
         }
 
         // The frame's left edge: the pixels left of it are stepped over.
@@ -494,7 +499,7 @@ void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width
         const __m128i first = _mm_max_epi32(xl, zero), end = _mm_min_epi32(xr, frameWidth);
         const __m128i drawn = _mm_and_si128(_mm_cmpgt_epi32(xr, xl), _mm_cmpgt_epi32(end, first));
         const int endsOutside = _mm256_movemask_pd(_mm256_or_pd(outside(xlValue), outside(xrValue)));
-        const int valuesOutside = _mm256_movemask_pd(bad) & _mm_movemask_ps(_mm_castsi128_ps(drawn));
+        const int valuesOutside = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(bad, drawn)));
         if ((endsOutside | valuesOutside) != 0) {
             for (int j = k; j < k + 4; ++j)
                 setUpRow<Depth>(e, runs, j, width);
