@@ -16,7 +16,8 @@
 #include <emmintrin.h>
 #endif
 
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
+// The AVX2 row set-up shares the SSE2 helpers.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(HERON_RASTER_PORTABLE)
 #define HERON_RASTER_X86 1
 #include <immintrin.h>
 #else
@@ -419,12 +420,97 @@ template <bool Depth>
     runs.dz[k] = row.dz;
 }
 
+#if defined(__SSE2__)
+// Lanes whose 32-bit truncation gave the indefinite value -2^31: every
+// value outside the int32 range (and NaN) gives it, and of the values inside
+// only those whose truncation is -2^31; those are set up again by setUpRow
+// too, which gives the same value for them.
+inline __m128i indefinite(__m128i truncated) { return _mm_cmpeq_epi32(truncated, _mm_set1_epi32(INT32_MIN)); }
+
+// a * b modulo 2^32 in the two low lanes.
+inline __m128i multiplyLow2(__m128i a, __m128i b)
+{
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(even, odd);
+}
+
+// setUpRows two rows at a time, one row per lane of 128-bit doubles (SSE2):
+// the same sums, products and quotients per lane. A pair whose ends or
+// drawn values lie outside the int32 range is set up by setUpRow instead.
+template <bool Depth>
+void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
+{
+    const __m128d roundUp = _mm_set1_pd(double(RoundUp)), roundNearest = _mm_set1_pd(double(RoundNearest));
+    const __m128d fixedOne = _mm_set1_pd(FixedOne), one = _mm_set1_pd(1.0);
+    const __m128d sign = _mm_set1_pd(-0.0), limit = _mm_set1_pd(2147483648.0);
+    const __m128i zero = _mm_setzero_si128(), frameWidth = _mm_set1_epi32(int32_t(width));
+    for (int k = 0; k < rows; k += 2) {
+        // Two rows' values, one quantity per vector.
+        const __m128 leftLow = _mm_unpacklo_ps(_mm_load_ps(e.left[k]), _mm_load_ps(e.left[k + 1]));
+        const __m128 leftHigh = _mm_unpackhi_ps(_mm_load_ps(e.left[k]), _mm_load_ps(e.left[k + 1]));
+        const __m128 rightLow = _mm_unpacklo_ps(_mm_load_ps(e.right[k]), _mm_load_ps(e.right[k + 1]));
+        const __m128 rightHigh = _mm_unpackhi_ps(_mm_load_ps(e.right[k]), _mm_load_ps(e.right[k + 1]));
+        const __m128d lx = _mm_cvtps_pd(leftLow), la = _mm_cvtps_pd(_mm_movehl_ps(leftLow, leftLow));
+        const __m128d lb = _mm_cvtps_pd(leftHigh), lq = _mm_cvtps_pd(_mm_movehl_ps(leftHigh, leftHigh));
+        const __m128d rx = _mm_cvtps_pd(rightLow), ra = _mm_cvtps_pd(_mm_movehl_ps(rightLow, rightLow));
+        const __m128d rb = _mm_cvtps_pd(rightHigh), rq = _mm_cvtps_pd(_mm_movehl_ps(rightHigh, rightHigh));
+
+        const __m128d zL = _mm_div_pd(fixedOne, lq), zR = _mm_div_pd(fixedOne, rq);
+        const __m128d inv = _mm_div_pd(one, _mm_sub_pd(rx, lx));
+        const __m128d xlValue = _mm_add_pd(lx, roundUp), xrValue = _mm_add_pd(rx, roundUp);
+        const __m128i xl = _mm_cvttpd_epi32(xlValue), xr = _mm_cvttpd_epi32(xrValue);
+        const __m128d pre = _mm_sub_pd(_mm_cvtepi32_pd(xl), lx);
+
+        const __m128d uL = _mm_mul_pd(zL, la), uR = _mm_mul_pd(zR, ra);
+        const __m128d vL = _mm_mul_pd(zL, lb), vR = _mm_mul_pd(zR, rb);
+        const __m128i du = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(uR, uL), inv), roundNearest));
+        const __m128i dv = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(vR, vL), inv), roundNearest));
+        __m128i u = _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(du), pre), uL), roundNearest));
+        __m128i w = _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(dv), pre), vL), roundNearest));
+        __m128i bad = _mm_or_si128(_mm_or_si128(indefinite(du), indefinite(dv)), _mm_or_si128(indefinite(u), indefinite(w)));
+        __m128i dz = zero, z = zero;
+        if constexpr (Depth) {
+            dz = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(zR, zL), inv), roundNearest));
+            z = _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(dz), pre), zL), roundNearest));
+            bad = _mm_or_si128(bad, _mm_or_si128(indefinite(dz), indefinite(z)));
+        }
+
+        // The frame's left edge: the pixels left of it are stepped over.
+        const __m128i skipped = _mm_and_si128(_mm_sub_epi32(zero, xl), _mm_cmpgt_epi32(zero, xl));
+        const __m128i first = _mm_and_si128(xl, _mm_cmpgt_epi32(xl, zero));
+        const __m128i beyond = _mm_cmpgt_epi32(xr, frameWidth);
+        const __m128i end = _mm_or_si128(_mm_and_si128(beyond, frameWidth), _mm_andnot_si128(beyond, xr));
+        const __m128i drawn = _mm_and_si128(_mm_cmpgt_epi32(xr, xl), _mm_cmpgt_epi32(end, first));
+        const __m128d endsOutside = _mm_or_pd(_mm_cmpnlt_pd(_mm_andnot_pd(sign, xlValue), limit),
+                                              _mm_cmpnlt_pd(_mm_andnot_pd(sign, xrValue), limit));
+        if ((_mm_movemask_pd(endsOutside) | (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(bad, drawn))) & 3)) != 0) {
+            setUpRow<Depth>(e, runs, k, width);
+            setUpRow<Depth>(e, runs, k + 1, width);
+            continue;
+        }
+        u = _mm_add_epi32(u, multiplyLow2(du, skipped));
+        w = _mm_add_epi32(w, multiplyLow2(dv, skipped));
+        z = _mm_add_epi32(z, multiplyLow2(dz, skipped));
+        auto store = [k](auto* to, __m128i value) { _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k), value); };
+        store(runs.first, first);
+        store(runs.count, _mm_and_si128(_mm_sub_epi32(end, first), drawn));
+        store(runs.u, u);
+        store(runs.w, w);
+        store(runs.z, z);
+        store(runs.du, du);
+        store(runs.dv, dv);
+        store(runs.dz, dz);
+    }
+}
+#else
 template <bool Depth>
 void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
 {
     for (int k = 0; k < rows; ++k)
         setUpRow<Depth>(e, runs, k, width);
 }
+#endif
 
 #if HERON_RASTER_X86
 // setUpRows four rows at a time, one row per lane of 256-bit doubles: the
@@ -439,12 +525,6 @@ void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #endif
-
-// Lanes whose 32-bit truncation gave the indefinite value -2^31: every
-// value outside the int32 range (and NaN) gives it, and of the values inside
-// only those whose truncation is -2^31; those are set up again by setUpRow
-// too, which gives the same value for them.
-inline __m128i indefinite(__m128i truncated) { return _mm_cmpeq_epi32(truncated, _mm_set1_epi32(INT32_MIN)); }
 
 // Lanes not inside +-2^31 (NaN included).
 inline __m256d lanesOutside(__m256d value)
