@@ -1,6 +1,8 @@
 // Polygon fillers: set-up (top and bottom vertex, depth plane, the u/z, v/z,
 // 1/z transform, subdivision of large solid polygons) and the two edge
-// walkers that call the installed span function once per scanline.
+// walkers that call the installed span function once per scanline; the
+// faster forms' textured walker sets rows up in batches and draws short runs
+// of direct texels itself.
 #include "raster/polygon_fill.h"
 
 #include "pixels/bitmap.h"
