@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -188,6 +190,66 @@ void Quad_Textured(benchmark::State& s) { quad(s, RasterPath::Textured); }
 void Quad_TexturedDepth(benchmark::State& s) { quad(s, RasterPath::TexturedDepth); }
 void Quad_SphereMapDepth(benchmark::State& s) { quad(s, RasterPath::SphereMapDepth); }
 
+// --- Small textured triangles: 500 of about 75 pixels at depths 8 to 30,
+// through the textured filler with depth in each form, as the peer
+// benchmark's small-textured frame reaches it after projection (the frame
+// cleared first).
+
+std::vector<RasterVertex> smallTriangles()
+{
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<RasterVertex> out;
+    for (int i = 0; i < 500; ++i) {
+        const float d = 8.0f + 22.0f * unit(random);
+        const float cx = 10.0f + 300.0f * unit(random), cy = 10.0f + 180.0f * unit(random);
+        const float turn = 6.2831853f * unit(random);
+        const float u0 = 256.0f * unit(random), v0 = 256.0f * unit(random);
+        RasterVertex t[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const float a = turn + 2.0943951f * float(k) + 0.4f * (unit(random) - 0.5f);
+            t[k].x = cx + 7.6f * std::cos(a);
+            t[k].y = cy + 7.6f * std::sin(a);
+            t[k].z = d + 0.3f * (unit(random) - 0.5f);
+            t[k].u = u0 + 30.0f * std::cos(a);
+            t[k].v = v0 + 30.0f * std::sin(a);
+        }
+        // The winding the fillers draw.
+        if ((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y) > 0)
+            std::swap(t[1], t[2]);
+        out.insert(out.end(), t, t + 3);
+    }
+    return out;
+}
+
+void smallTextured(benchmark::State& state, RasterForm form)
+{
+    Scene& s = scene();
+    renderState.texture = &s.texture;
+    const RasterForm before = rasterForm();
+    setRasterForm(form);
+    const FillFunction fill = installFillPath(RasterPath::TexturedDepth);
+    const std::vector<RasterVertex> triangles = smallTriangles();
+    std::vector<RasterVertex> work = triangles;
+    for (auto _ : state) {
+        // Every frame cleared, as the peer benchmark's frames are.
+        std::memset(s.frame.pixels, 0, size_t(s.frame.pitch) * Height);
+        s.nextDepthBase();
+        std::copy(triangles.begin(), triangles.end(), work.begin());
+        for (size_t i = 0; i < work.size(); i += 3) {
+            RasterVertex* list[3] = {&work[i], &work[i + 1], &work[i + 2]};
+            fill(3, list);
+        }
+        benchmark::ClobberMemory();
+    }
+    setRasterForm(before);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 500);
+}
+
+void Small_TexturedDepthPlain(benchmark::State& s) { smallTextured(s, RasterForm::Plain); }
+void Small_TexturedDepthScalar(benchmark::State& s) { smallTextured(s, RasterForm::Scalar); }
+void Small_TexturedDepthFastest(benchmark::State& s) { smallTextured(s, widestRasterForm()); }
+
 void Frame_memcpy(benchmark::State& state)
 {
     Scene& s = scene();
@@ -253,6 +315,8 @@ public:
             {"Quad_Solid", "Frame_memcpy"},           {"Quad_SolidDepth", "Frame_memcpy"},
             {"Quad_Textured", "Frame_memcpy"},        {"Quad_TexturedDepth", "Frame_memcpy"},
             {"Quad_SphereMapDepth", "Frame_memcpy"},  {"Quad_TexturedDepth", "Quad_Textured"},
+            {"Small_TexturedDepthScalar", "Small_TexturedDepthPlain"},
+            {"Small_TexturedDepthFastest", "Small_TexturedDepthPlain"},
         };
         std::printf("\nratios (fastest repetition of each; ours / reference):\n");
         for (const auto& [ours, reference] : pairs) {
@@ -286,6 +350,9 @@ BENCHMARK(Quad_SolidDepth);
 BENCHMARK(Quad_Textured);
 BENCHMARK(Quad_TexturedDepth);
 BENCHMARK(Quad_SphereMapDepth);
+BENCHMARK(Small_TexturedDepthPlain);
+BENCHMARK(Small_TexturedDepthScalar);
+BENCHMARK(Small_TexturedDepthFastest);
 BENCHMARK(Lines_Random)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
 
 int main(int argc, char** argv)

@@ -1,10 +1,13 @@
 // Polygon fillers: set-up (top and bottom vertex, depth plane, the u/z, v/z,
 // 1/z transform, subdivision of large solid polygons) and the two edge
-// walkers that call the installed span function once per scanline.
+// walkers that call the installed span function once per scanline; the
+// faster forms' textured walker sets rows up in batches and draws short runs
+// of direct texels itself.
 #include "raster/polygon_fill.h"
 
 #include "pixels/bitmap.h"
 #include "raster/clip.h"
+#include "raster/frame_pixels.h"
 #include "raster/raster_form.h"
 #include "raster/span_fill.h"
 
@@ -13,6 +16,14 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The AVX2 row set-up shares the SSE2 helpers.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(HERON_RASTER_PORTABLE)
+#define HERON_RASTER_X86 1
+#include <immintrin.h>
+#else
+#define HERON_RASTER_X86 0
 #endif
 
 namespace Heron {
@@ -276,11 +287,9 @@ template <bool Depth>
 #endif
 }
 
-// The textured walker in two forms: Fast issues the divides of an edge and
-// of a row together (each lane of a packed divide is the correctly rounded
-// quotient, as the scalar divide is), converts without the chains of tests
-// and sends long runs to the wide span; the values are the same.
-template <class Coordinates, bool Depth, bool Fast>
+// The textured walker of the plain form, one row after the other (the
+// faster forms take texturedScanBatched below: the same values).
+template <class Coordinates, bool Depth>
 void texturedScan(int count, RasterVertex* const* v)
 {
     RasterSetup& r = rasterSetup;
@@ -290,9 +299,6 @@ void texturedScan(int count, RasterVertex* const* v)
         return;
     const DepthTexturedSpan depthSpan = r.spanFill.depthTextured;
     const TexturedSpan span = r.spanFill.textured;
-    const DepthTexturedSpan wideDepthSpan = Fast && r.spanWide.depthTextured ? r.spanWide.depthTextured : depthSpan;
-    const TexturedSpan wideSpan = Fast && r.spanWide.textured ? r.spanWide.textured : span;
-    const uint32_t wideMin = r.wideRunMin;
 
     auto take = [](FloatSide& side) {
         return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
@@ -300,12 +306,7 @@ void texturedScan(int count, RasterVertex* const* v)
             double slope, sa, sb, sq;
             const double ex = double(b.x) - a.x, ea = double(Coordinates::first(b)) - Coordinates::first(a);
             const double eb = double(Coordinates::second(b)) - Coordinates::second(a), eq = double(b.z) - a.z;
-            if constexpr (Fast) {
-                divide2(ex, ea, dy, slope, sa);
-                divide2(eb, eq, dy, sb, sq);
-            } else {
-                slope = ex / dy, sa = ea / dy, sb = eb / dy, sq = eq / dy;
-            }
+            slope = ex / dy, sa = ea / dy, sb = eb / dy, sq = eq / dy;
             side.x = float(a.x + slope * pre);
             side.dx = float(slope);
             side.a = float(Coordinates::first(a) + sa * pre);
@@ -326,13 +327,13 @@ void texturedScan(int count, RasterVertex* const* v)
         advanceSide(left.walk, true, count, v, r.bottomIndex, y, take(left));
         advanceSide(right.walk, false, count, v, r.bottomIndex, y, take(right));
 
-        const int64_t xl = Fast ? ceilLineFast(left.x) : ceilLine(left.x);
-        const int64_t xr = Fast ? ceilLineFast(right.x) : ceilLine(right.x);
+        const int64_t xl = ceilLine(left.x);
+        const int64_t xr = ceilLine(right.x);
         if (xr - xl > 0) {
             // Depth at both ends in 16.16, and the texel coordinates there:
             // exact at the ends, linear between them.
             const double pre = double(xl) - left.x;
-            const RowSteps row = Fast ? rowStepsFast<Depth>(left, right, pre) : rowSteps<Depth>(left, right, pre);
+            const RowSteps row = rowSteps<Depth>(left, right, pre);
             Coordinates::setSteps(r, row.du, row.dv);
             if constexpr (Depth)
                 r.dz16 = row.dz;
@@ -352,12 +353,10 @@ void texturedScan(int count, RasterVertex* const* v)
             if (end > first) {
                 uint8_t* frame = r.framePixels + ptrdiff_t(y) * r.framePitch + ptrdiff_t(first) * r.frameBytesPerPixel;
                 const uint32_t n = uint32_t(end - first);
-                const bool wide = Fast && n >= wideMin;
                 if constexpr (Depth)
-                    (wide ? wideDepthSpan : depthSpan)(frame, r.depthBuffer + ptrdiff_t(y) * r.depthPitch + ptrdiff_t(first),
-                                                       n, u, w, z);
+                    depthSpan(frame, r.depthBuffer + ptrdiff_t(y) * r.depthPitch + ptrdiff_t(first), n, u, w, z);
                 else
-                    (wide ? wideSpan : span)(frame, n, u, w);
+                    span(frame, n, u, w);
             }
         }
         left.x += left.dx;
@@ -368,6 +367,435 @@ void texturedScan(int count, RasterVertex* const* v)
         right.a += right.da;
         right.b += right.db;
         right.q += right.dq;
+    }
+}
+
+// --- The faster forms' textured walker: rows in batches.
+//
+// The walk first steps the edges over a batch of rows and keeps each row's
+// edge values; a second pass sets every row of the batch up (the divides of
+// many rows overlap there, with no span in between and no branch on the
+// values), and a third draws the rows' spans. The edge values are the same
+// float sums in the same order as texturedScan's, and every row's set-up the
+// same products, quotients and conversions, so the values are the same.
+
+constexpr int RowBatch = 32;
+static_assert(RowBatch % 4 == 0, "the AVX2 set-up takes whole groups of four rows");
+constexpr int RowBatchRoom = RowBatch;
+
+// The edge values of the rows of a batch, as the walk reaches them: x, the
+// first and second coordinate over z, and 1/z of each side.
+struct BatchEdges {
+    alignas(16) float left[RowBatchRoom][4];
+    alignas(16) float right[RowBatchRoom][4];
+};
+
+// Each row's run: its first pixel inside the frame, the pixel count (0: the
+// row draws nothing), the start values there and the steps.
+struct BatchRuns {
+    alignas(32) int32_t first[RowBatchRoom];
+    alignas(32) uint32_t count[RowBatchRoom];
+    alignas(32) uint32_t u[RowBatchRoom], w[RowBatchRoom], z[RowBatchRoom];
+    alignas(32) uint32_t du[RowBatchRoom], dv[RowBatchRoom], dz[RowBatchRoom];
+};
+
+// Row k of a batch set up as texturedScan sets a row up, with the frame's
+// left edge cut as there; rows that draw nothing get count 0 (their other
+// values are computed but never used).
+template <bool Depth>
+[[gnu::always_inline]] inline void setUpRow(const BatchEdges& e, BatchRuns& runs, int k, int64_t width)
+{
+    FloatSide left, right;
+    left.x = e.left[k][0], left.a = e.left[k][1], left.b = e.left[k][2], left.q = e.left[k][3];
+    right.x = e.right[k][0], right.a = e.right[k][1], right.b = e.right[k][2], right.q = e.right[k][3];
+    const int64_t xl = ceilLineFast(left.x), xr = ceilLineFast(right.x);
+    const RowSteps row = rowStepsFast<Depth>(left, right, double(xl) - left.x);
+    const uint32_t skipped = xl < 0 ? uint32_t(uint64_t(-xl)) : 0u;
+    const int64_t first = std::max<int64_t>(xl, 0), end = std::min<int64_t>(xr, width);
+    runs.first[k] = int32_t(first);
+    runs.count[k] = xr - xl > 0 && end > first ? uint32_t(end - first) : 0u;
+    runs.u[k] = row.u + row.du * skipped;
+    runs.w[k] = row.w + row.dv * skipped;
+    runs.z[k] = row.z + row.dz * skipped;
+    runs.du[k] = row.du;
+    runs.dv[k] = row.dv;
+    runs.dz[k] = row.dz;
+}
+
+#if defined(__SSE2__)
+// Lanes whose 32-bit truncation gave the indefinite value -2^31: every
+// value outside the int32 range (and NaN) gives it, and of the values inside
+// only those whose truncation is -2^31; those are set up again by setUpRow
+// too, which gives the same value for them.
+inline __m128i indefinite(__m128i truncated) { return _mm_cmpeq_epi32(truncated, _mm_set1_epi32(INT32_MIN)); }
+
+// a * b modulo 2^32 in the two low lanes.
+inline __m128i multiplyLow2(__m128i a, __m128i b)
+{
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(even, odd);
+}
+
+// setUpRows two rows at a time, one row per lane of 128-bit doubles (SSE2):
+// the same sums, products and quotients per lane. A pair whose ends or
+// drawn values lie outside the int32 range is set up by setUpRow instead.
+template <bool Depth>
+void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
+{
+    const __m128d roundUp = _mm_set1_pd(double(RoundUp)), roundNearest = _mm_set1_pd(double(RoundNearest));
+    const __m128d fixedOne = _mm_set1_pd(FixedOne), one = _mm_set1_pd(1.0);
+    const __m128d sign = _mm_set1_pd(-0.0), limit = _mm_set1_pd(2147483648.0);
+    const __m128i zero = _mm_setzero_si128(), frameWidth = _mm_set1_epi32(int32_t(width));
+    for (int k = 0; k < rows; k += 2) {
+        // Two rows' values, one quantity per vector.
+        const __m128 leftLow = _mm_unpacklo_ps(_mm_load_ps(e.left[k]), _mm_load_ps(e.left[k + 1]));
+        const __m128 leftHigh = _mm_unpackhi_ps(_mm_load_ps(e.left[k]), _mm_load_ps(e.left[k + 1]));
+        const __m128 rightLow = _mm_unpacklo_ps(_mm_load_ps(e.right[k]), _mm_load_ps(e.right[k + 1]));
+        const __m128 rightHigh = _mm_unpackhi_ps(_mm_load_ps(e.right[k]), _mm_load_ps(e.right[k + 1]));
+        const __m128d lx = _mm_cvtps_pd(leftLow), la = _mm_cvtps_pd(_mm_movehl_ps(leftLow, leftLow));
+        const __m128d lb = _mm_cvtps_pd(leftHigh), lq = _mm_cvtps_pd(_mm_movehl_ps(leftHigh, leftHigh));
+        const __m128d rx = _mm_cvtps_pd(rightLow), ra = _mm_cvtps_pd(_mm_movehl_ps(rightLow, rightLow));
+        const __m128d rb = _mm_cvtps_pd(rightHigh), rq = _mm_cvtps_pd(_mm_movehl_ps(rightHigh, rightHigh));
+
+        const __m128d zL = _mm_div_pd(fixedOne, lq), zR = _mm_div_pd(fixedOne, rq);
+        const __m128d inv = _mm_div_pd(one, _mm_sub_pd(rx, lx));
+        const __m128d xlValue = _mm_add_pd(lx, roundUp), xrValue = _mm_add_pd(rx, roundUp);
+        const __m128i xl = _mm_cvttpd_epi32(xlValue), xr = _mm_cvttpd_epi32(xrValue);
+        const __m128d pre = _mm_sub_pd(_mm_cvtepi32_pd(xl), lx);
+
+        const __m128d uL = _mm_mul_pd(zL, la), uR = _mm_mul_pd(zR, ra);
+        const __m128d vL = _mm_mul_pd(zL, lb), vR = _mm_mul_pd(zR, rb);
+        const __m128i du = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(uR, uL), inv), roundNearest));
+        const __m128i dv = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(vR, vL), inv), roundNearest));
+        __m128i u = _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(du), pre), uL), roundNearest));
+        __m128i w = _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(dv), pre), vL), roundNearest));
+        __m128i bad = _mm_or_si128(_mm_or_si128(indefinite(du), indefinite(dv)), _mm_or_si128(indefinite(u), indefinite(w)));
+        __m128i dz = zero, z = zero;
+        if constexpr (Depth) {
+            dz = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(zR, zL), inv), roundNearest));
+            z = _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(dz), pre), zL), roundNearest));
+            bad = _mm_or_si128(bad, _mm_or_si128(indefinite(dz), indefinite(z)));
+        }
+
+        // The frame's left edge: the pixels left of it are stepped over.
+        const __m128i skipped = _mm_and_si128(_mm_sub_epi32(zero, xl), _mm_cmpgt_epi32(zero, xl));
+        const __m128i first = _mm_and_si128(xl, _mm_cmpgt_epi32(xl, zero));
+        const __m128i beyond = _mm_cmpgt_epi32(xr, frameWidth);
+        const __m128i end = _mm_or_si128(_mm_and_si128(beyond, frameWidth), _mm_andnot_si128(beyond, xr));
+        const __m128i drawn = _mm_and_si128(_mm_cmpgt_epi32(xr, xl), _mm_cmpgt_epi32(end, first));
+        const __m128d endsOutside = _mm_or_pd(_mm_cmpnlt_pd(_mm_andnot_pd(sign, xlValue), limit),
+                                              _mm_cmpnlt_pd(_mm_andnot_pd(sign, xrValue), limit));
+        if ((_mm_movemask_pd(endsOutside) | (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(bad, drawn))) & 3)) != 0) {
+            setUpRow<Depth>(e, runs, k, width);
+            setUpRow<Depth>(e, runs, k + 1, width);
+            continue;
+        }
+        u = _mm_add_epi32(u, multiplyLow2(du, skipped));
+        w = _mm_add_epi32(w, multiplyLow2(dv, skipped));
+        z = _mm_add_epi32(z, multiplyLow2(dz, skipped));
+        auto store = [k](auto* to, __m128i value) { _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k), value); };
+        store(runs.first, first);
+        store(runs.count, _mm_and_si128(_mm_sub_epi32(end, first), drawn));
+        store(runs.u, u);
+        store(runs.w, w);
+        store(runs.z, z);
+        store(runs.du, du);
+        store(runs.dv, dv);
+        store(runs.dz, dz);
+    }
+}
+#else
+template <bool Depth>
+void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
+{
+    for (int k = 0; k < rows; ++k)
+        setUpRow<Depth>(e, runs, k, width);
+}
+#endif
+
+#if HERON_RASTER_X86
+// setUpRows four rows at a time, one row per lane of 256-bit doubles: the
+// same sums, products and quotients per lane (every lane of a vector divide
+// is the correctly rounded quotient, as the scalar divide is). A group whose
+// ends lie outside +-2^31, or whose drawn rows have a value there, is set up
+// by setUpRow instead (there the 32-bit truncation is not the low half of
+// the 64-bit one).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+// Lanes not inside +-2^31 (NaN included).
+inline __m256d lanesOutside(__m256d value)
+{
+    return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), value), _mm256_set1_pd(2147483648.0), _CMP_NLT_UQ);
+}
+
+template <bool Depth>
+void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
+{
+    const __m256d roundUp = _mm256_set1_pd(double(RoundUp)), roundNearest = _mm256_set1_pd(double(RoundNearest));
+    const __m256d fixedOne = _mm256_set1_pd(FixedOne), one = _mm256_set1_pd(1.0);
+    const __m128i zero = _mm_setzero_si128(), frameWidth = _mm_set1_epi32(int32_t(width));
+    const auto outside = lanesOutside;
+    for (int k = 0; k < rows; k += 4) {
+        // Four rows' values, one quantity per vector.
+        __m128 l0 = _mm_load_ps(e.left[k]), l1 = _mm_load_ps(e.left[k + 1]);
+        __m128 l2 = _mm_load_ps(e.left[k + 2]), l3 = _mm_load_ps(e.left[k + 3]);
+        __m128 r0 = _mm_load_ps(e.right[k]), r1 = _mm_load_ps(e.right[k + 1]);
+        __m128 r2 = _mm_load_ps(e.right[k + 2]), r3 = _mm_load_ps(e.right[k + 3]);
+        _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m256d lx = _mm256_cvtps_pd(l0), rx = _mm256_cvtps_pd(r0);
+        const __m256d lq = _mm256_cvtps_pd(l3), rq = _mm256_cvtps_pd(r3);
+        const __m256d zL = _mm256_div_pd(fixedOne, lq), zR = _mm256_div_pd(fixedOne, rq);
+        const __m256d inv = _mm256_div_pd(one, _mm256_sub_pd(rx, lx));
+        const __m256d xlValue = _mm256_add_pd(lx, roundUp), xrValue = _mm256_add_pd(rx, roundUp);
+        const __m128i xl = _mm256_cvttpd_epi32(xlValue), xr = _mm256_cvttpd_epi32(xrValue);
+        const __m256d pre = _mm256_sub_pd(_mm256_cvtepi32_pd(xl), lx);
+
+        const __m256d uL = _mm256_mul_pd(zL, _mm256_cvtps_pd(l1)), uR = _mm256_mul_pd(zR, _mm256_cvtps_pd(r1));
+        const __m256d vL = _mm256_mul_pd(zL, _mm256_cvtps_pd(l2)), vR = _mm256_mul_pd(zR, _mm256_cvtps_pd(r2));
+        const __m256d duValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(uR, uL), inv), roundNearest);
+        const __m256d dvValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(vR, vL), inv), roundNearest);
+        const __m128i du = _mm256_cvttpd_epi32(duValue), dv = _mm256_cvttpd_epi32(dvValue);
+        const __m256d uValue = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(du), pre), uL), roundNearest);
+        const __m256d wValue = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(dv), pre), vL), roundNearest);
+        __m128i u = _mm256_cvttpd_epi32(uValue), w = _mm256_cvttpd_epi32(wValue);
+        __m128i bad = _mm_or_si128(_mm_or_si128(indefinite(du), indefinite(dv)), _mm_or_si128(indefinite(u), indefinite(w)));
+        __m128i dz = zero, z = zero;
+        if constexpr (Depth) {
+            const __m256d dzValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(zR, zL), inv), roundNearest);
+            dz = _mm256_cvttpd_epi32(dzValue);
+            const __m256d zValue =
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(dz), pre), zL), roundNearest);
+            z = _mm256_cvttpd_epi32(zValue);
+            bad = _mm_or_si128(bad, _mm_or_si128(indefinite(dz), indefinite(z)));
+        }
+
+        // The frame's left edge: the pixels left of it are stepped over.
+        const __m128i skipped = _mm_and_si128(_mm_sub_epi32(zero, xl), _mm_cmpgt_epi32(zero, xl));
+        const __m128i first = _mm_max_epi32(xl, zero), end = _mm_min_epi32(xr, frameWidth);
+        const __m128i drawn = _mm_and_si128(_mm_cmpgt_epi32(xr, xl), _mm_cmpgt_epi32(end, first));
+        const int endsOutside = _mm256_movemask_pd(_mm256_or_pd(outside(xlValue), outside(xrValue)));
+        const int valuesOutside = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(bad, drawn)));
+        if ((endsOutside | valuesOutside) != 0) {
+            for (int j = k; j < k + 4; ++j)
+                setUpRow<Depth>(e, runs, j, width);
+            continue;
+        }
+        u = _mm_add_epi32(u, _mm_mullo_epi32(du, skipped));
+        w = _mm_add_epi32(w, _mm_mullo_epi32(dv, skipped));
+        z = _mm_add_epi32(z, _mm_mullo_epi32(dz, skipped));
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.first + k), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.count + k), _mm_and_si128(_mm_sub_epi32(end, first), drawn));
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.u + k), u);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.w + k), w);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.z + k), z);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.du + k), du);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.dv + k), dv);
+        _mm_store_si128(reinterpret_cast<__m128i*>(runs.dz + k), dz);
+    }
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+// How the batched walker draws a row's run: through the installed span
+// functions (CalledSpans), or, for direct 32-bit texels on a 32-bit frame,
+// short runs in the walker itself, as the span members' per-pixel loop does
+// (InlineSpans); long runs still go to the wide span.
+struct Texels256;
+struct CalledSpans {
+    using Address = Texels256;
+    static constexpr bool inlined = false;
+    static const uint8_t* texels(const RasterSetup&) { return nullptr; }
+};
+
+// The texel offset of 256 x 256 addressing, and of power-of-two textures.
+struct Texels256 {
+    explicit Texels256(const RasterSetup&) {}
+    uint32_t operator()(uint32_t u, uint32_t v) const { return ((v >> 16) & 0xFFu) * 256u + ((u >> 16) & 0xFFu); }
+};
+
+struct TexelsPow2 {
+    explicit TexelsPow2(const RasterSetup& s) : uMaskHigh(s.uMask >> 16), vMask(s.vMask), vShift(s.vShift) {}
+    uint32_t operator()(uint32_t u, uint32_t v) const { return (uMaskHigh & (u >> 16)) | ((vMask & v) >> vShift); }
+    uint32_t uMaskHigh, vMask, vShift;
+};
+
+template <class AddressOf, bool Key, bool Environment>
+struct InlineSpans {
+    using Address = AddressOf;
+    static constexpr bool inlined = true;
+    static const uint8_t* texels(const RasterSetup& s) { return Environment ? s.envPixels : s.texPixels; }
+
+    template <bool Depth>
+    [[gnu::always_inline]] static void draw(const uint8_t* texels, const Address& address, uint32_t base,
+                                            uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u, uint32_t v,
+                                            uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+    {
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t d = (z >> 16) | base;
+            if (!Depth || d < depth[i]) {
+                const uint32_t texel = FramePixel32::load(texels + 4 * size_t(address(u, v)));
+                if (!Key || (texel & 0xFFFFFFu) != 0) {
+                    FramePixel32::store(frame + 4 * size_t(i), texel);
+                    if constexpr (Depth)
+                        depth[i] = d;
+                }
+            }
+            u += du;
+            v += dv;
+            if constexpr (Depth)
+                z += dz;
+        }
+    }
+};
+
+template <class Coordinates, bool Depth, void (*SetUp)(const BatchEdges&, BatchRuns&, int, int64_t),
+          class Spans = CalledSpans>
+void texturedScanBatched(int count, RasterVertex* const* v)
+{
+    RasterSetup& r = rasterSetup;
+    if (r.framePixels == nullptr || (Depth ? r.spanFill.depthTextured == nullptr : r.spanFill.textured == nullptr))
+        return;
+    if (Depth && r.depthBuffer == nullptr)
+        return;
+    const DepthTexturedSpan depthSpan = r.spanFill.depthTextured;
+    const TexturedSpan span = r.spanFill.textured;
+    const DepthTexturedSpan wideDepthSpan = r.spanWide.depthTextured ? r.spanWide.depthTextured : depthSpan;
+    const TexturedSpan wideSpan = r.spanWide.textured ? r.spanWide.textured : span;
+    const uint32_t wideMin = r.wideRunMin;
+    const uint8_t* inlineTexels = nullptr;
+    const typename Spans::Address inlineAddress(r);
+    const uint32_t depthBase = r.depthBase;
+    if constexpr (Spans::inlined)
+        inlineTexels = Spans::texels(r);
+
+    auto take = [](FloatSide& side) {
+        return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
+            const double dy = double(b.y) - a.y;
+            double slope, sa, sb, sq;
+            const double ex = double(b.x) - a.x, ea = double(Coordinates::first(b)) - Coordinates::first(a);
+            const double eb = double(Coordinates::second(b)) - Coordinates::second(a), eq = double(b.z) - a.z;
+            divide2(ex, ea, dy, slope, sa);
+            divide2(eb, eq, dy, sb, sq);
+            side.x = float(a.x + slope * pre);
+            side.dx = float(slope);
+            side.a = float(Coordinates::first(a) + sa * pre);
+            side.da = float(sa);
+            side.b = float(Coordinates::second(a) + sb * pre);
+            side.db = float(sb);
+            side.q = float(a.z + sq * pre);
+            side.dq = float(sq);
+        };
+    };
+
+    FloatSide left, right;
+    left.walk.end = right.walk.end = r.topIndex;
+    int32_t y, endRow;
+    visibleRows(r, y, endRow);
+    const int64_t width = r.frameWidth;
+    BatchEdges e;
+    BatchRuns runs;
+    while (y < endRow) {
+        const int32_t batchStart = y;
+        const int rows = int(std::min<int64_t>(RowBatch, int64_t(endRow) - y));
+        for (int k = 0; k < rows;) {
+            advanceSide(left.walk, true, count, v, r.bottomIndex, y, take(left));
+            advanceSide(right.walk, false, count, v, r.bottomIndex, y, take(right));
+            // The rows up to the next edge change step the same edges:
+            // advanceSide leaves a side as it is while y is before its end
+            // line, or once it has reached the bottom vertex.
+            int64_t run = rows - k;
+            if (left.walk.end != r.bottomIndex)
+                run = std::min<int64_t>(run, int64_t(left.walk.endLine) - y);
+            if (right.walk.end != r.bottomIndex)
+                run = std::min<int64_t>(run, int64_t(right.walk.endLine) - y);
+            const int end = k + int(std::max<int64_t>(run, 1));
+#if defined(__SSE2__)
+            // The four values of a side in one vector: each lane is the same
+            // float sum as the scalar one.
+            __m128 leftValues = _mm_setr_ps(left.x, left.a, left.b, left.q);
+            __m128 rightValues = _mm_setr_ps(right.x, right.a, right.b, right.q);
+            const __m128 dl = _mm_setr_ps(left.dx, left.da, left.db, left.dq);
+            const __m128 dr = _mm_setr_ps(right.dx, right.da, right.db, right.dq);
+            for (; k < end; ++k) {
+                _mm_store_ps(e.left[k], leftValues);
+                _mm_store_ps(e.right[k], rightValues);
+                leftValues = _mm_add_ps(leftValues, dl);
+                rightValues = _mm_add_ps(rightValues, dr);
+            }
+            alignas(16) float after[2][4];
+            _mm_store_ps(after[0], leftValues);
+            _mm_store_ps(after[1], rightValues);
+            left.x = after[0][0], left.a = after[0][1], left.b = after[0][2], left.q = after[0][3];
+            right.x = after[1][0], right.a = after[1][1], right.b = after[1][2], right.q = after[1][3];
+#else
+            float lx = left.x, la = left.a, lb = left.b, lq = left.q;
+            float rx = right.x, ra = right.a, rb = right.b, rq = right.q;
+            for (; k < end; ++k) {
+                e.left[k][0] = lx, e.left[k][1] = la, e.left[k][2] = lb, e.left[k][3] = lq;
+                e.right[k][0] = rx, e.right[k][1] = ra, e.right[k][2] = rb, e.right[k][3] = rq;
+                lx += left.dx;
+                la += left.da;
+                lb += left.db;
+                lq += left.dq;
+                rx += right.dx;
+                ra += right.da;
+                rb += right.db;
+                rq += right.dq;
+            }
+            left.x = lx, left.a = la, left.b = lb, left.q = lq;
+            right.x = rx, right.a = ra, right.b = rb, right.q = rq;
+#endif
+            y = batchStart + k;
+        }
+        // The lanes past the last row up to a whole group of four repeat
+        // it, so every group computes values of a real row.
+        for (int k = rows; k % 4 != 0; ++k) {
+            for (int i = 0; i < 4; ++i)
+                e.left[k][i] = e.left[rows - 1][i], e.right[k][i] = e.right[rows - 1][i];
+        }
+        SetUp(e, runs, rows, width);
+
+        uint8_t* frameRow = r.framePixels + ptrdiff_t(batchStart) * r.framePitch;
+        uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(batchStart) * r.depthPitch : nullptr;
+        for (int k = 0; k < rows; ++k, frameRow += r.framePitch) {
+            const uint32_t n = runs.count[k];
+            if constexpr (Spans::inlined) {
+                if (n != 0 && n < wideMin) {
+                    Spans::template draw<Depth>(inlineTexels, inlineAddress, depthBase,
+                                                frameRow + ptrdiff_t(runs.first[k]) * 4,
+                                                Depth ? depthRow + runs.first[k] : nullptr, n, runs.u[k], runs.w[k],
+                                                runs.z[k], runs.du[k], runs.dv[k], runs.dz[k]);
+                    if constexpr (Depth)
+                        depthRow += r.depthPitch;
+                    continue;
+                }
+            }
+            if (n != 0) {
+                Coordinates::setSteps(r, runs.du[k], runs.dv[k]);
+                uint8_t* frame = frameRow + ptrdiff_t(runs.first[k]) * r.frameBytesPerPixel;
+                if constexpr (Depth) {
+                    r.dz16 = runs.dz[k];
+                    (n >= wideMin ? wideDepthSpan : depthSpan)(frame, depthRow + runs.first[k], n, runs.u[k],
+                                                               runs.w[k], runs.z[k]);
+                } else {
+                    (n >= wideMin ? wideSpan : span)(frame, n, runs.u[k], runs.w[k]);
+                }
+            }
+            if constexpr (Depth)
+                depthRow += r.depthPitch;
+        }
     }
 }
 
@@ -564,26 +992,58 @@ void triangleFill(int count, RasterVertex** v)
         Scan(count, v);
 }
 
-template <bool Fast>
-constexpr FillFunction texturedTriangleFills[3] = {
-    triangleFill<texturedScan<TextureCoordinates, false, Fast>>,
-    triangleFill<texturedScan<TextureCoordinates, true, Fast>>,
-    triangleFill<texturedScan<EnvironmentCoordinates, true, Fast>>,
+constexpr FillFunction plainTexturedFills[3] = {
+    triangleFill<texturedScan<TextureCoordinates, false>>,
+    triangleFill<texturedScan<TextureCoordinates, true>>,
+    triangleFill<texturedScan<EnvironmentCoordinates, true>>,
 };
+
+// The faster forms' walkers: the row set-up of the AVX2 form or not; those
+// below draw the short runs of direct 32-bit texels on a 32-bit frame
+// themselves, by addressing (256, power of two), key and depth.
+template <bool Depth, bool Avx2>
+constexpr void (*rowSetUp)(const BatchEdges&, BatchRuns&, int, int64_t) =
+#if HERON_RASTER_X86
+    Avx2 ? setUpRowsAvx2<Depth> : setUpRows<Depth>;
+#else
+    setUpRows<Depth>;
+#endif
+template <bool Avx2>
+constexpr FillFunction batchedTexturedFills[3] = {
+    triangleFill<texturedScanBatched<TextureCoordinates, false, rowSetUp<false, Avx2>>>,
+    triangleFill<texturedScanBatched<TextureCoordinates, true, rowSetUp<true, Avx2>>>,
+    triangleFill<texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>>>,
+};
+template <bool Avx2, class Address, bool Key, bool Depth>
+constexpr FillFunction inlineTexturedFill = triangleFill<
+    texturedScanBatched<TextureCoordinates, Depth, rowSetUp<Depth, Avx2>, InlineSpans<Address, Key, false>>>;
+template <bool Avx2>
+constexpr FillFunction inlineTexturedFills[2][2][2] = {
+    {{inlineTexturedFill<Avx2, Texels256, false, false>, inlineTexturedFill<Avx2, Texels256, false, true>},
+     {inlineTexturedFill<Avx2, Texels256, true, false>, inlineTexturedFill<Avx2, Texels256, true, true>}},
+    {{inlineTexturedFill<Avx2, TexelsPow2, false, false>, inlineTexturedFill<Avx2, TexelsPow2, false, true>},
+     {inlineTexturedFill<Avx2, TexelsPow2, true, false>, inlineTexturedFill<Avx2, TexelsPow2, true, true>}},
+};
+template <bool Avx2>
+constexpr FillFunction inlineSphereMapFill = triangleFill<
+    texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>, InlineSpans<Texels256, false, true>>>;
+
 enum TexturedWalker { TexturedNoDepth = 0, TexturedWithDepth = 1, SphereMapWithDepth = 2 };
 
-FillFunction texturedWalkerFill(TexturedWalker walker, bool fast)
+FillFunction texturedWalkerFill(TexturedWalker walker, RasterForm form)
 {
-    return (fast ? texturedTriangleFills<true> : texturedTriangleFills<false>)[walker];
+    if (form == RasterForm::Plain)
+        return plainTexturedFills[walker];
+    return (form == RasterForm::Avx2 ? batchedTexturedFills<true> : batchedTexturedFills<false>)[walker];
 }
 
 } // namespace
 
 void solidTriangleFill(int count, RasterVertex** v) { triangleFill<solidScan<false>>(count, v); }
 void solidDepthTriangleFill(int count, RasterVertex** v) { triangleFill<solidScan<true>>(count, v); }
-void texturedTriangleFill(int count, RasterVertex** v) { texturedTriangleFills<false>[TexturedNoDepth](count, v); }
-void texturedDepthTriangleFill(int count, RasterVertex** v) { texturedTriangleFills<false>[TexturedWithDepth](count, v); }
-void sphereMapTriangleFill(int count, RasterVertex** v) { texturedTriangleFills<false>[SphereMapWithDepth](count, v); }
+void texturedTriangleFill(int count, RasterVertex** v) { plainTexturedFills[TexturedNoDepth](count, v); }
+void texturedDepthTriangleFill(int count, RasterVertex** v) { plainTexturedFills[TexturedWithDepth](count, v); }
+void sphereMapTriangleFill(int count, RasterVertex** v) { plainTexturedFills[SphereMapWithDepth](count, v); }
 
 FillFunction installFillPath(RasterPath path)
 {
@@ -593,7 +1053,6 @@ FillFunction installFillPath(RasterPath path)
     const bool colorKey = (s.caps & CapBitColorKey) != 0;
     r.fillPixelBytes = frame16 ? 2 : 4;
     const RasterForm form = rasterForm();
-    const bool fast = form != RasterForm::Plain;
     auto spanOf = [form](const SpanMember* member) { return formOf(*member, form); };
     // Short runs cost less one pixel at a time than set up in vectors.
     r.wideRunMin = 16;
@@ -617,7 +1076,7 @@ FillFunction installFillPath(RasterPath path)
     case RasterPath::TexturedDepth: {
         const bool depth = path == RasterPath::TexturedDepth;
         r.fillDepth = depth;
-        r.triangleFill = texturedWalkerFill(depth ? TexturedWithDepth : TexturedNoDepth, fast);
+        r.triangleFill = texturedWalkerFill(depth ? TexturedWithDepth : TexturedNoDepth, form);
         FillFunction fill = skipPolygon;
         const Bitmap* texture = s.texture;
         if (texture == nullptr)
@@ -636,6 +1095,10 @@ FillFunction installFillPath(RasterPath path)
         }
         const SpanMember* member =
             findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth);
+        if (form != RasterForm::Plain && !indexed && !frame16)
+            r.triangleFill = (form == RasterForm::Avx2 ? inlineTexturedFills<true>
+                                                       : inlineTexturedFills<false>)[size256 ? 0 : 1][colorKey ? 1 : 0]
+                                                                                    [depth ? 1 : 0];
         r.spanFill = member->function;
         r.spanWide = spanOf(member);
         r.texPixels = texture->pixels;
@@ -647,13 +1110,15 @@ FillFunction installFillPath(RasterPath path)
 
     case RasterPath::SphereMapDepth: {
         r.fillDepth = true;
-        r.triangleFill = texturedWalkerFill(SphereMapWithDepth, fast);
+        r.triangleFill = texturedWalkerFill(SphereMapWithDepth, form);
         FillFunction fill = skipPolygon;
         const Bitmap* texture = s.envTexture;
         if (texture == nullptr)
             return fill;
         const bool indexed = isIndexedFormat(texture->format.code);
         const SpanMember* member = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true);
+        if (form != RasterForm::Plain && !indexed && !frame16)
+            r.triangleFill = form == RasterForm::Avx2 ? inlineSphereMapFill<true> : inlineSphereMapFill<false>;
         r.spanFill = member->function;
         r.spanWide = spanOf(member);
         r.envPixels = texture->pixels;

@@ -1,8 +1,9 @@
 // Which form of the polygon fillers `begin` installs. Plain is the reference
 // (the straightforward stage chain, set-up and per-pixel span loops); Scalar
 // adds the exact short cuts that need no particular processor (polygons
-// wholly inside the viewport skip the edge stages, a leaner per-row set-up);
-// Avx2 adds the vector spans, used only when the processor reports AVX2.
+// wholly inside the viewport skip the edge stages, textured rows set up in
+// batches, two per SSE2 vector); Avx2 adds the vector spans and four rows per
+// vector in the set-up, used only when the processor reports AVX2.
 // Every form draws the same pixels and depth values. Requests above what the
 // processor offers fall back to the widest form it has. HERON_PLAIN_RASTER=1
 // in the environment makes Plain the starting form (read once, on first use).

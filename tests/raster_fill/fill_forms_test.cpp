@@ -8,6 +8,7 @@
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
 #include "raster/lines.h"
+#include "raster/polygon_fill.h"
 #include "raster/raster_form.h"
 #include "raster/raster_setup.h"
 #include "raster/render_driver.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -491,6 +493,114 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
                                                  << Raster::rasterFormName(form);
                 EXPECT_EQ(longBatches, 2) << setting.name << ", frame " << frameCode;
             }
+// --- Polygons straight through the textured fill path.
+
+// The faster forms' textured walker sets rows up in batches and draws short
+// runs itself: polygons taller than a batch, slivers whose rows hold no
+// pixel, rows cut by every edge of the frame, short runs at its right edge,
+// and values beyond the 32-bit range (texel coordinates, steps, ends) that
+// the AVX2 set-up hands to the scalar one. Frame, depth buffer and the
+// vertex records after the fill are compared with the plain form's.
+TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
+{
+    struct Shape {
+        const char* name;
+        std::vector<std::array<float, 5>> points; // x, y, z, u, v: the fillers' winding
+    };
+    const Shape shapes[] = {
+        {"taller than a batch", {{160.3f, -0.5f, 2, 10, 10}, {20.4f, 199.7f, 9, 40, 250}, {300.8f, 150.2f, 5, 240, 90}}},
+        {"six vertices",
+         {{100, 10.5f, 3, 0, 0}, {30.2f, 55, 4, 0, 100}, {30.7f, 145, 6, 30, 200}, {100.1f, 190.2f, 8, 100, 200},
+          {170.6f, 145, 6, 200, 120}, {170.2f, 55.4f, 4, 180, 10}}},
+        {"vertical sliver", {{50.2f, 10, 3, 0, 0}, {50.6f, 190, 3, 0, 200}, {51.4f, 100, 3, 5, 100}}},
+        {"flat sliver", {{10, 50.1f, 2, 0, 0}, {150, 50.6f, 4, 100, 3}, {300, 50.3f, 3, 200, 1}}},
+        {"cut by the left and top edges", {{-80.5f, -40.2f, 2, -50, -20}, {-60.3f, 150.8f, 3, -40, 100}, {120.2f, 60.4f, 7, 90, 40}}},
+        {"cut by the right and bottom edges", {{250.5f, 120.2f, 2, 0, 0}, {330.7f, 260.3f, 5, 60, 140}, {400.2f, 90.6f, 3, 150, 0}}},
+        {"short runs at the right edge", {{318.2f, 20.3f, 2, 0, 0}, {305.4f, 120.6f, 4, 0, 90}, {319.9f, 180.2f, 3, 12, 160}}},
+        {"coordinates beyond 2^15 texels", {{20.5f, 20.5f, 2, 40000, 1000}, {40.5f, 180.5f, 3, 90000, -70000}, {200.5f, 90.5f, 2.5f, -50000, 60000}}},
+        {"steps beyond 2^15 texels", {{100.5f, 30.5f, 2, 0, 0}, {101.5f, 170.5f, 2, 2000000, 0}, {104.5f, 100.5f, 2, 0, 3000000}}},
+        {"ends beyond 2^31",
+         {{-3.0e9f, 40.5f, 2, 0, 0}, {-2.5e9f, 160.5f, 3, 0, 100}, {200.5f, 160.5f, 4, 90, 50}, {250.5f, 40.5f, 3, 9, 5}}},
+        {"depth from near to very far", {{10.5f, 5.5f, 1.01f, 0, 0}, {20.5f, 195.5f, 200000, 0, 255}, {310.5f, 100.5f, 50, 255, 128}}},
+    };
+    struct Setting {
+        RasterPath path;
+        int texture; // 0: 256 direct, 1: 64 x 32 direct, 2: 256 indexed
+        bool frame16, key;
+    };
+    const Setting settings[] = {
+        {RasterPath::TexturedDepth, 0, false, false}, {RasterPath::TexturedDepth, 0, false, true},
+        {RasterPath::Textured, 0, false, false},      {RasterPath::Textured, 1, false, true},
+        {RasterPath::TexturedDepth, 1, false, false}, {RasterPath::TexturedDepth, 2, false, true},
+        {RasterPath::TexturedDepth, 0, true, false},  {RasterPath::SphereMapDepth, 0, false, false},
+    };
+
+    std::mt19937 random(4321);
+    Bitmap textures[3] = {Bitmap(256, 256, ARGB8888), Bitmap(64, 32, ARGB8888), Bitmap(256, 256, Indexed8Pal32)};
+    Bitmap textures16(256, 256, RGB565);
+    for (Bitmap* t : {&textures[0], &textures[1], &textures[2], &textures16}) {
+        for (uint32_t i = 0; i < t->size; ++i)
+            t->pixels[i] = random() % 9 == 0 ? 0 : uint8_t(random());
+        if (t->palette != nullptr)
+            for (int i = 0; i < 256 * 4; ++i)
+                t->palette[i] = uint8_t(random());
+    }
+    for (const Setting& setting : settings) {
+        Bitmap frame(320, 200, setting.frame16 ? RGB565 : ARGB8888);
+        Bitmap* texture = setting.frame16 ? &textures16 : &textures[setting.texture];
+        for (const Shape& shape : shapes) {
+            auto draw = [&](RasterForm form) {
+                resetRenderState();
+                bindRenderTarget(frame, nullptr);
+                RenderState& s = renderState;
+                std::mt19937 fill(99);
+                for (uint32_t i = 0; i < frame.pitch * frame.height; ++i)
+                    frame.pixels[i] = uint8_t(fill());
+                // Stored depths on both sides of the polygons' values.
+                for (uint32_t i = 0; i < s.depthWidth * s.depthHeight; ++i)
+                    s.depthBuffer[i] = fill() % 5 == 0 ? s.depthBase + (fill() & 0x3F) : RenderState::DepthFar;
+                s.texture = s.envTexture = texture;
+                s.caps = setting.key ? uint32_t(CapBitColorKey) : 0u;
+                Raster::setRasterForm(form);
+                const Raster::FillFunction polygonFill = Raster::installFillPath(setting.path);
+                std::vector<RasterVertex> vertices(shape.points.size());
+                std::vector<RasterVertex*> list;
+                for (size_t i = 0; i < vertices.size(); ++i) {
+                    const std::array<float, 5>& p = shape.points[i];
+                    vertices[i].x = p[0];
+                    vertices[i].y = p[1];
+                    vertices[i].z = p[2];
+                    vertices[i].u = vertices[i].s = p[3];
+                    vertices[i].v = vertices[i].t = p[4];
+                    list.push_back(&vertices[i]);
+                }
+                polygonFill(int(list.size()), list.data());
+                std::vector<uint8_t> out(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
+                const uint8_t* depth = reinterpret_cast<const uint8_t*>(s.depthBuffer.get());
+                out.insert(out.end(), depth, depth + size_t(s.depthWidth) * s.depthHeight * 4);
+                for (const RasterVertex& vertex : vertices) {
+                    const float values[] = {vertex.x, vertex.y, vertex.z, vertex.u, vertex.v, vertex.s, vertex.t};
+                    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(values);
+                    out.insert(out.end(), bytes, bytes + sizeof values);
+                }
+                return out;
+            };
+            const std::vector<uint8_t> plain = draw(RasterForm::Plain);
+            const std::vector<uint8_t> untouched = [&] {
+                std::vector<uint8_t> pattern(size_t(frame.pitch) * frame.height);
+                std::mt19937 fill(99);
+                for (uint8_t& p : pattern)
+                    p = uint8_t(fill());
+                return pattern;
+            }();
+            if (std::string(shape.name) != "flat sliver") {
+                EXPECT_FALSE(std::equal(untouched.begin(), untouched.end(), plain.begin())) << shape.name;
+            }
+            for (RasterForm form : DrawSetup::rasterForms(false))
+                EXPECT_TRUE(draw(form) == plain) << shape.name << ", path " << int(setting.path) << ", texture "
+                                                 << setting.texture << (setting.frame16 ? ", 16-bit frame" : "")
+                                                 << (setting.key ? ", key" : "") << ", form "
+                                                 << Raster::rasterFormName(form);
         }
     }
 }
