@@ -96,6 +96,8 @@ bool acceptable(const RasterVertex& v)
     return false;
 }
 
+} // namespace
+
 // projectPoint with the two quotients of one packed divide (each lane is
 // the correctly rounded quotient, as the scalar divide's).
 void projectPointFast(const RenderState& s, float& x, float& y, float z)
@@ -112,6 +114,8 @@ void projectPointFast(const RenderState& s, float& x, float& y, float z)
     x = float(double(halfWidth) * double(x) + double(s.centerX));
     y = float(double(halfHeight) * -double(y) + double(s.centerY));
 }
+
+namespace {
 
 // Projects every vertex of the list; false when one of them may not go on,
 // and the polygon is then dropped whole.
@@ -332,6 +336,28 @@ void projectStage(int count, RasterVertex** v)
         return;
     if (projectAll(s, count, v))
         afterProjection(s, s.afterProject, count, v)(count, v);
+}
+
+bool projectedEntryReady(const RenderState& s)
+{
+    if (s.polygonEntry == nearStage)
+        return passUnclipped && fastProjection && s.intersectAtZ != nullptr;
+    return s.polygonEntry == projectStage && fastProjection;
+}
+
+void projectedStage(int count, RasterVertex** v)
+{
+    RenderState& s = renderState;
+    clipPoolUsed = 0;
+    const PolygonFunction next = s.polygonEntry == nearStage ? s.afterNear : s.afterProject;
+    if (count <= 0 || count > ClipListSize || next == nullptr)
+        return;
+    bool ok = true;
+    for (int i = 0; i < count; ++i)
+        ok = ok && acceptable(*v[i]);
+    if (ok)
+        afterProjection(s, next, count, v)(count, v);
+    clipPoolUsed = 0;
 }
 
 namespace {

@@ -52,6 +52,21 @@ void intersectEnvAtX(RasterVertex* out, RasterVertex* outside, RasterVertex* ins
 void projectPoint(const RenderState& s, float& x, float& y, float z);
 inline void projectVertex(const RenderState& s, RasterVertex& v) { projectPoint(s, v.x, v.y, v.z); }
 
+// The faster forms' projection: the same values as projectPoint, the two
+// quotients from one packed divide.
+void projectPointFast(const RenderState& s, float& x, float& y, float z);
+
+// For callers that project shared vertices once (the mesh path of the
+// faster forms). projectedEntryReady: the installed polygonEntry is the
+// near stage or the projection stage of a chain built in a faster form.
+// projectedStage then takes a list whose vertices were projected by
+// projectPointFast from their clip positions, none of them in front of the
+// near plane when the chain has the near stage, and does with it what
+// polygonEntry does with the clip-space list: the same checks, the same
+// short cut and the same next stage.
+bool projectedEntryReady(const RenderState& s);
+void projectedStage(int count, RasterVertex** v);
+
 // Installs the intersections for `attributes` and builds the stage chain
 // that ends in `fill`, with the screen-edge stages that the low bits of
 // `clipMask` enable, in the order near (or projection only), top, bottom,

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace Heron {
 namespace Raster {
@@ -121,16 +122,10 @@ inline void transformToClipFast(RasterVertex& v)
     v.w = float(out[3]);
 }
 
-// Environment coordinates from the reflection of the eye ray about the
-// vertex normal, then eye space to clip space.
-void sphereMap(RenderState& s, RasterVertex& v)
+// Environment coordinates of v (eye space) from the reflection of the eye
+// ray about the eye-space normal n.
+void environmentCoordinates(const RenderState& s, const Vector3& n, RasterVertex& v)
 {
-    v.w = 1.0f;
-    s.modelView().transformHomogeneous(v.x, v.y, v.z, v.w);
-
-    Vector3 n(v.nx, v.ny, v.nz);
-    s.normalMatrix.transformDirection(n);
-
     const double length = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
     const Vector3 d(float(v.x / length), float(v.y / length), float(v.z / length));
     const float k = float(2.0 * (double(n.x) * d.x + double(n.y) * d.y + double(n.z) * d.z));
@@ -141,6 +136,17 @@ void sphereMap(RenderState& s, RasterVertex& v)
 
     v.s = float((r.x / double(m) + 0.5) * s.envScaleS);
     v.t = float((-(r.y / double(m)) + 0.5) * s.envScaleT);
+}
+
+// Environment coordinates, then eye space to clip space.
+void sphereMap(RenderState& s, RasterVertex& v)
+{
+    v.w = 1.0f;
+    s.modelView().transformHomogeneous(v.x, v.y, v.z, v.w);
+
+    Vector3 n(v.nx, v.ny, v.nz);
+    s.normalMatrix.transformDirection(n);
+    environmentCoordinates(s, n, v);
 
     s.projection().transformHomogeneous(v.x, v.y, v.z, v.w);
 }
@@ -219,6 +225,82 @@ void completeArrayTriangle(RenderState& s)
 }
 
 } // namespace
+
+// ---- The faster forms' mesh path --------------------------------------------
+
+namespace {
+
+// The prepared vertices of the mesh being drawn; the array only grows, so a
+// scene's frames after the first allocate nothing.
+std::vector<MeshVertex> meshVertices;
+
+} // namespace
+
+MeshFill meshFillReady(const RenderDriver& driver)
+{
+    const RenderState& s = renderState;
+    if (!clipMatrixCurrent(s) || !isStandardDriver(driver) || selectRasterPath(s.caps) != s.path ||
+        !projectedEntryReady(s))
+        return MeshFill::None;
+    // The vertex treatment completePolygon picks for these caps.
+    const MeshFill fill = (s.caps & (CapBitWireframe | CapBitSolid)) ? MeshFill::Position
+                          : (s.caps & CapBitTexture)                  ? MeshFill::TexCoords
+                          : (s.caps & CapBitSphereMap)                ? MeshFill::EnvCoords
+                                                                      : MeshFill::None;
+    const bool filledPath = s.path == RasterPath::Solid || s.path == RasterPath::SolidDepth ||
+                            s.path == RasterPath::Textured || s.path == RasterPath::TexturedDepth ||
+                            s.path == RasterPath::SphereMapDepth;
+    return filledPath ? fill : MeshFill::None;
+}
+
+const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill)
+{
+    RenderState& s = renderState;
+    if (meshVertices.size() < count + 1)
+        meshVertices.resize(count + 1);
+    for (size_t i = 0; i <= count; ++i) {
+        const Vector3 p = i < count ? positions[i] : Vector3(); // the last one: a missing vertex
+        MeshVertex& m = meshVertices[i];
+        m.eye = p;
+        s.modelView().transformPoint(m.eye);
+        RasterVertex v;
+        v.x = p.x;
+        v.y = p.y;
+        v.z = p.z;
+        if (fill == MeshFill::EnvCoords) {
+            // As sphereMap: eye space, kept for the environment coordinates,
+            // then clip space by the projection.
+            v.w = 1.0f;
+            s.modelView().transformHomogeneous(v.x, v.y, v.z, v.w);
+            m.eyeX = v.x;
+            m.eyeY = v.y;
+            m.eyeZ = v.z;
+            s.projection().transformHomogeneous(v.x, v.y, v.z, v.w);
+        } else {
+            transformToClipFast(v);
+        }
+        m.x = v.x;
+        m.y = v.y;
+        m.z = v.z;
+        m.w = v.w;
+        m.screenX = v.x;
+        m.screenY = v.y;
+        projectPointFast(s, m.screenX, m.screenY, v.z);
+        m.beforeNear = v.z < 1.0f; // as the near stage's test: a NaN is not before it
+    }
+    return meshVertices.data();
+}
+
+void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, RasterVertex& v)
+{
+    RasterVertex eye;
+    eye.x = m.eyeX;
+    eye.y = m.eyeY;
+    eye.z = m.eyeZ;
+    environmentCoordinates(renderState, eyeNormal, eye);
+    v.s = eye.s;
+    v.t = eye.t;
+}
 
 void installRasterPath(RasterPath path)
 {

@@ -21,5 +21,36 @@ void arrayVertexNormal(RasterVertex* v, int index, int normalIndex);
 // functions are installed by then.
 void installRasterPath(RasterPath path);
 
+// The faster forms' mesh path: each vertex of a mesh is transformed and
+// projected once for all the faces that use it, with the same operations
+// that `vertex` and the near stage apply to every corner of every face.
+// What completePolygon does to a vertex for the current caps:
+enum class MeshFill : int {
+    None,      // the mesh path does not apply; stream the faces through the driver
+    Position,  // solid: clip position only
+    TexCoords, // textured: clip position, texture coordinates scaled to texels
+    EnvCoords, // sphere-mapped: clip position through eye space, environment coordinates
+};
+
+struct MeshVertex {
+    float x, y, z, w;         // clip space
+    float screenX, screenY;   // x and y projected (projectPointFast)
+    float eyeX, eyeY, eyeZ;   // eye space, for the environment coordinates (EnvCoords only)
+    Vector3 eye;              // eye space by the model-view's point transform, for the facing test
+    bool beforeNear;          // z < 1: in front of the near plane
+};
+
+// After `begin`: the vertex treatment of the installed path, or None unless
+// the form is a faster one, `driver` is the standard table, the installed
+// path is the one `begin` chose for these caps, a filled one, and its chain
+// takes projected lists (projectedEntryReady).
+MeshFill meshFillReady(const RenderDriver& driver);
+// The prepared vertices of `count` positions, and one more for a missing
+// vertex (the origin) at index `count`; valid until the next call.
+const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill);
+// v.s and v.t of the sphere-mapped path for a corner at m with the
+// eye-space normal `eyeNormal`.
+void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, RasterVertex& v);
+
 } // namespace Raster
 } // namespace Heron

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace Heron {
 
@@ -274,10 +275,7 @@ bool facesViewer(Vector3* normal, Vector3* point)
     RenderState& s = state();
     s.normalMatrix.transformDirection(*normal);
     s.modelView().transformPoint(*point);
-    // The eye sits at the origin of eye space; a NaN product compares false.
-    const double facing = -(double(normal->x) * point->x + double(normal->y) * point->y +
-                            double(normal->z) * point->z);
-    return facing >= 0.0;
+    return facesEye(*normal, *point);
 }
 
 uint32_t pointOutcode(Vector3* p)
@@ -388,6 +386,16 @@ void enable(int cap) { state().caps |= capBit(cap); }
 void disable(int cap) { state().caps &= ~capBit(cap); }
 
 } // namespace
+
+bool isStandardDriver(const RenderDriver& d)
+{
+    static const RenderDriver standard = [] {
+        RenderDriver table;
+        fillRenderDriver(table);
+        return table;
+    }();
+    return std::memcmp(&d, &standard, sizeof(RenderDriver)) == 0;
+}
 
 void fillRenderDriver(RenderDriver& d)
 {
