@@ -338,6 +338,23 @@ void projectStage(int count, RasterVertex** v)
         afterProjection(s, s.afterProject, count, v)(count, v);
 }
 
+uint32_t projectedCode(const RenderState& s, float x, float y, float z)
+{
+    uint32_t code = 0;
+    if (!(withinLimit(x, PositionLimit) && withinLimit(y, PositionLimit) && z >= DepthMin && z <= DepthMax))
+        code |= PositionRefused;
+    // As insideEdgesOf, for every edge.
+    if (y < s.clipTop)
+        code |= ClipTop;
+    if (y > s.clipBottom - 1.0f)
+        code |= ClipBottom;
+    if (x < s.clipLeft)
+        code |= ClipLeft;
+    if (x > s.clipRight - 1.0f)
+        code |= ClipRight;
+    return code;
+}
+
 bool projectedEntryReady(const RenderState& s)
 {
     if (s.polygonEntry == nearStage)
@@ -345,18 +362,29 @@ bool projectedEntryReady(const RenderState& s)
     return s.polygonEntry == projectStage && fastProjection;
 }
 
-void projectedStage(int count, RasterVertex** v)
+void projectedStage(int count, RasterVertex** v, uint32_t codes)
 {
     RenderState& s = renderState;
     clipPoolUsed = 0;
     const PolygonFunction next = s.polygonEntry == nearStage ? s.afterNear : s.afterProject;
     if (count <= 0 || count > ClipListSize || next == nullptr)
         return;
-    bool ok = true;
-    for (int i = 0; i < count; ++i)
-        ok = ok && acceptable(*v[i]);
-    if (ok)
-        afterProjection(s, next, count, v)(count, v);
+    // acceptable(): the positions by their codes, then the attributes.
+    if (codes & PositionRefused)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const RasterVertex& r = *v[i];
+        const bool attributesOk =
+            guardedAttributes == ClipAttributes::TexCoords   ? withinLimit(r.u, AttributeLimit) && withinLimit(r.v, AttributeLimit)
+            : guardedAttributes == ClipAttributes::EnvCoords ? withinLimit(r.s, AttributeLimit) && withinLimit(r.t, AttributeLimit)
+                                                             : true;
+        if (!attributesOk)
+            return;
+    }
+    // afterProjection, with insideEdgesOf from the codes.
+    const bool inside = insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr &&
+                        s.intersectAtY != nullptr && (codes & insideEdges) == 0;
+    (inside ? insideFill : next)(count, v);
     clipPoolUsed = 0;
 }
 

@@ -64,8 +64,14 @@ void projectPointFast(const RenderState& s, float& x, float& y, float z);
 // near plane when the chain has the near stage, and does with it what
 // polygonEntry does with the clip-space list: the same checks, the same
 // short cut and the same next stage.
+// projectedCode: for one projected vertex, PositionRefused when its
+// position may not go on, and the edge bits (ClipTop, ClipBottom, ClipLeft,
+// ClipRight) of the frame edges it lies outside of; `codes` is the bitwise
+// or of the list's codes.
+constexpr uint32_t PositionRefused = 0x100;
 bool projectedEntryReady(const RenderState& s);
-void projectedStage(int count, RasterVertex** v);
+uint32_t projectedCode(const RenderState& s, float x, float y, float z);
+void projectedStage(int count, RasterVertex** v, uint32_t codes);
 
 // Installs the intersections for `attributes` and builds the stage chain
 // that ends in `fill`, with the screen-edge stages that the low bits of

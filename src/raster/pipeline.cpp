@@ -286,6 +286,7 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
         m.screenX = v.x;
         m.screenY = v.y;
         projectPointFast(s, m.screenX, m.screenY, v.z);
+        m.screenCode = projectedCode(s, m.screenX, m.screenY, v.z);
         m.beforeNear = v.z < 1.0f; // as the near stage's test: a NaN is not before it
     }
     return meshVertices.data();

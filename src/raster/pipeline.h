@@ -37,6 +37,7 @@ struct MeshVertex {
     float screenX, screenY;   // x and y projected (projectPointFast)
     float eyeX, eyeY, eyeZ;   // eye space, for the environment coordinates (EnvCoords only)
     Vector3 eye;              // eye space by the model-view's point transform, for the facing test
+    uint32_t screenCode;      // projectedCode of the screen position
     bool beforeNear;          // z < 1: in front of the near plane
 };
 
