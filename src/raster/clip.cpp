@@ -98,9 +98,21 @@ bool acceptable(const RasterVertex& v)
 
 } // namespace
 
+namespace {
+
+// The projection's scale and centre, in the form its sums use.
+struct ScreenScale {
+    double halfWidth, halfHeight, centerX, centerY;
+    explicit ScreenScale(const RenderState& s)
+        : halfWidth(double(s.projWidth / 2)), halfHeight(double(s.projHeight / 2)), centerX(double(s.centerX)),
+          centerY(double(s.centerY))
+    {
+    }
+};
+
 // projectPoint with the two quotients of one packed divide (each lane is
 // the correctly rounded quotient, as the scalar divide's).
-void projectPointFast(const RenderState& s, float& x, float& y, float z)
+inline void projectOn(const ScreenScale& k, float& x, float& y, float z)
 {
 #if defined(__SSE2__)
     const __m128d q = _mm_div_pd(_mm_set_pd(double(y), double(x)), _mm_set1_pd(double(z)));
@@ -110,9 +122,51 @@ void projectPointFast(const RenderState& s, float& x, float& y, float z)
     x = float(double(x) / double(z));
     y = float(double(y) / double(z));
 #endif
-    const int halfWidth = s.projWidth / 2, halfHeight = s.projHeight / 2;
-    x = float(double(halfWidth) * double(x) + double(s.centerX));
-    y = float(double(halfHeight) * -double(y) + double(s.centerY));
+    x = float(k.halfWidth * double(x) + k.centerX);
+    y = float(k.halfHeight * -double(y) + k.centerY);
+}
+
+// The frame edges as insideEdgesOf compares with them.
+struct EdgeBounds {
+    float top, bottom, left, right;
+    explicit EdgeBounds(const RenderState& s)
+        : top(s.clipTop), bottom(s.clipBottom - 1.0f), left(s.clipLeft), right(s.clipRight - 1.0f)
+    {
+    }
+};
+
+inline uint32_t codeOn(const EdgeBounds& e, float x, float y, float z)
+{
+    uint32_t code = 0;
+    if (!(withinLimit(x, PositionLimit) && withinLimit(y, PositionLimit) && z >= DepthMin && z <= DepthMax))
+        code |= PositionRefused;
+    if (y < e.top)
+        code |= ClipTop;
+    if (y > e.bottom)
+        code |= ClipBottom;
+    if (x < e.left)
+        code |= ClipLeft;
+    if (x > e.right)
+        code |= ClipRight;
+    return code;
+}
+
+} // namespace
+
+void projectPointFast(const RenderState& s, float& x, float& y, float z) { projectOn(ScreenScale(s), x, y, z); }
+
+void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count)
+{
+    const ScreenScale scale(s);
+    const EdgeBounds edges(s);
+    for (size_t i = 0; i < count; ++i) {
+        MeshVertex& m = v[i];
+        m.screenX = m.x;
+        m.screenY = m.y;
+        projectOn(scale, m.screenX, m.screenY, m.z);
+        m.screenCode = codeOn(edges, m.screenX, m.screenY, m.z);
+        m.beforeNear = m.z < 1.0f; // as the near stage's test: a NaN is not before it
+    }
 }
 
 namespace {
@@ -336,23 +390,6 @@ void projectStage(int count, RasterVertex** v)
         return;
     if (projectAll(s, count, v))
         afterProjection(s, s.afterProject, count, v)(count, v);
-}
-
-uint32_t projectedCode(const RenderState& s, float x, float y, float z)
-{
-    uint32_t code = 0;
-    if (!(withinLimit(x, PositionLimit) && withinLimit(y, PositionLimit) && z >= DepthMin && z <= DepthMax))
-        code |= PositionRefused;
-    // As insideEdgesOf, for every edge.
-    if (y < s.clipTop)
-        code |= ClipTop;
-    if (y > s.clipBottom - 1.0f)
-        code |= ClipBottom;
-    if (x < s.clipLeft)
-        code |= ClipLeft;
-    if (x > s.clipRight - 1.0f)
-        code |= ClipRight;
-    return code;
 }
 
 bool projectedEntryReady(const RenderState& s)

@@ -64,13 +64,25 @@ void projectPointFast(const RenderState& s, float& x, float& y, float z);
 // near plane when the chain has the near stage, and does with it what
 // polygonEntry does with the clip-space list: the same checks, the same
 // short cut and the same next stage.
-// projectedCode: for one projected vertex, PositionRefused when its
-// position may not go on, and the edge bits (ClipTop, ClipBottom, ClipLeft,
-// ClipRight) of the frame edges it lies outside of; `codes` is the bitwise
-// or of the list's codes.
+// A vertex shared by several polygons (of a mesh), transformed to clip
+// space once and then projected once by projectMeshVertices.
+struct MeshVertex {
+    float x, y, z, w;       // clip space
+    float screenX, screenY; // x and y projected (projectPointFast)
+    float eyeX, eyeY, eyeZ; // eye space, for environment coordinates
+    Vector3 eye;            // eye space by the model-view's point transform, for the facing test
+    uint32_t screenCode;    // see below
+    bool beforeNear;        // z < 1: in front of the near plane
+};
+
+// Sets screenX, screenY, screenCode and beforeNear from the clip position.
+// The screen code is PositionRefused when the projected position may not go
+// on, and the edge bits (ClipTop, ClipBottom, ClipLeft, ClipRight) of the
+// frame edges it lies outside of. projectedStage's `codes` is the bitwise or
+// of the list's codes.
 constexpr uint32_t PositionRefused = 0x100;
+void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count);
 bool projectedEntryReady(const RenderState& s);
-uint32_t projectedCode(const RenderState& s, float x, float y, float z);
 void projectedStage(int count, RasterVertex** v, uint32_t codes);
 
 // Installs the intersections for `attributes` and builds the stage chain

@@ -152,9 +152,10 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     const bool nearCut = s.polygonEntry == Raster::nearStage;
     const uint32_t vertexCount = uint32_t(std::min<size_t>(mesh.vertices.size(), 0xFFFFFFFFu));
     const Raster::MeshVertex* prepared = Raster::prepareMeshVertices(mesh.vertices.data(), vertexCount, fill);
+    const Raster::ElementTransform normals(s.normalMatrix);
     for (uint32_t f = 0; f < faceCount; ++f) {
         Vector3 normal = mesh.faceNormals[f];
-        s.normalMatrix.transformDirection(normal);
+        normals.direction(normal);
         const Mesh::Face& face = mesh.faces[f];
         const bool front = facesEye(normal, prepared[std::min(face.v[0], vertexCount)].eye);
         if (!front && !twoSided)
@@ -191,7 +192,7 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
         case ModeSphereSmooth:
             for (int k = 0; k < 3; ++k) {
                 Vector3 n = mesh.cornerNormals[f].n[corner[k]];
-                s.normalMatrix.transformDirection(n);
+                normals.direction(n);
                 Raster::environmentCoordinatesAt(*m[k], n, r[k]);
             }
             break;

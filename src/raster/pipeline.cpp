@@ -258,11 +258,12 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
     RenderState& s = renderState;
     if (meshVertices.size() < count + 1)
         meshVertices.resize(count + 1);
+    const ElementTransform modelView(s.modelView());
     for (size_t i = 0; i <= count; ++i) {
         const Vector3 p = i < count ? positions[i] : Vector3(); // the last one: a missing vertex
         MeshVertex& m = meshVertices[i];
         m.eye = p;
-        s.modelView().transformPoint(m.eye);
+        modelView.point(m.eye);
         RasterVertex v;
         v.x = p.x;
         v.y = p.y;
@@ -283,12 +284,8 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
         m.y = v.y;
         m.z = v.z;
         m.w = v.w;
-        m.screenX = v.x;
-        m.screenY = v.y;
-        projectPointFast(s, m.screenX, m.screenY, v.z);
-        m.screenCode = projectedCode(s, m.screenX, m.screenY, v.z);
-        m.beforeNear = v.z < 1.0f; // as the near stage's test: a NaN is not before it
     }
+    projectMeshVertices(s, meshVertices.data(), count + 1);
     return meshVertices.data();
 }
 

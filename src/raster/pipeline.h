@@ -3,6 +3,7 @@
 // primitive and hand each complete one to the installed path.
 #pragma once
 
+#include "raster/clip.h"
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
 
@@ -32,13 +33,33 @@ enum class MeshFill : int {
     EnvCoords, // sphere-mapped: clip position through eye space, environment coordinates
 };
 
-struct MeshVertex {
-    float x, y, z, w;         // clip space
-    float screenX, screenY;   // x and y projected (projectPointFast)
-    float eyeX, eyeY, eyeZ;   // eye space, for the environment coordinates (EnvCoords only)
-    Vector3 eye;              // eye space by the model-view's point transform, for the facing test
-    uint32_t screenCode;      // projectedCode of the screen position
-    bool beforeNear;          // z < 1: in front of the near plane
+// Matrix34::transformPoint and Matrix3::transformDirection with the
+// elements taken once, as doubles: the same products and sums in the same
+// order, so the same results.
+struct ElementTransform {
+    double m[9], t[3];
+    explicit ElementTransform(const Matrix34& a)
+    {
+        for (int i = 0; i < 9; ++i)
+            m[i] = double(a.m[i]);
+        t[0] = double(a.t.x);
+        t[1] = double(a.t.y);
+        t[2] = double(a.t.z);
+    }
+    void point(Vector3& p) const
+    {
+        const double x = p.x, y = p.y, z = p.z;
+        p.x = float(m[0] * x + m[1] * y + m[2] * z + t[0]);
+        p.y = float(m[3] * x + m[4] * y + m[5] * z + t[1]);
+        p.z = float(m[6] * x + m[7] * y + m[8] * z + t[2]);
+    }
+    void direction(Vector3& d) const
+    {
+        const double x = d.x, y = d.y, z = d.z;
+        d.x = float(m[0] * x + m[1] * y + m[2] * z);
+        d.y = float(m[3] * x + m[4] * y + m[5] * z);
+        d.z = float(m[6] * x + m[7] * y + m[8] * z);
+    }
 };
 
 // After `begin`: the vertex treatment of the installed path, or None unless
