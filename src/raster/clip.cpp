@@ -399,7 +399,7 @@ bool projectedEntryReady(const RenderState& s)
     return s.polygonEntry == projectStage && fastProjection;
 }
 
-void projectedStage(int count, RasterVertex** v, uint32_t codes)
+void projectedStage(int count, RasterVertex** v, uint32_t codes, uint32_t common)
 {
     RenderState& s = renderState;
     clipPoolUsed = 0;
@@ -419,9 +419,35 @@ void projectedStage(int count, RasterVertex** v, uint32_t codes)
             return;
     }
     // afterProjection, with insideEdgesOf from the codes.
-    const bool inside = insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr &&
-                        s.intersectAtY != nullptr && (codes & insideEdges) == 0;
-    (inside ? insideFill : next)(count, v);
+    const bool edgeChain = insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr &&
+                           s.intersectAtY != nullptr;
+    if (!edgeChain) {
+        next(count, v);
+        clipPoolUsed = 0;
+        return;
+    }
+    if ((codes & insideEdges) == 0) {
+        insideFill(count, v);
+        clipPoolUsed = 0;
+        return;
+    }
+    // The edge stages in chain order. One with no vertex outside its edge
+    // hands the list on uncut, so the list goes straight to the first stage
+    // it has a vertex outside of; when every vertex is outside that edge, the
+    // stage keeps nothing and nothing is drawn.
+    struct EdgeStage {
+        uint32_t bit;
+        PolygonFunction stage;
+    };
+    static constexpr EdgeStage stages[] = {
+        {ClipTop, topStage}, {ClipBottom, bottomStage}, {ClipLeft, leftStage}, {ClipRight, rightStage}};
+    for (const EdgeStage& e : stages) {
+        if (!(insideEdges & e.bit) || !(codes & e.bit))
+            continue;
+        if (!(common & e.bit))
+            e.stage(count, v);
+        break;
+    }
     clipPoolUsed = 0;
 }
 

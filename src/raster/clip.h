@@ -79,11 +79,11 @@ struct MeshVertex {
 // The screen code is PositionRefused when the projected position may not go
 // on, and the edge bits (ClipTop, ClipBottom, ClipLeft, ClipRight) of the
 // frame edges it lies outside of. projectedStage's `codes` is the bitwise or
-// of the list's codes.
+// of the list's codes, `common` their bitwise and.
 constexpr uint32_t PositionRefused = 0x100;
 void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count);
 bool projectedEntryReady(const RenderState& s);
-void projectedStage(int count, RasterVertex** v, uint32_t codes);
+void projectedStage(int count, RasterVertex** v, uint32_t codes, uint32_t common);
 
 // Installs the intersections for `attributes` and builds the stage chain
 // that ends in `fill`, with the screen-edge stages that the low bits of

@@ -201,7 +201,8 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
         }
         RasterVertex* list[3] = {&r[0], &r[1], &r[2]};
         if (projected)
-            Raster::projectedStage(3, list, m[0]->screenCode | m[1]->screenCode | m[2]->screenCode);
+            Raster::projectedStage(3, list, m[0]->screenCode | m[1]->screenCode | m[2]->screenCode,
+                                   m[0]->screenCode & m[1]->screenCode & m[2]->screenCode);
         else if (s.polygonEntry != nullptr)
             s.polygonEntry(3, list);
     }
