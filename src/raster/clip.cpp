@@ -419,36 +419,34 @@ void projectedStage(int count, RasterVertex** v, uint32_t codes, uint32_t common
             return;
     }
     // afterProjection, with insideEdgesOf from the codes.
-    const bool edgeChain = insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr &&
-                           s.intersectAtY != nullptr;
-    if (!edgeChain) {
+    const uint32_t edges = projectedEdges(s);
+    if (edges == 0) {
         next(count, v);
         clipPoolUsed = 0;
         return;
     }
-    if ((codes & insideEdges) == 0) {
+    const uint32_t outside = codes & edges;
+    if (outside == 0) {
         insideFill(count, v);
-        clipPoolUsed = 0;
-        return;
-    }
-    // The edge stages in chain order. One with no vertex outside its edge
-    // hands the list on uncut, so the list goes straight to the first stage
-    // it has a vertex outside of; when every vertex is outside that edge, the
-    // stage keeps nothing and nothing is drawn.
-    struct EdgeStage {
-        uint32_t bit;
-        PolygonFunction stage;
-    };
-    static constexpr EdgeStage stages[] = {
-        {ClipTop, topStage}, {ClipBottom, bottomStage}, {ClipLeft, leftStage}, {ClipRight, rightStage}};
-    for (const EdgeStage& e : stages) {
-        if (!(insideEdges & e.bit) || !(codes & e.bit))
-            continue;
-        if (!(common & e.bit))
-            e.stage(count, v);
-        break;
+    } else if (!projectedDrawsNothing(edges, codes, common)) {
+        // The edge stages run in the order of their bits (top, bottom, left,
+        // right), and one with no vertex outside its edge hands the list on
+        // uncut: the list goes straight to the first one it has a vertex
+        // outside of.
+        const uint32_t first = outside & (0u - outside);
+        (first == ClipTop      ? topStage
+         : first == ClipBottom ? bottomStage
+         : first == ClipLeft   ? leftStage
+                               : rightStage)(count, v);
     }
     clipPoolUsed = 0;
+}
+
+uint32_t projectedEdges(const RenderState& s)
+{
+    const bool edgeChain = insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr &&
+                           s.intersectAtY != nullptr;
+    return edgeChain ? insideEdges : 0;
 }
 
 namespace {

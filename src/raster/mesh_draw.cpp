@@ -153,6 +153,7 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     const uint32_t vertexCount = uint32_t(std::min<size_t>(mesh.vertices.size(), 0xFFFFFFFFu));
     const Raster::MeshVertex* prepared = Raster::prepareMeshVertices(mesh.vertices.data(), vertexCount, fill);
     const Raster::ElementTransform normals(s.normalMatrix);
+    const uint32_t edges = Raster::projectedEdges(s);
     for (uint32_t f = 0; f < faceCount; ++f) {
         Vector3 normal = mesh.faceNormals[f];
         normals.direction(normal);
@@ -169,6 +170,10 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
         if (nearCut && before == 3)
             continue;
         const bool projected = !nearCut || before == 0;
+        const uint32_t codes = m[0]->screenCode | m[1]->screenCode | m[2]->screenCode;
+        const uint32_t common = m[0]->screenCode & m[1]->screenCode & m[2]->screenCode;
+        if (projected && Raster::projectedDrawsNothing(edges, codes, common))
+            continue;
         RasterVertex r[3];
         for (int k = 0; k < 3; ++k) {
             r[k].x = projected ? m[k]->screenX : m[k]->x;
@@ -201,8 +206,7 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
         }
         RasterVertex* list[3] = {&r[0], &r[1], &r[2]};
         if (projected)
-            Raster::projectedStage(3, list, m[0]->screenCode | m[1]->screenCode | m[2]->screenCode,
-                                   m[0]->screenCode & m[1]->screenCode & m[2]->screenCode);
+            Raster::projectedStage(3, list, codes, common);
         else if (s.polygonEntry != nullptr)
             s.polygonEntry(3, list);
     }
