@@ -253,12 +253,33 @@ MeshFill meshFillReady(const RenderDriver& driver)
     return filledPath ? fill : MeshFill::None;
 }
 
+void multiplyElements(Matrix4& a, const Matrix4& b)
+{
+    const MatrixElements x(a), y(b); // both read first: b may be a
+    float product[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += x.e[r][k] * y.e[k][c];
+            product[r][c] = float(sum);
+        }
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            a.m[3 * r + c] = product[r][c];
+        a.bottom[r] = product[3][r];
+    }
+    a.t.set(product[0][3], product[1][3], product[2][3]);
+    a.corner = product[3][3];
+}
+
 const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill)
 {
     RenderState& s = renderState;
     if (meshVertices.size() < count + 1)
         meshVertices.resize(count + 1);
     const ElementTransform modelView(s.modelView());
+    const MatrixElements modelViewElements(s.modelView()), projectionElements(s.projection());
     for (size_t i = 0; i <= count; ++i) {
         const Vector3 p = i < count ? positions[i] : Vector3(); // the last one: a missing vertex
         MeshVertex& m = meshVertices[i];
@@ -272,11 +293,11 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
             // As sphereMap: eye space, kept for the environment coordinates,
             // then clip space by the projection.
             v.w = 1.0f;
-            s.modelView().transformHomogeneous(v.x, v.y, v.z, v.w);
+            modelViewElements.transform(v.x, v.y, v.z, v.w);
             m.eyeX = v.x;
             m.eyeY = v.y;
             m.eyeZ = v.z;
-            s.projection().transformHomogeneous(v.x, v.y, v.z, v.w);
+            projectionElements.transform(v.x, v.y, v.z, v.w);
         } else {
             transformToClipFast(v);
         }

@@ -62,6 +62,42 @@ struct ElementTransform {
     }
 };
 
+// A 4x4 matrix's elements by row and column, as doubles, for the products
+// of Matrix4 without its element look-ups: the same products and sums in the
+// same order, so the same results.
+struct MatrixElements {
+    double e[4][4];
+    explicit MatrixElements(const Matrix4& a)
+    {
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                e[r][c] = double(a.m[3 * r + c]);
+            e[r][3] = double(r == 0 ? a.t.x : r == 1 ? a.t.y : a.t.z);
+            e[3][r] = double(a.bottom[r]);
+        }
+        e[3][3] = double(a.corner);
+    }
+    // Matrix4::transformHomogeneous.
+    void transform(float& x, float& y, float& z, float& w) const
+    {
+        const double in[4] = {x, y, z, w};
+        double out[4];
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += e[r][k] * in[k];
+            out[r] = sum;
+        }
+        x = float(out[0]);
+        y = float(out[1]);
+        z = float(out[2]);
+        w = float(out[3]);
+    }
+};
+
+// a.multiply(b) (Matrix4::multiply) with the elements read once.
+void multiplyElements(Matrix4& a, const Matrix4& b);
+
 // After `begin`: the vertex treatment of the installed path, or None unless
 // the form is a faster one, `driver` is the standard table, the installed
 // path is the one `begin` chose for these caps, a filled one, and its chain

@@ -5,6 +5,7 @@
 #include "foundation/exception.h"
 #include "pixels/bitmap.h"
 #include "raster/pipeline.h"
+#include "raster/raster_form.h"
 #include "raster/render_state.h"
 #include "scene/math3d.h"
 
@@ -115,7 +116,12 @@ void loadMatrix(const Matrix4* m)
 
 void multMatrix(const Matrix4* m)
 {
-    state().current().multiply(*m);
+    // The faster forms multiply without Matrix4's element look-ups (the
+    // same products and sums).
+    if (Raster::rasterForm() != Raster::RasterForm::Plain)
+        Raster::multiplyElements(state().current(), *m);
+    else
+        state().current().multiply(*m);
     state().invalidateDerived();
 }
 
