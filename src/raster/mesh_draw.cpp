@@ -154,10 +154,17 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     const Raster::MeshVertex* prepared = Raster::prepareMeshVertices(mesh.vertices.data(), vertexCount, fill);
     const Raster::ElementTransform normals(s.normalMatrix);
     const uint32_t edges = Raster::projectedEdges(s);
+    // Taken once: the records' stores could otherwise alias them.
+    const Mesh::Face* const faces = mesh.faces.data();
+    const Vector3* const faceNormals = mesh.faceNormals.data();
+    const Mesh::Face* const texFaces = mesh.texFaces.data();
+    const Mesh::TexVertex* const texVertices = mesh.texVertices.data();
+    const size_t texVertexCount = mesh.texVertices.size();
+    const float scaleU = s.texScaleU, scaleV = s.texScaleV;
     for (uint32_t f = 0; f < faceCount; ++f) {
-        Vector3 normal = mesh.faceNormals[f];
+        Vector3 normal = faceNormals[f];
         normals.direction(normal);
-        const Mesh::Face& face = mesh.faces[f];
+        const Mesh::Face& face = faces[f];
         const bool front = facesEye(normal, prepared[std::min(face.v[0], vertexCount)].eye);
         if (!front && !twoSided)
             continue;
@@ -184,10 +191,10 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
         switch (kind) {
         case ModeTexture:
             for (int k = 0; k < 3; ++k) {
-                const uint32_t t = haveTexFaces ? mesh.texFaces[f].v[corner[k]] : 0xFFFFFFFFu;
-                const bool known = t < mesh.texVertices.size();
-                r[k].u = (known ? mesh.texVertices[t].u : 0.0f) * s.texScaleU;
-                r[k].v = (known ? mesh.texVertices[t].v : 0.0f) * s.texScaleV;
+                const uint32_t t = haveTexFaces ? texFaces[f].v[corner[k]] : 0xFFFFFFFFu;
+                const bool known = t < texVertexCount;
+                r[k].u = (known ? texVertices[t].u : 0.0f) * scaleU;
+                r[k].v = (known ? texVertices[t].v : 0.0f) * scaleV;
             }
             break;
         case ModeSphereFlat:
