@@ -14,6 +14,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Heron {
 namespace Raster {
 
@@ -273,12 +277,76 @@ void multiplyElements(Matrix4& a, const Matrix4& b)
     a.corner = product[3][3];
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The eye-space point and the clip position of prepareMeshVertices with
+// two rows side by side in the lanes of packed doubles: each lane runs the
+// scalar sums of ElementTransform::point and transformToClipFast (the same
+// operations in the same order, each lane rounded as the scalar one).
+struct PackedVertexTransforms {
+    __m128d eye[4];      // columns 0..2 and the translation of rows 0 and 1
+    double eyeZ[4];      // row 2
+    __m128d clip01[4];   // columns 0..3 of rows 0 and 1
+    __m128d clip23[4];   // columns 0..3 of rows 2 and 3
+
+    explicit PackedVertexTransforms(const ElementTransform& mv)
+    {
+        for (int k = 0; k < 3; ++k) {
+            eye[k] = _mm_set_pd(mv.m[3 + k], mv.m[k]);
+            eyeZ[k] = mv.m[6 + k];
+        }
+        eye[3] = _mm_set_pd(mv.t[1], mv.t[0]);
+        eyeZ[3] = mv.t[2];
+        for (int k = 0; k < 4; ++k) {
+            clip01[k] = _mm_set_pd(clipMatrix.m[1][k], clipMatrix.m[0][k]);
+            clip23[k] = _mm_set_pd(clipMatrix.m[3][k], clipMatrix.m[2][k]);
+        }
+    }
+
+    void apply(const Vector3& p, MeshVertex& out) const
+    {
+        const double x = p.x, y = p.y, z = p.z;
+        const __m128d X = _mm_set1_pd(x), Y = _mm_set1_pd(y), Z = _mm_set1_pd(z), One = _mm_set1_pd(1.0);
+        const __m128d e = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(eye[0], X), _mm_mul_pd(eye[1], Y)), _mm_mul_pd(eye[2], Z)), eye[3]);
+        const __m128 eyeXY = _mm_cvtpd_ps(e);
+        out.eye.x = _mm_cvtss_f32(eyeXY);
+        out.eye.y = _mm_cvtss_f32(_mm_shuffle_ps(eyeXY, eyeXY, 1));
+        out.eye.z = float(eyeZ[0] * x + eyeZ[1] * y + eyeZ[2] * z + eyeZ[3]);
+        auto rows = [&](const __m128d* c) {
+            __m128d sum = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(c[0], X));
+            sum = _mm_add_pd(sum, _mm_mul_pd(c[1], Y));
+            sum = _mm_add_pd(sum, _mm_mul_pd(c[2], Z));
+            sum = _mm_add_pd(sum, _mm_mul_pd(c[3], One));
+            return _mm_cvtpd_ps(sum);
+        };
+        const __m128 xy = rows(clip01), zw = rows(clip23);
+        out.x = _mm_cvtss_f32(xy);
+        out.y = _mm_cvtss_f32(_mm_shuffle_ps(xy, xy, 1));
+        out.z = _mm_cvtss_f32(zw);
+        out.w = _mm_cvtss_f32(_mm_shuffle_ps(zw, zw, 1));
+    }
+};
+#endif
+
+} // namespace
+
 const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill)
 {
     RenderState& s = renderState;
     if (meshVertices.size() < count + 1)
         meshVertices.resize(count + 1);
     const ElementTransform modelView(s.modelView());
+#if defined(__SSE2__)
+    if (fill != MeshFill::EnvCoords) {
+        const PackedVertexTransforms packed(modelView);
+        for (size_t i = 0; i <= count; ++i)
+            packed.apply(i < count ? positions[i] : Vector3(), meshVertices[i]);
+        projectMeshVertices(s, meshVertices.data(), count + 1);
+        return meshVertices.data();
+    }
+#endif
     const MatrixElements modelViewElements(s.modelView()), projectionElements(s.projection());
     for (size_t i = 0; i <= count; ++i) {
         const Vector3 p = i < count ? positions[i] : Vector3(); // the last one: a missing vertex
