@@ -153,6 +153,8 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     const uint32_t vertexCount = uint32_t(std::min<size_t>(mesh.vertices.size(), 0xFFFFFFFFu));
     const Raster::MeshVertex* prepared = Raster::prepareMeshVertices(mesh.vertices.data(), vertexCount, fill);
     const Raster::ElementTransform normals(s.normalMatrix);
+    if (kind == ModeSphereSmooth)
+        Raster::forgetEnvironmentCoordinates(vertexCount);
     const uint32_t edges = Raster::projectedEdges(s);
     // Taken once: the records' stores could otherwise alias them.
     const Mesh::Face* const faces = mesh.faces.data();
@@ -202,11 +204,8 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
                 Raster::environmentCoordinatesAt(*m[k], normal, r[k]);
             break;
         case ModeSphereSmooth:
-            for (int k = 0; k < 3; ++k) {
-                Vector3 n = mesh.cornerNormals[f].n[corner[k]];
-                normals.direction(n);
-                Raster::environmentCoordinatesAt(*m[k], n, r[k]);
-            }
+            for (int k = 0; k < 3; ++k)
+                Raster::environmentCoordinatesOf(prepared, *m[k], mesh.cornerNormals[f].n[corner[k]], normals, r[k]);
             break;
         default:
             break;

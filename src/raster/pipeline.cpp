@@ -378,6 +378,46 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
     return meshVertices.data();
 }
 
+namespace {
+
+// Per prepared vertex, the last corner normal (as given, before the normal
+// transform) its environment coordinates were taken with, and those
+// coordinates: a corner with the same normal bits gets the same values.
+struct EnvironmentMemo {
+    bool known = false;
+    Vector3 normal;
+    float s = 0, t = 0;
+};
+std::vector<EnvironmentMemo> environmentMemos;
+
+} // namespace
+
+void forgetEnvironmentCoordinates(size_t count)
+{
+    if (environmentMemos.size() < count + 1)
+        environmentMemos.resize(count + 1);
+    for (size_t i = 0; i <= count; ++i)
+        environmentMemos[i].known = false;
+}
+
+void environmentCoordinatesOf(const MeshVertex* prepared, const MeshVertex& m, const Vector3& normal,
+                              const ElementTransform& normals, RasterVertex& v)
+{
+    EnvironmentMemo& memo = environmentMemos[size_t(&m - prepared)];
+    if (!memo.known || std::memcmp(&memo.normal, &normal, sizeof(Vector3)) != 0) {
+        Vector3 n = normal;
+        normals.direction(n);
+        environmentCoordinatesAt(m, n, v);
+        memo.known = true;
+        memo.normal = normal;
+        memo.s = v.s;
+        memo.t = v.t;
+        return;
+    }
+    v.s = memo.s;
+    v.t = memo.t;
+}
+
 void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, RasterVertex& v)
 {
     RasterVertex eye;

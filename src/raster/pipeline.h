@@ -109,6 +109,13 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
 // v.s and v.t of the sphere-mapped path for a corner at m with the
 // eye-space normal `eyeNormal`.
 void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, RasterVertex& v);
+// The same for a corner normal `normal` before the normal transform
+// `normals`, remembered per prepared vertex: the corners of a vertex that
+// share their normal (smooth shading) take it once. m is an entry of
+// `prepared`, whose memos forgetEnvironmentCoordinates(count) clears.
+void forgetEnvironmentCoordinates(size_t count);
+void environmentCoordinatesOf(const MeshVertex* prepared, const MeshVertex& m, const Vector3& normal,
+                              const ElementTransform& normals, RasterVertex& v);
 
 } // namespace Raster
 } // namespace Heron
