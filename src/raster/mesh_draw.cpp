@@ -141,8 +141,11 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
                             : kind == ModeTexture ? MeshFill::TexCoords
                                                   : MeshFill::EnvCoords;
     const size_t faceCount = mesh.faceCount;
+    // Every vertex index must name its own prepared entry, and one more
+    // entry stands for the missing ones.
     const bool tablesFit = mesh.faces.size() >= faceCount && mesh.faceNormals.size() >= faceCount &&
-                           (kind != ModeSphereSmooth || mesh.cornerNormals.size() >= faceCount);
+                           (kind != ModeSphereSmooth || mesh.cornerNormals.size() >= faceCount) &&
+                           mesh.vertices.size() < 0xFFFFFFFFu;
     if (fill == MeshFill::None || fill != wanted || !tablesFit)
         return false;
 
@@ -150,7 +153,7 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     const bool twoSided = (mode & ModeTwoSided) != 0;
     const bool haveTexFaces = mesh.texFaces.size() >= faceCount;
     const bool nearCut = s.polygonEntry == Raster::nearStage;
-    const uint32_t vertexCount = uint32_t(std::min<size_t>(mesh.vertices.size(), 0xFFFFFFFFu));
+    const uint32_t vertexCount = uint32_t(mesh.vertices.size());
     const Raster::MeshVertex* prepared = Raster::prepareMeshVertices(mesh.vertices.data(), vertexCount, fill);
     const Raster::ElementTransform normals(s.normalMatrix);
     if (kind == ModeSphereSmooth)
