@@ -399,36 +399,45 @@ bool projectedEntryReady(const RenderState& s)
     return s.polygonEntry == projectStage && fastProjection;
 }
 
-void projectedStage(int count, RasterVertex** v, uint32_t codes, uint32_t common)
+ProjectedRoute projectedRoute(const RenderState& s)
 {
-    RenderState& s = renderState;
+    ProjectedRoute route;
+    route.next = s.polygonEntry == nearStage ? s.afterNear : s.afterProject;
+    const bool edgeChain = insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr &&
+                           s.intersectAtY != nullptr;
+    route.inside = edgeChain ? insideFill : nullptr;
+    route.edges = edgeChain ? insideEdges : 0;
+    route.attributes = guardedAttributes;
+    return route;
+}
+
+void projectedStage(const ProjectedRoute& route, int count, RasterVertex** v, uint32_t codes, uint32_t common)
+{
     clipPoolUsed = 0;
-    const PolygonFunction next = s.polygonEntry == nearStage ? s.afterNear : s.afterProject;
-    if (count <= 0 || count > ClipListSize || next == nullptr)
+    if (count <= 0 || count > ClipListSize || route.next == nullptr)
         return;
     // acceptable(): the positions by their codes, then the attributes.
     if (codes & PositionRefused)
         return;
-    for (int i = 0; i < count; ++i) {
-        const RasterVertex& r = *v[i];
-        const bool attributesOk =
-            guardedAttributes == ClipAttributes::TexCoords   ? withinLimit(r.u, AttributeLimit) && withinLimit(r.v, AttributeLimit)
-            : guardedAttributes == ClipAttributes::EnvCoords ? withinLimit(r.s, AttributeLimit) && withinLimit(r.t, AttributeLimit)
-                                                             : true;
-        if (!attributesOk)
-            return;
+    if (route.attributes != ClipAttributes::Position) {
+        const bool tex = route.attributes == ClipAttributes::TexCoords;
+        for (int i = 0; i < count; ++i) {
+            const RasterVertex& r = *v[i];
+            const float first = tex ? r.u : r.s, second = tex ? r.v : r.t;
+            if (!(withinLimit(first, AttributeLimit) && withinLimit(second, AttributeLimit)))
+                return;
+        }
     }
     // afterProjection, with insideEdgesOf from the codes.
-    const uint32_t edges = projectedEdges(s);
-    if (edges == 0) {
-        next(count, v);
+    if (route.edges == 0) {
+        route.next(count, v);
         clipPoolUsed = 0;
         return;
     }
-    const uint32_t outside = codes & edges;
+    const uint32_t outside = codes & route.edges;
     if (outside == 0) {
-        insideFill(count, v);
-    } else if (!projectedDrawsNothing(edges, codes, common)) {
+        route.inside(count, v);
+    } else if (!projectedDrawsNothing(route.edges, codes, common)) {
         // The edge stages run in the order of their bits (top, bottom, left,
         // right), and one with no vertex outside its edge hands the list on
         // uncut: the list goes straight to the first one it has a vertex
@@ -440,13 +449,6 @@ void projectedStage(int count, RasterVertex** v, uint32_t codes, uint32_t common
                                : rightStage)(count, v);
     }
     clipPoolUsed = 0;
-}
-
-uint32_t projectedEdges(const RenderState& s)
-{
-    const bool edgeChain = insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr &&
-                           s.intersectAtY != nullptr;
-    return edgeChain ? insideEdges : 0;
 }
 
 namespace {

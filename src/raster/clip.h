@@ -83,9 +83,18 @@ struct MeshVertex {
 constexpr uint32_t PositionRefused = 0x100;
 void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count);
 bool projectedEntryReady(const RenderState& s);
-// The frame edges whose stages the installed chain has and that
-// projectedStage may go past (none: it hands every list to the chain).
-uint32_t projectedEdges(const RenderState& s);
+// What projectedStage needs of the installed chain, taken once while the
+// chain stays installed: the stage after the projection (null: nothing goes
+// on), the filler for lists inside every edge and the frame edges whose
+// stages the chain has and projectedStage may go past (none: every list goes
+// to `next`), and the attributes the projection checks.
+struct ProjectedRoute {
+    PolygonFunction next = nullptr;
+    PolygonFunction inside = nullptr;
+    uint32_t edges = 0;
+    ClipAttributes attributes = ClipAttributes::Position;
+};
+ProjectedRoute projectedRoute(const RenderState& s);
 // Whether projectedStage draws nothing of a list with these codes, known
 // before the list is built: a refused position, or every vertex outside the
 // edge of the first stage that has a vertex outside (the stages before it
@@ -95,7 +104,7 @@ inline bool projectedDrawsNothing(uint32_t edges, uint32_t codes, uint32_t commo
     const uint32_t outside = codes & edges;
     return (codes & PositionRefused) != 0 || (common & outside & (0u - outside)) != 0;
 }
-void projectedStage(int count, RasterVertex** v, uint32_t codes, uint32_t common);
+void projectedStage(const ProjectedRoute& route, int count, RasterVertex** v, uint32_t codes, uint32_t common);
 
 // Installs the intersections for `attributes` and builds the stage chain
 // that ends in `fill`, with the screen-edge stages that the low bits of

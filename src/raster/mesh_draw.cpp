@@ -158,7 +158,8 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     const Raster::ElementTransform normals(s.normalMatrix);
     if (kind == ModeSphereSmooth)
         Raster::forgetEnvironmentCoordinates(vertexCount);
-    const uint32_t edges = Raster::projectedEdges(s);
+    const Raster::ProjectedRoute route = Raster::projectedRoute(s);
+    const uint32_t edges = route.edges;
     // Taken once: the records' stores could otherwise alias them.
     const Mesh::Face* const faces = mesh.faces.data();
     const Vector3* const faceNormals = mesh.faceNormals.data();
@@ -215,7 +216,7 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
         }
         RasterVertex* list[3] = {&r[0], &r[1], &r[2]};
         if (projected)
-            Raster::projectedStage(3, list, codes, common);
+            Raster::projectedStage(route, 3, list, codes, common);
         else if (s.polygonEntry != nullptr)
             s.polygonEntry(3, list);
     }
