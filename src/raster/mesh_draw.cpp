@@ -131,7 +131,7 @@ void MeshDrawing::drawWireframe()
 // the chain has no near stage), in clip space for the near stage to cut
 // otherwise, and left out when every corner is in front of it (the near
 // stage keeps nothing of such a face). False, with nothing drawn, when the
-// path does not apply.
+// path does not apply (or its arrays cannot grow).
 bool MeshDrawing::drawPrepared(uint32_t mode)
 {
     using Raster::MeshFill;
@@ -155,9 +155,9 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     const bool nearCut = s.polygonEntry == Raster::nearStage;
     const uint32_t vertexCount = uint32_t(mesh.vertices.size());
     const Raster::MeshVertex* prepared = Raster::prepareMeshVertices(mesh.vertices.data(), vertexCount, fill);
+    if (prepared == nullptr || (kind == ModeSphereSmooth && !Raster::forgetEnvironmentCoordinates(vertexCount)))
+        return false;
     const Raster::ElementTransform normals(s.normalMatrix);
-    if (kind == ModeSphereSmooth)
-        Raster::forgetEnvironmentCoordinates(vertexCount);
     const Raster::ProjectedRoute route = Raster::projectedRoute(s);
     const uint32_t edges = route.edges;
     // Taken once: the records' stores could otherwise alias them.

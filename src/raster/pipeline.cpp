@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -234,6 +236,24 @@ void completeArrayTriangle(RenderState& s)
 
 namespace {
 
+// Grows `array` to at least `size` entries; false, with the array as it
+// was, when the memory cannot be had (the caller then draws the old way,
+// which needs none).
+template <class T>
+bool growTo(std::vector<T>& array, size_t size)
+{
+    if (array.size() >= size)
+        return true;
+    try {
+        array.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
 // The prepared vertices of the mesh being drawn; the array only grows, so a
 // scene's frames after the first allocate nothing.
 std::vector<MeshVertex> meshVertices;
@@ -335,8 +355,8 @@ struct PackedVertexTransforms {
 const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill)
 {
     RenderState& s = renderState;
-    if (meshVertices.size() < count + 1)
-        meshVertices.resize(count + 1);
+    if (!growTo(meshVertices, count + 1))
+        return nullptr;
     const ElementTransform modelView(s.modelView());
 #if defined(__SSE2__)
     if (fill != MeshFill::EnvCoords) {
@@ -392,12 +412,13 @@ std::vector<EnvironmentMemo> environmentMemos;
 
 } // namespace
 
-void forgetEnvironmentCoordinates(size_t count)
+bool forgetEnvironmentCoordinates(size_t count)
 {
-    if (environmentMemos.size() < count + 1)
-        environmentMemos.resize(count + 1);
+    if (!growTo(environmentMemos, count + 1))
+        return false;
     for (size_t i = 0; i <= count; ++i)
         environmentMemos[i].known = false;
+    return true;
 }
 
 void environmentCoordinatesOf(const MeshVertex* prepared, const MeshVertex& m, const Vector3& normal,

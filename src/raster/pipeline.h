@@ -104,7 +104,8 @@ void multiplyElements(Matrix4& a, const Matrix4& b);
 // takes projected lists (projectedEntryReady).
 MeshFill meshFillReady(const RenderDriver& driver);
 // The prepared vertices of `count` positions, and one more for a missing
-// vertex (the origin) at index `count`; valid until the next call.
+// vertex (the origin) at index `count`; valid until the next call. Null
+// when there is no memory for them.
 const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill);
 // v.s and v.t of the sphere-mapped path for a corner at m with the
 // eye-space normal `eyeNormal`.
@@ -112,8 +113,9 @@ void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, Ras
 // The same for a corner normal `normal` before the normal transform
 // `normals`, remembered per prepared vertex: the corners of a vertex that
 // share their normal (smooth shading) take it once. m is an entry of
-// `prepared`, whose memos forgetEnvironmentCoordinates(count) clears.
-void forgetEnvironmentCoordinates(size_t count);
+// `prepared`, whose memos forgetEnvironmentCoordinates(count) clears (false
+// when there is no memory for them).
+bool forgetEnvironmentCoordinates(size_t count);
 void environmentCoordinatesOf(const MeshVertex* prepared, const MeshVertex& m, const Vector3& normal,
                               const ElementTransform& normals, RasterVertex& v);
 
