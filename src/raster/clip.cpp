@@ -159,6 +159,40 @@ void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count)
 {
     const ScreenScale scale(s);
     const EdgeBounds edges(s);
+#if defined(__SSE2__)
+    // projectOn and codeOn with x and y side by side in the lanes: the same
+    // operations on each (the negation of y is exact), the same comparisons
+    // (ordered, so a NaN fails them as the scalar ones).
+    const __m128d scaleXY = _mm_set_pd(scale.halfHeight, scale.halfWidth);
+    const __m128d centreXY = _mm_set_pd(scale.centerY, scale.centerX);
+    const __m128d negateY = _mm_set_pd(-0.0, 0.0);
+    const __m128 lowLimits = _mm_set_ps(DepthMin, DepthMin, -PositionLimit, -PositionLimit);
+    const __m128 highLimits = _mm_set_ps(DepthMax, DepthMax, PositionLimit, PositionLimit);
+    const __m128 lowEdges = _mm_set_ps(0.0f, 0.0f, edges.top, edges.left);
+    const __m128 highEdges = _mm_set_ps(0.0f, 0.0f, edges.bottom, edges.right);
+    // Bits 0-1: x < left, y < top; bits 2-3: x > right, y > bottom.
+    static constexpr uint32_t edgeCodes[16] = {
+        0, ClipLeft, ClipTop, ClipLeft | ClipTop, ClipRight, ClipLeft | ClipRight, ClipTop | ClipRight,
+        ClipLeft | ClipTop | ClipRight, ClipBottom, ClipLeft | ClipBottom, ClipTop | ClipBottom,
+        ClipLeft | ClipTop | ClipBottom, ClipRight | ClipBottom, ClipLeft | ClipRight | ClipBottom,
+        ClipTop | ClipRight | ClipBottom, ClipLeft | ClipTop | ClipRight | ClipBottom};
+    for (size_t i = 0; i < count; ++i) {
+        MeshVertex& m = v[i];
+        const __m128d q = _mm_div_pd(_mm_set_pd(double(m.y), double(m.x)), _mm_set1_pd(double(m.z)));
+        const __m128d quotients = _mm_cvtps_pd(_mm_cvtpd_ps(q)); // each rounded to float, as projectOn
+        const __m128 screen =
+            _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(scaleXY, _mm_xor_pd(quotients, negateY)), centreXY));
+        m.screenX = _mm_cvtss_f32(screen);
+        m.screenY = _mm_cvtss_f32(_mm_shuffle_ps(screen, screen, 1));
+        const __m128 xyzz = _mm_movelh_ps(screen, _mm_set_ps(0.0f, 0.0f, m.z, m.z));
+        const __m128 kept = _mm_and_ps(_mm_cmpge_ps(xyzz, lowLimits), _mm_cmple_ps(xyzz, highLimits));
+        const int outside = _mm_movemask_ps(_mm_cmplt_ps(screen, lowEdges)) & 3;
+        const int beyond = _mm_movemask_ps(_mm_cmpgt_ps(screen, highEdges)) & 3;
+        m.screenCode = (_mm_movemask_ps(kept) == 0xF ? 0u : PositionRefused) | edgeCodes[outside | beyond << 2];
+        m.beforeNear = m.z < 1.0f; // as the near stage's test: a NaN is not before it
+    }
+    return;
+#endif
     for (size_t i = 0; i < count; ++i) {
         MeshVertex& m = v[i];
         m.screenX = m.x;

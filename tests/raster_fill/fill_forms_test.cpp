@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -420,7 +421,8 @@ TEST_F(RasterForms, SceneFramesAreTheSameInEveryForm)
 // away (left out, or reversed for two-sided materials), a vertex index past
 // the vertices, texture faces missing or naming texture vertices that do not
 // exist, smooth sphere maps whose corners at one vertex have different
-// normals, flat ones, and a mesh wholly behind the eye.
+// normals, flat ones, a mesh wholly behind the eye, and vertices whose
+// projection may not go on (too far out, not a number).
 TEST_F(RasterForms, MeshesWithUnusualTablesDrawAsInThePlainForm)
 {
     initTables();
@@ -464,6 +466,10 @@ TEST_F(RasterForms, MeshesWithUnusualTablesDrawAsInThePlainForm)
             mesh.texFaces[0].v[1] = 9; // no such texture vertex
         if (i % 5 == 3)
             mesh.texFaces.resize(1); // fewer texture faces than faces
+        if (i % 6 == 5)
+            mesh.vertices[2].x = 1e20f; // projected past the positions a polygon may keep
+        if (i % 6 == 4)
+            mesh.vertices[3].y = std::nanf("");
     }
     scene.prepare(screen);
 
