@@ -9,11 +9,15 @@
 //     one run in the raster form in use; prints one line of JSON:
 //     {"frames": N, "drawMs": T}.
 //   intro_draw --compare [--runs N] [DEMO_FOLDER]
-//     pinned to one core, N runs (default 3) in the plain raster form and N
+//     pinned to one core, N runs (default 5) in the plain raster form and N
 //     in the fastest one, alternating; prints frames per second, the median,
-//     the slowest frame (and where it falls) and the 99th percentile of each,
-//     and a summary line "raster-intro fps ...". Without a folder the demo is
-//     written by the asset kit into a fresh temporary folder first.
+//     the slowest frame (and where it falls) and the 99th percentile of each
+//     run; then per form the fastest run and the steady worst frame: the
+//     frames are the same in every run, so each frame's shortest time over
+//     the runs is its cost without the machine's stalls, and the slowest of
+//     those is the figure that does not move from run to run. A summary line
+//     "raster-intro fps ..." ends it. Without a folder the demo is written by
+//     the asset kit into a fresh temporary folder first.
 #include "demo.h"
 #include "foundation/exception.h"
 #include "intro/intro.h"
@@ -45,7 +49,7 @@ namespace {
 
 constexpr int EscapeKey = 27;
 constexpr int DefaultFps = 50;
-constexpr int DefaultRuns = 3;
+constexpr int DefaultRuns = 5;
 
 struct Options {
     int fps = DefaultFps;
@@ -64,7 +68,11 @@ struct RunResult {
     int worstAtMs = 0; // the intro's clock at the slowest frame
     double medianMs = 0;
     double p99Ms = 0; // 99th percentile: the slow frames without one-off stalls of a shared machine
+    std::vector<double> frameMs; // interval k ends with presented frame k + 1
 };
+
+// The intro's clock when presented frame `index` (0-based) is shown.
+int clockAtFrame(size_t index, int fps) { return int(int64_t(index) * 1000 / fps); }
 
 // One play of the intro; frames after the first are timed one by one.
 RunResult playIntro(int fps, long until)
@@ -76,14 +84,15 @@ RunResult playIntro(int fps, long until)
     Heron::Platform::useVirtualCounter(int64_t(1000) * fps, 0);
 
     const long expectedMs = until > 0 ? until : long(Heron::Timeline::ClosingEnd);
-    std::vector<double> frameSeconds;
-    frameSeconds.reserve(size_t(int64_t(expectedMs) * fps / 1000) + 16);
+    RunResult result;
+    std::vector<double>& frameMs = result.frameMs;
+    frameMs.reserve(size_t(int64_t(expectedMs) * fps / 1000) + 16);
     int frames = 0;
     Clock::time_point last{};
     ptc::headless::setFrameSink([&](const ptc::headless::Frame&) {
         const Clock::time_point now = Clock::now();
         if (frames > 0)
-            frameSeconds.push_back(std::chrono::duration<double>(now - last).count());
+            frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         ++frames;
         Heron::Platform::advanceVirtualCounter(1000);
         if (until > 0 && int64_t(frames) * 1000 >= int64_t(until) * fps)
@@ -91,7 +100,6 @@ RunResult playIntro(int fps, long until)
         last = Clock::now();
     });
 
-    RunResult result;
     try {
         Heron::Intro().run();
         result.ok = true;
@@ -107,18 +115,113 @@ RunResult playIntro(int fps, long until)
     Heron::Platform::useReal();
 
     result.frames = frames;
-    for (double s : frameSeconds)
-        result.drawMs += s * 1e3;
-    if (result.ok && !frameSeconds.empty()) {
-        result.fps = double(frameSeconds.size()) / (result.drawMs / 1e3);
-        const size_t worst = size_t(std::max_element(frameSeconds.begin(), frameSeconds.end()) - frameSeconds.begin());
-        result.worstAtMs = int((worst + 1) * 1000 / size_t(fps)); // interval k ends with frame k + 1
-        std::sort(frameSeconds.begin(), frameSeconds.end());
-        result.worstMs = frameSeconds.back() * 1e3;
-        result.medianMs = frameSeconds[frameSeconds.size() / 2] * 1e3;
-        result.p99Ms = frameSeconds[frameSeconds.size() * 99 / 100] * 1e3;
+    for (double ms : frameMs)
+        result.drawMs += ms;
+    if (result.ok && !frameMs.empty()) {
+        result.fps = double(frameMs.size()) / (result.drawMs / 1e3);
+        const size_t worst = size_t(std::max_element(frameMs.begin(), frameMs.end()) - frameMs.begin());
+        result.worstAtMs = clockAtFrame(worst + 1, fps);
+        std::vector<double> sorted = frameMs;
+        std::sort(sorted.begin(), sorted.end());
+        result.worstMs = sorted.back();
+        result.medianMs = sorted[sorted.size() / 2];
+        result.p99Ms = sorted[sorted.size() * 99 / 100];
     }
     return result;
+}
+
+// What the intro shows at `clock` ms.
+const char* phaseAt(int clock)
+{
+    using namespace Heron::Timeline;
+    return clock < SceneEnd        ? "the scene over the fading background"
+           : clock < CreditsEnd    ? "the scene under the credit pictures"
+           : clock < TitleEnd      ? "the title picture"
+           : clock < PictureRunEnd ? "the pictures the curve picks"
+                                   : "the closing picture";
+}
+
+// Every run of one form: the fastest run, and per frame the shortest time
+// over the runs. The frames are the same in every run (the virtual clock),
+// so a frame's minimum is its own cost without the machine's stalls, and the
+// slowest of those minima is the intro's steady worst frame.
+struct FormRuns {
+    RunResult fastest;
+    double smallestRunWorstMs = 0; // the smallest of the runs' slowest frames
+    std::vector<double> frameMinMs;
+    int runs = 0;
+
+    void add(const RunResult& r)
+    {
+        if (runs == 0 || r.fps > fastest.fps)
+            fastest = r;
+        smallestRunWorstMs = runs == 0 ? r.worstMs : std::min(smallestRunWorstMs, r.worstMs);
+        if (runs == 0)
+            frameMinMs = r.frameMs;
+        const size_t n = std::min(frameMinMs.size(), r.frameMs.size());
+        frameMinMs.resize(n);
+        for (size_t k = 0; k < n; ++k)
+            frameMinMs[k] = std::min(frameMinMs[k], r.frameMs[k]);
+        ++runs;
+    }
+    size_t steadyWorstIndex() const
+    {
+        return size_t(std::max_element(frameMinMs.begin(), frameMinMs.end()) - frameMinMs.begin());
+    }
+    double steadyWorstMs() const { return frameMinMs.empty() ? 0 : frameMinMs[steadyWorstIndex()]; }
+    double steadyDrawMs() const
+    {
+        double sum = 0;
+        for (double ms : frameMinMs)
+            sum += ms;
+        return sum;
+    }
+};
+
+struct FormChoice {
+    const char* name;
+    RasterForm form;
+};
+
+int compareForms(const Options& o)
+{
+    const FormChoice forms[] = {{"plain", RasterForm::Plain},
+                                {Heron::Raster::rasterFormName(Heron::Raster::widestRasterForm()),
+                                 Heron::Raster::widestRasterForm()}};
+    constexpr size_t formCount = sizeof forms / sizeof forms[0];
+    FormRuns all[formCount];
+    std::printf("%-8s %6s %10s %10s %12s %12s %10s\n", "form", "frames", "draw (ms)", "fps", "median (ms)",
+                "worst (ms)", "worst at");
+    std::printf("(and the 99th percentile of frame times, ms, last column)\n");
+    for (int run = 0; run < o.runs; ++run) {
+        for (size_t f = 0; f < formCount; ++f) {
+            Heron::Raster::setRasterForm(forms[f].form);
+            const RunResult r = playIntro(o.fps, o.until);
+            if (!r.ok)
+                return 1;
+            std::printf("%-8s %6d %10.1f %10.1f %12.3f %12.3f %8d ms %8.3f\n", forms[f].name, r.frames, r.drawMs,
+                        r.fps, r.medianMs, r.worstMs, r.worstAtMs, r.p99Ms);
+            all[f].add(r);
+        }
+    }
+    std::printf("\nbest of %d runs each: the fastest run; the worst frame as the smallest run maximum, and as the\n"
+                "steady worst frame (per frame the shortest time over the runs, then the slowest frame):\n",
+                o.runs);
+    for (size_t f = 0; f < formCount; ++f) {
+        const FormRuns& a = all[f];
+        const size_t at = a.steadyWorstIndex() + 1; // interval k ends with frame k + 1
+        std::printf("  %-8s %8.1f ms %8.1f fps  worst frame %.3f ms  steady worst %.3f ms (frame %zu at %d ms: %s)"
+                    "  sum of frame minima %.1f ms\n",
+                    forms[f].name, a.fastest.drawMs, a.fastest.fps, a.smallestRunWorstMs, a.steadyWorstMs(), at,
+                    clockAtFrame(at, o.fps), phaseAt(clockAtFrame(at, o.fps)), a.steadyDrawMs());
+    }
+    if (formCount == 2)
+        std::printf("raster-intro fps %.1f plain %.1f speed-up %.2f worst %.3f ms plain %.3f ms steady worst %.3f ms "
+                    "plain %.3f ms\n",
+                    all[1].fastest.fps, all[0].fastest.fps, all[1].fastest.fps / all[0].fastest.fps,
+                    all[1].smallestRunWorstMs, all[0].smallestRunWorstMs, all[1].steadyWorstMs(),
+                    all[0].steadyWorstMs());
+    return 0;
 }
 
 // Removes a temporary demo folder whatever way main ends.
@@ -131,35 +234,6 @@ struct DemoFolder {
             fs::remove_all(path, error);
     }
 };
-
-int compareForms(const Options& o)
-{
-    const RasterForm forms[2] = {RasterForm::Plain, Heron::Raster::widestRasterForm()};
-    RunResult best[2];
-    std::printf("%-8s %6s %10s %12s %12s %10s\n", "form", "frames", "fps", "median (ms)", "worst (ms)", "worst at");
-    std::printf("(and the 99th percentile of frame times, ms, last column)\n");
-    for (int run = 0; run < o.runs; ++run) {
-        for (int f = 0; f < 2; ++f) {
-            Heron::Raster::setRasterForm(forms[f]);
-            const RunResult r = playIntro(o.fps, o.until);
-            if (!r.ok)
-                return 1;
-            std::printf("%-8s %6d %10.1f %12.3f %12.3f %8d ms %8.3f\n", Heron::Raster::rasterFormName(forms[f]),
-                        r.frames, r.fps, r.medianMs, r.worstMs, r.worstAtMs, r.p99Ms);
-            const double worst = best[f].ok ? std::min(best[f].worstMs, r.worstMs) : r.worstMs;
-            if (!best[f].ok || r.fps > best[f].fps)
-                best[f] = r;
-            best[f].worstMs = worst;
-        }
-    }
-    std::printf("\nbest of %d runs each (fps: the fastest run; worst frame: the smallest run maximum):\n", o.runs);
-    for (int f = 0; f < 2; ++f)
-        std::printf("  %-8s %10.1f fps  worst frame %.3f ms\n", Heron::Raster::rasterFormName(forms[f]), best[f].fps,
-                    best[f].worstMs);
-    std::printf("raster-intro fps %.1f plain %.1f speed-up %.2f worst %.3f ms plain %.3f ms\n", best[1].fps,
-                best[0].fps, best[1].fps / best[0].fps, best[1].worstMs, best[0].worstMs);
-    return 0;
-}
 
 int usage(const char* program)
 {
@@ -178,8 +252,10 @@ int main(int argc, char** argv)
             std::printf("intro_draw [--fps N] [--until MS] DEMO_FOLDER: the intro's drawing time on a null sink,\n"
                         "  one line of JSON {\"frames\": N, \"drawMs\": T}\n"
                         "intro_draw --compare [--runs N] [DEMO_FOLDER]: on one core, N runs (default %d) in the\n"
-                        "  plain raster form and N in the fastest one, alternating: frames per second and the\n"
-                        "  slowest frame of each; without a folder the demo is written to a temporary one\n",
+                        "  plain raster form and N in the fastest one, alternating: frames per second, the\n"
+                        "  slowest frame of each run and the steady worst frame (per frame the shortest time\n"
+                        "  over the runs, then the slowest frame); without a folder the demo is written to a\n"
+                        "  temporary one\n",
                         DefaultRuns);
             return 0;
         }

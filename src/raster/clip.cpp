@@ -96,9 +96,23 @@ bool acceptable(const RasterVertex& v)
     return false;
 }
 
+} // namespace
+
+namespace {
+
+// The projection's scale and centre, in the form its sums use.
+struct ScreenScale {
+    double halfWidth, halfHeight, centerX, centerY;
+    explicit ScreenScale(const RenderState& s)
+        : halfWidth(double(s.projWidth / 2)), halfHeight(double(s.projHeight / 2)), centerX(double(s.centerX)),
+          centerY(double(s.centerY))
+    {
+    }
+};
+
 // projectPoint with the two quotients of one packed divide (each lane is
 // the correctly rounded quotient, as the scalar divide's).
-void projectPointFast(const RenderState& s, float& x, float& y, float z)
+inline void projectOn(const ScreenScale& k, float& x, float& y, float z)
 {
 #if defined(__SSE2__)
     const __m128d q = _mm_div_pd(_mm_set_pd(double(y), double(x)), _mm_set1_pd(double(z)));
@@ -108,10 +122,88 @@ void projectPointFast(const RenderState& s, float& x, float& y, float z)
     x = float(double(x) / double(z));
     y = float(double(y) / double(z));
 #endif
-    const int halfWidth = s.projWidth / 2, halfHeight = s.projHeight / 2;
-    x = float(double(halfWidth) * double(x) + double(s.centerX));
-    y = float(double(halfHeight) * -double(y) + double(s.centerY));
+    x = float(k.halfWidth * double(x) + k.centerX);
+    y = float(k.halfHeight * -double(y) + k.centerY);
 }
+
+// The frame edges as insideEdgesOf compares with them.
+struct EdgeBounds {
+    float top, bottom, left, right;
+    explicit EdgeBounds(const RenderState& s)
+        : top(s.clipTop), bottom(s.clipBottom - 1.0f), left(s.clipLeft), right(s.clipRight - 1.0f)
+    {
+    }
+};
+
+inline uint32_t codeOn(const EdgeBounds& e, float x, float y, float z)
+{
+    uint32_t code = 0;
+    if (!(withinLimit(x, PositionLimit) && withinLimit(y, PositionLimit) && z >= DepthMin && z <= DepthMax))
+        code |= PositionRefused;
+    if (y < e.top)
+        code |= ClipTop;
+    if (y > e.bottom)
+        code |= ClipBottom;
+    if (x < e.left)
+        code |= ClipLeft;
+    if (x > e.right)
+        code |= ClipRight;
+    return code;
+}
+
+} // namespace
+
+void projectPointFast(const RenderState& s, float& x, float& y, float z) { projectOn(ScreenScale(s), x, y, z); }
+
+void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count)
+{
+    const ScreenScale scale(s);
+    const EdgeBounds edges(s);
+#if defined(__SSE2__)
+    // projectOn and codeOn with x and y side by side in the lanes: the same
+    // operations on each (the negation of y is exact), the same comparisons
+    // (ordered, so a NaN fails them as the scalar ones).
+    const __m128d scaleXY = _mm_set_pd(scale.halfHeight, scale.halfWidth);
+    const __m128d centreXY = _mm_set_pd(scale.centerY, scale.centerX);
+    const __m128d negateY = _mm_set_pd(-0.0, 0.0);
+    const __m128 lowLimits = _mm_set_ps(DepthMin, DepthMin, -PositionLimit, -PositionLimit);
+    const __m128 highLimits = _mm_set_ps(DepthMax, DepthMax, PositionLimit, PositionLimit);
+    const __m128 lowEdges = _mm_set_ps(0.0f, 0.0f, edges.top, edges.left);
+    const __m128 highEdges = _mm_set_ps(0.0f, 0.0f, edges.bottom, edges.right);
+    // Bits 0-1: x < left, y < top; bits 2-3: x > right, y > bottom.
+    static constexpr uint32_t edgeCodes[16] = {
+        0, ClipLeft, ClipTop, ClipLeft | ClipTop, ClipRight, ClipLeft | ClipRight, ClipTop | ClipRight,
+        ClipLeft | ClipTop | ClipRight, ClipBottom, ClipLeft | ClipBottom, ClipTop | ClipBottom,
+        ClipLeft | ClipTop | ClipBottom, ClipRight | ClipBottom, ClipLeft | ClipRight | ClipBottom,
+        ClipTop | ClipRight | ClipBottom, ClipLeft | ClipTop | ClipRight | ClipBottom};
+    for (size_t i = 0; i < count; ++i) {
+        MeshVertex& m = v[i];
+        const __m128d q = _mm_div_pd(_mm_set_pd(double(m.y), double(m.x)), _mm_set1_pd(double(m.z)));
+        const __m128d quotients = _mm_cvtps_pd(_mm_cvtpd_ps(q)); // each rounded to float, as projectOn
+        const __m128 screen =
+            _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(scaleXY, _mm_xor_pd(quotients, negateY)), centreXY));
+        m.screenX = _mm_cvtss_f32(screen);
+        m.screenY = _mm_cvtss_f32(_mm_shuffle_ps(screen, screen, 1));
+        const __m128 xyzz = _mm_movelh_ps(screen, _mm_set_ps(0.0f, 0.0f, m.z, m.z));
+        const __m128 kept = _mm_and_ps(_mm_cmpge_ps(xyzz, lowLimits), _mm_cmple_ps(xyzz, highLimits));
+        const int outside = _mm_movemask_ps(_mm_cmplt_ps(screen, lowEdges)) & 3;
+        const int beyond = _mm_movemask_ps(_mm_cmpgt_ps(screen, highEdges)) & 3;
+        m.screenCode = (_mm_movemask_ps(kept) == 0xF ? 0u : PositionRefused) | edgeCodes[outside | beyond << 2];
+        m.beforeNear = m.z < 1.0f; // as the near stage's test: a NaN is not before it
+    }
+    return;
+#endif
+    for (size_t i = 0; i < count; ++i) {
+        MeshVertex& m = v[i];
+        m.screenX = m.x;
+        m.screenY = m.y;
+        projectOn(scale, m.screenX, m.screenY, m.z);
+        m.screenCode = codeOn(edges, m.screenX, m.screenY, m.z);
+        m.beforeNear = m.z < 1.0f; // as the near stage's test: a NaN is not before it
+    }
+}
+
+namespace {
 
 // Projects every vertex of the list; false when one of them may not go on,
 // and the polygon is then dropped whole.
@@ -332,6 +424,65 @@ void projectStage(int count, RasterVertex** v)
         return;
     if (projectAll(s, count, v))
         afterProjection(s, s.afterProject, count, v)(count, v);
+}
+
+bool projectedEntryReady(const RenderState& s)
+{
+    if (s.polygonEntry == nearStage)
+        return passUnclipped && fastProjection && s.intersectAtZ != nullptr;
+    return s.polygonEntry == projectStage && fastProjection;
+}
+
+ProjectedRoute projectedRoute(const RenderState& s)
+{
+    ProjectedRoute route;
+    route.next = s.polygonEntry == nearStage ? s.afterNear : s.afterProject;
+    const bool edgeChain = insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr &&
+                           s.intersectAtY != nullptr;
+    route.inside = edgeChain ? insideFill : nullptr;
+    route.edges = edgeChain ? insideEdges : 0;
+    route.attributes = guardedAttributes;
+    return route;
+}
+
+void projectedStage(const ProjectedRoute& route, int count, RasterVertex** v, uint32_t codes, uint32_t common)
+{
+    clipPoolUsed = 0;
+    if (count <= 0 || count > ClipListSize || route.next == nullptr)
+        return;
+    // acceptable(): the positions by their codes, then the attributes.
+    if (codes & PositionRefused)
+        return;
+    if (route.attributes != ClipAttributes::Position) {
+        const bool tex = route.attributes == ClipAttributes::TexCoords;
+        for (int i = 0; i < count; ++i) {
+            const RasterVertex& r = *v[i];
+            const float first = tex ? r.u : r.s, second = tex ? r.v : r.t;
+            if (!(withinLimit(first, AttributeLimit) && withinLimit(second, AttributeLimit)))
+                return;
+        }
+    }
+    // afterProjection, with insideEdgesOf from the codes.
+    if (route.edges == 0) {
+        route.next(count, v);
+        clipPoolUsed = 0;
+        return;
+    }
+    const uint32_t outside = codes & route.edges;
+    if (outside == 0) {
+        route.inside(count, v);
+    } else if (!projectedDrawsNothing(route.edges, codes, common)) {
+        // The edge stages run in the order of their bits (top, bottom, left,
+        // right), and one with no vertex outside its edge hands the list on
+        // uncut: the list goes straight to the first one it has a vertex
+        // outside of.
+        const uint32_t first = outside & (0u - outside);
+        (first == ClipTop      ? topStage
+         : first == ClipBottom ? bottomStage
+         : first == ClipLeft   ? leftStage
+                               : rightStage)(count, v);
+    }
+    clipPoolUsed = 0;
 }
 
 namespace {

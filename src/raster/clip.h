@@ -52,6 +52,60 @@ void intersectEnvAtX(RasterVertex* out, RasterVertex* outside, RasterVertex* ins
 void projectPoint(const RenderState& s, float& x, float& y, float z);
 inline void projectVertex(const RenderState& s, RasterVertex& v) { projectPoint(s, v.x, v.y, v.z); }
 
+// The faster forms' projection: the same values as projectPoint, the two
+// quotients from one packed divide.
+void projectPointFast(const RenderState& s, float& x, float& y, float z);
+
+// For callers that project shared vertices once (the mesh path of the
+// faster forms). projectedEntryReady: the installed polygonEntry is the
+// near stage or the projection stage of a chain built in a faster form.
+// projectedStage then takes a list whose vertices were projected by
+// projectPointFast from their clip positions, none of them in front of the
+// near plane when the chain has the near stage, and does with it what
+// polygonEntry does with the clip-space list: the same checks, the same
+// short cut and the same next stage.
+// A vertex shared by several polygons (of a mesh), transformed to clip
+// space once and then projected once by projectMeshVertices.
+struct MeshVertex {
+    float x, y, z, w;       // clip space
+    float screenX, screenY; // x and y projected (projectPointFast)
+    float eyeX, eyeY, eyeZ; // eye space, for environment coordinates
+    Vector3 eye;            // eye space by the model-view's point transform, for the facing test
+    uint32_t screenCode;    // see below
+    bool beforeNear;        // z < 1: in front of the near plane
+};
+
+// Sets screenX, screenY, screenCode and beforeNear from the clip position.
+// The screen code is PositionRefused when the projected position may not go
+// on, and the edge bits (ClipTop, ClipBottom, ClipLeft, ClipRight) of the
+// frame edges it lies outside of. projectedStage's `codes` is the bitwise or
+// of the list's codes, `common` their bitwise and.
+constexpr uint32_t PositionRefused = 0x100;
+void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count);
+bool projectedEntryReady(const RenderState& s);
+// What projectedStage needs of the installed chain, taken once while the
+// chain stays installed: the stage after the projection (null: nothing goes
+// on), the filler for lists inside every edge and the frame edges whose
+// stages the chain has and projectedStage may go past (none: every list goes
+// to `next`), and the attributes the projection checks.
+struct ProjectedRoute {
+    PolygonFunction next = nullptr;
+    PolygonFunction inside = nullptr;
+    uint32_t edges = 0;
+    ClipAttributes attributes = ClipAttributes::Position;
+};
+ProjectedRoute projectedRoute(const RenderState& s);
+// Whether projectedStage draws nothing of a list with these codes, known
+// before the list is built: a refused position, or every vertex outside the
+// edge of the first stage that has a vertex outside (the stages before it
+// hand the list on uncut, and that one keeps nothing).
+inline bool projectedDrawsNothing(uint32_t edges, uint32_t codes, uint32_t common)
+{
+    const uint32_t outside = codes & edges;
+    return (codes & PositionRefused) != 0 || (common & outside & (0u - outside)) != 0;
+}
+void projectedStage(const ProjectedRoute& route, int count, RasterVertex** v, uint32_t codes, uint32_t common);
+
 // Installs the intersections for `attributes` and builds the stage chain
 // that ends in `fill`, with the screen-edge stages that the low bits of
 // `clipMask` enable, in the order near (or projection only), top, bottom,

@@ -2,8 +2,12 @@
 // driver with its material's mode, after the facing test, then the debug
 // overlays (normals, bounds) as black lines.
 #include "display/screen.h"
+#include "raster/clip.h"
+#include "raster/pipeline.h"
 #include "raster/render_driver.h"
 #include "scene/scene.h"
+
+#include <algorithm>
 
 namespace Heron {
 
@@ -61,6 +65,7 @@ private:
     void setFillCaps(uint32_t mode);
     void drawWireframe();
     void drawFilled(uint32_t mode);
+    bool drawPrepared(uint32_t mode);
     void drawOverlays();
     void overlayPrelude();
     void drawFaceNormals();
@@ -119,12 +124,114 @@ void MeshDrawing::drawWireframe()
     }
 }
 
+// The faster forms: every vertex transformed and projected once
+// (Raster::prepareMeshVertices), the facing test on the prepared eye-space
+// point, and each face handed to the installed chain as `vertex` would hand
+// it: projected already when no corner is in front of the near plane (or
+// the chain has no near stage), in clip space for the near stage to cut
+// otherwise, and left out when every corner is in front of it (the near
+// stage keeps nothing of such a face). False, with nothing drawn, when the
+// path does not apply (or its arrays cannot grow).
+bool MeshDrawing::drawPrepared(uint32_t mode)
+{
+    using Raster::MeshFill;
+    const MeshFill fill = Raster::meshFillReady(d);
+    const uint32_t kind = mode & 0xFFFF;
+    const MeshFill wanted = kind == ModeSolid     ? MeshFill::Position
+                            : kind == ModeTexture ? MeshFill::TexCoords
+                                                  : MeshFill::EnvCoords;
+    const size_t faceCount = mesh.faceCount;
+    // Every vertex index must name its own prepared entry, and one more
+    // entry stands for the missing ones.
+    const bool tablesFit = mesh.faces.size() >= faceCount && mesh.faceNormals.size() >= faceCount &&
+                           (kind != ModeSphereSmooth || mesh.cornerNormals.size() >= faceCount) &&
+                           mesh.vertices.size() < 0xFFFFFFFFu;
+    if (fill == MeshFill::None || fill != wanted || !tablesFit)
+        return false;
+
+    RenderState& s = renderState;
+    const bool twoSided = (mode & ModeTwoSided) != 0;
+    const bool haveTexFaces = mesh.texFaces.size() >= faceCount;
+    const bool nearCut = s.polygonEntry == Raster::nearStage;
+    const uint32_t vertexCount = uint32_t(mesh.vertices.size());
+    const Raster::MeshVertex* prepared = Raster::prepareMeshVertices(mesh.vertices.data(), vertexCount, fill);
+    if (prepared == nullptr || (kind == ModeSphereSmooth && !Raster::forgetEnvironmentCoordinates(vertexCount)))
+        return false;
+    const Raster::ElementTransform normals(s.normalMatrix);
+    const Raster::ProjectedRoute route = Raster::projectedRoute(s);
+    const uint32_t edges = route.edges;
+    // Taken once: the records' stores could otherwise alias them.
+    const Mesh::Face* const faces = mesh.faces.data();
+    const Vector3* const faceNormals = mesh.faceNormals.data();
+    const Mesh::Face* const texFaces = mesh.texFaces.data();
+    const Mesh::TexVertex* const texVertices = mesh.texVertices.data();
+    const size_t texVertexCount = mesh.texVertices.size();
+    const float scaleU = s.texScaleU, scaleV = s.texScaleV;
+    for (uint32_t f = 0; f < faceCount; ++f) {
+        Vector3 normal = faceNormals[f];
+        normals.direction(normal);
+        const Mesh::Face& face = faces[f];
+        const bool front = facesEye(normal, prepared[std::min(face.v[0], vertexCount)].eye);
+        if (!front && !twoSided)
+            continue;
+        // A face turned away from a two-sided material is reversed.
+        const int corner[3] = {0, front ? 1 : 2, front ? 2 : 1};
+        const Raster::MeshVertex* m[3];
+        for (int k = 0; k < 3; ++k)
+            m[k] = &prepared[std::min(face.v[corner[k]], vertexCount)];
+        const int before = int(m[0]->beforeNear) + int(m[1]->beforeNear) + int(m[2]->beforeNear);
+        if (nearCut && before == 3)
+            continue;
+        const bool projected = !nearCut || before == 0;
+        const uint32_t codes = m[0]->screenCode | m[1]->screenCode | m[2]->screenCode;
+        const uint32_t common = m[0]->screenCode & m[1]->screenCode & m[2]->screenCode;
+        if (projected && Raster::projectedDrawsNothing(edges, codes, common))
+            continue;
+        RasterVertex r[3];
+        for (int k = 0; k < 3; ++k) {
+            r[k].x = projected ? m[k]->screenX : m[k]->x;
+            r[k].y = projected ? m[k]->screenY : m[k]->y;
+            r[k].z = m[k]->z;
+            r[k].w = m[k]->w;
+        }
+        switch (kind) {
+        case ModeTexture:
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t t = haveTexFaces ? texFaces[f].v[corner[k]] : 0xFFFFFFFFu;
+                const bool known = t < texVertexCount;
+                r[k].u = (known ? texVertices[t].u : 0.0f) * scaleU;
+                r[k].v = (known ? texVertices[t].v : 0.0f) * scaleV;
+            }
+            break;
+        case ModeSphereFlat:
+            for (int k = 0; k < 3; ++k)
+                Raster::environmentCoordinatesAt(*m[k], normal, r[k]);
+            break;
+        case ModeSphereSmooth:
+            for (int k = 0; k < 3; ++k)
+                Raster::environmentCoordinatesOf(prepared, *m[k], mesh.cornerNormals[f].n[corner[k]], normals, r[k]);
+            break;
+        default:
+            break;
+        }
+        RasterVertex* list[3] = {&r[0], &r[1], &r[2]};
+        if (projected)
+            Raster::projectedStage(route, 3, list, codes, common);
+        else if (s.polygonEntry != nullptr)
+            s.polygonEntry(3, list);
+    }
+    s.pendingCount = 0;
+    return true;
+}
+
 void MeshDrawing::drawFilled(uint32_t mode)
 {
     const uint32_t kind = mode & 0xFFFF;
     const bool twoSided = (mode & ModeTwoSided) != 0;
     const bool haveTexFaces = mesh.texFaces.size() >= mesh.faceCount;
     d.begin(PrimTriangles);
+    if (drawPrepared(mode))
+        return;
     for (uint32_t f = 0; f < mesh.faceCount; ++f) {
         // Faces turned away are rejected before any record is built.
         const bool front = facesViewer(f);

@@ -12,6 +12,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Heron {
 namespace Raster {
@@ -121,16 +128,10 @@ inline void transformToClipFast(RasterVertex& v)
     v.w = float(out[3]);
 }
 
-// Environment coordinates from the reflection of the eye ray about the
-// vertex normal, then eye space to clip space.
-void sphereMap(RenderState& s, RasterVertex& v)
+// Environment coordinates of v (eye space) from the reflection of the eye
+// ray about the eye-space normal n.
+void environmentCoordinates(const RenderState& s, const Vector3& n, RasterVertex& v)
 {
-    v.w = 1.0f;
-    s.modelView().transformHomogeneous(v.x, v.y, v.z, v.w);
-
-    Vector3 n(v.nx, v.ny, v.nz);
-    s.normalMatrix.transformDirection(n);
-
     const double length = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
     const Vector3 d(float(v.x / length), float(v.y / length), float(v.z / length));
     const float k = float(2.0 * (double(n.x) * d.x + double(n.y) * d.y + double(n.z) * d.z));
@@ -141,6 +142,17 @@ void sphereMap(RenderState& s, RasterVertex& v)
 
     v.s = float((r.x / double(m) + 0.5) * s.envScaleS);
     v.t = float((-(r.y / double(m)) + 0.5) * s.envScaleT);
+}
+
+// Environment coordinates, then eye space to clip space.
+void sphereMap(RenderState& s, RasterVertex& v)
+{
+    v.w = 1.0f;
+    s.modelView().transformHomogeneous(v.x, v.y, v.z, v.w);
+
+    Vector3 n(v.nx, v.ny, v.nz);
+    s.normalMatrix.transformDirection(n);
+    environmentCoordinates(s, n, v);
 
     s.projection().transformHomogeneous(v.x, v.y, v.z, v.w);
 }
@@ -219,6 +231,224 @@ void completeArrayTriangle(RenderState& s)
 }
 
 } // namespace
+
+// ---- The faster forms' mesh path --------------------------------------------
+
+namespace {
+
+// Grows `array` to at least `size` entries; false, with the array as it
+// was, when the memory cannot be had (the caller then draws the old way,
+// which needs none).
+template <class T>
+bool growTo(std::vector<T>& array, size_t size)
+{
+    if (array.size() >= size)
+        return true;
+    try {
+        array.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+// The prepared vertices of the mesh being drawn; the array only grows, so a
+// scene's frames after the first allocate nothing.
+std::vector<MeshVertex> meshVertices;
+
+} // namespace
+
+MeshFill meshFillReady(const RenderDriver& driver)
+{
+    const RenderState& s = renderState;
+    if (!clipMatrixCurrent(s) || !isStandardDriver(driver) || selectRasterPath(s.caps) != s.path ||
+        !projectedEntryReady(s))
+        return MeshFill::None;
+    // The vertex treatment completePolygon picks for these caps.
+    const MeshFill fill = (s.caps & (CapBitWireframe | CapBitSolid)) ? MeshFill::Position
+                          : (s.caps & CapBitTexture)                  ? MeshFill::TexCoords
+                          : (s.caps & CapBitSphereMap)                ? MeshFill::EnvCoords
+                                                                      : MeshFill::None;
+    const bool filledPath = s.path == RasterPath::Solid || s.path == RasterPath::SolidDepth ||
+                            s.path == RasterPath::Textured || s.path == RasterPath::TexturedDepth ||
+                            s.path == RasterPath::SphereMapDepth;
+    return filledPath ? fill : MeshFill::None;
+}
+
+void multiplyElements(Matrix4& a, const Matrix4& b)
+{
+    const MatrixElements x(a), y(b); // both read first: b may be a
+    float product[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += x.e[r][k] * y.e[k][c];
+            product[r][c] = float(sum);
+        }
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            a.m[3 * r + c] = product[r][c];
+        a.bottom[r] = product[3][r];
+    }
+    a.t.set(product[0][3], product[1][3], product[2][3]);
+    a.corner = product[3][3];
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// The eye-space point and the clip position of prepareMeshVertices with
+// two rows side by side in the lanes of packed doubles: each lane runs the
+// scalar sums of ElementTransform::point and transformToClipFast (the same
+// operations in the same order, each lane rounded as the scalar one).
+struct PackedVertexTransforms {
+    __m128d eye[4];      // columns 0..2 and the translation of rows 0 and 1
+    double eyeZ[4];      // row 2
+    __m128d clip01[4];   // columns 0..3 of rows 0 and 1
+    __m128d clip23[4];   // columns 0..3 of rows 2 and 3
+
+    explicit PackedVertexTransforms(const ElementTransform& mv)
+    {
+        for (int k = 0; k < 3; ++k) {
+            eye[k] = _mm_set_pd(mv.m[3 + k], mv.m[k]);
+            eyeZ[k] = mv.m[6 + k];
+        }
+        eye[3] = _mm_set_pd(mv.t[1], mv.t[0]);
+        eyeZ[3] = mv.t[2];
+        for (int k = 0; k < 4; ++k) {
+            clip01[k] = _mm_set_pd(clipMatrix.m[1][k], clipMatrix.m[0][k]);
+            clip23[k] = _mm_set_pd(clipMatrix.m[3][k], clipMatrix.m[2][k]);
+        }
+    }
+
+    void apply(const Vector3& p, MeshVertex& out) const
+    {
+        const double x = p.x, y = p.y, z = p.z;
+        const __m128d X = _mm_set1_pd(x), Y = _mm_set1_pd(y), Z = _mm_set1_pd(z), One = _mm_set1_pd(1.0);
+        const __m128d e = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(eye[0], X), _mm_mul_pd(eye[1], Y)), _mm_mul_pd(eye[2], Z)), eye[3]);
+        const __m128 eyeXY = _mm_cvtpd_ps(e);
+        out.eye.x = _mm_cvtss_f32(eyeXY);
+        out.eye.y = _mm_cvtss_f32(_mm_shuffle_ps(eyeXY, eyeXY, 1));
+        out.eye.z = float(eyeZ[0] * x + eyeZ[1] * y + eyeZ[2] * z + eyeZ[3]);
+        auto rows = [&](const __m128d* c) {
+            __m128d sum = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(c[0], X));
+            sum = _mm_add_pd(sum, _mm_mul_pd(c[1], Y));
+            sum = _mm_add_pd(sum, _mm_mul_pd(c[2], Z));
+            sum = _mm_add_pd(sum, _mm_mul_pd(c[3], One));
+            return _mm_cvtpd_ps(sum);
+        };
+        const __m128 xy = rows(clip01), zw = rows(clip23);
+        out.x = _mm_cvtss_f32(xy);
+        out.y = _mm_cvtss_f32(_mm_shuffle_ps(xy, xy, 1));
+        out.z = _mm_cvtss_f32(zw);
+        out.w = _mm_cvtss_f32(_mm_shuffle_ps(zw, zw, 1));
+    }
+};
+#endif
+
+} // namespace
+
+const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill)
+{
+    RenderState& s = renderState;
+    if (!growTo(meshVertices, count + 1))
+        return nullptr;
+    const ElementTransform modelView(s.modelView());
+#if defined(__SSE2__)
+    if (fill != MeshFill::EnvCoords) {
+        const PackedVertexTransforms packed(modelView);
+        for (size_t i = 0; i <= count; ++i)
+            packed.apply(i < count ? positions[i] : Vector3(), meshVertices[i]);
+        projectMeshVertices(s, meshVertices.data(), count + 1);
+        return meshVertices.data();
+    }
+#endif
+    const MatrixElements modelViewElements(s.modelView()), projectionElements(s.projection());
+    for (size_t i = 0; i <= count; ++i) {
+        const Vector3 p = i < count ? positions[i] : Vector3(); // the last one: a missing vertex
+        MeshVertex& m = meshVertices[i];
+        m.eye = p;
+        modelView.point(m.eye);
+        RasterVertex v;
+        v.x = p.x;
+        v.y = p.y;
+        v.z = p.z;
+        if (fill == MeshFill::EnvCoords) {
+            // As sphereMap: eye space, kept for the environment coordinates,
+            // then clip space by the projection.
+            v.w = 1.0f;
+            modelViewElements.transform(v.x, v.y, v.z, v.w);
+            m.eyeX = v.x;
+            m.eyeY = v.y;
+            m.eyeZ = v.z;
+            projectionElements.transform(v.x, v.y, v.z, v.w);
+        } else {
+            transformToClipFast(v);
+        }
+        m.x = v.x;
+        m.y = v.y;
+        m.z = v.z;
+        m.w = v.w;
+    }
+    projectMeshVertices(s, meshVertices.data(), count + 1);
+    return meshVertices.data();
+}
+
+namespace {
+
+// Per prepared vertex, the last corner normal (as given, before the normal
+// transform) its environment coordinates were taken with, and those
+// coordinates: a corner with the same normal bits gets the same values.
+struct EnvironmentMemo {
+    bool known = false;
+    Vector3 normal;
+    float s = 0, t = 0;
+};
+std::vector<EnvironmentMemo> environmentMemos;
+
+} // namespace
+
+bool forgetEnvironmentCoordinates(size_t count)
+{
+    if (!growTo(environmentMemos, count + 1))
+        return false;
+    for (size_t i = 0; i <= count; ++i)
+        environmentMemos[i].known = false;
+    return true;
+}
+
+void environmentCoordinatesOf(const MeshVertex* prepared, const MeshVertex& m, const Vector3& normal,
+                              const ElementTransform& normals, RasterVertex& v)
+{
+    EnvironmentMemo& memo = environmentMemos[size_t(&m - prepared)];
+    if (!memo.known || std::memcmp(&memo.normal, &normal, sizeof(Vector3)) != 0) {
+        Vector3 n = normal;
+        normals.direction(n);
+        environmentCoordinatesAt(m, n, v);
+        memo.known = true;
+        memo.normal = normal;
+        memo.s = v.s;
+        memo.t = v.t;
+        return;
+    }
+    v.s = memo.s;
+    v.t = memo.t;
+}
+
+void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, RasterVertex& v)
+{
+    RasterVertex eye;
+    eye.x = m.eyeX;
+    eye.y = m.eyeY;
+    eye.z = m.eyeZ;
+    environmentCoordinates(renderState, eyeNormal, eye);
+    v.s = eye.s;
+    v.t = eye.t;
+}
 
 void installRasterPath(RasterPath path)
 {

@@ -5,12 +5,14 @@
 #include "foundation/exception.h"
 #include "pixels/bitmap.h"
 #include "raster/pipeline.h"
+#include "raster/raster_form.h"
 #include "raster/render_state.h"
 #include "scene/math3d.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace Heron {
 
@@ -114,7 +116,12 @@ void loadMatrix(const Matrix4* m)
 
 void multMatrix(const Matrix4* m)
 {
-    state().current().multiply(*m);
+    // The faster forms multiply without Matrix4's element look-ups (the
+    // same products and sums).
+    if (Raster::rasterForm() != Raster::RasterForm::Plain)
+        Raster::multiplyElements(state().current(), *m);
+    else
+        state().current().multiply(*m);
     state().invalidateDerived();
 }
 
@@ -274,10 +281,7 @@ bool facesViewer(Vector3* normal, Vector3* point)
     RenderState& s = state();
     s.normalMatrix.transformDirection(*normal);
     s.modelView().transformPoint(*point);
-    // The eye sits at the origin of eye space; a NaN product compares false.
-    const double facing = -(double(normal->x) * point->x + double(normal->y) * point->y +
-                            double(normal->z) * point->z);
-    return facing >= 0.0;
+    return facesEye(*normal, *point);
 }
 
 uint32_t pointOutcode(Vector3* p)
@@ -388,6 +392,16 @@ void enable(int cap) { state().caps |= capBit(cap); }
 void disable(int cap) { state().caps &= ~capBit(cap); }
 
 } // namespace
+
+bool isStandardDriver(const RenderDriver& d)
+{
+    static const RenderDriver standard = [] {
+        RenderDriver table;
+        fillRenderDriver(table);
+        return table;
+    }();
+    return std::memcmp(&d, &standard, sizeof(RenderDriver)) == 0;
+}
 
 void fillRenderDriver(RenderDriver& d)
 {

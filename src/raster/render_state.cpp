@@ -5,6 +5,8 @@
 #include "display/screen.h"
 #include "foundation/exception.h"
 #include "pixels/bitmap.h"
+#include "raster/pipeline.h"
+#include "raster/raster_form.h"
 
 #include <algorithm>
 #include <new>
@@ -62,18 +64,32 @@ void initRenderState(Screen& screen) { bindRenderTarget(screen.backBuffer, &scre
 void refreshDerivedMatrices()
 {
     RenderState& s = renderState;
+    const bool fast = Raster::rasterForm() != Raster::RasterForm::Plain;
     if (!s.combinedValid) {
         s.combined = s.projection();
-        s.combined.multiply(s.modelView());
+        if (fast)
+            Raster::multiplyElements(s.combined, s.modelView());
+        else
+            s.combined.multiply(s.modelView());
         s.combinedValid = true;
     }
     if (!s.normalMatrixValid) {
         // Normalising the three columns strips a scale from the model-view
         // rotation, so transformed normals keep unit length.
         s.normalMatrix = s.modelView();
-        s.normalMatrix.scale(float(1.0 / double(s.normalMatrix.columnLength(0))),
-                             float(1.0 / double(s.normalMatrix.columnLength(1))),
-                             float(1.0 / double(s.normalMatrix.columnLength(2))));
+        const float sx = float(1.0 / double(s.normalMatrix.columnLength(0)));
+        const float sy = float(1.0 / double(s.normalMatrix.columnLength(1)));
+        const float sz = float(1.0 / double(s.normalMatrix.columnLength(2)));
+        if (fast) {
+            // Matrix4::scale: the product with diag(sx, sy, sz, 1).
+            Matrix4 scale;
+            scale.m[0] = sx;
+            scale.m[4] = sy;
+            scale.m[8] = sz;
+            Raster::multiplyElements(s.normalMatrix, scale);
+        } else {
+            s.normalMatrix.scale(sx, sy, sz);
+        }
         s.normalMatrixValid = true;
     }
 }

@@ -173,6 +173,21 @@ void resetRenderState();
 // Recomputes `combined` and `normalMatrix` when their flags are clear.
 void refreshDerivedMatrices();
 
+// The facing test on eye-space values: the face with eye-space normal
+// `normal` through eye-space point `point` is seen from the eye (the origin)
+// or lies edge-on to it.
+inline bool facesEye(const Vector3& normal, const Vector3& point)
+{
+    // The eye sits at the origin of eye space; a NaN product compares false.
+    const double facing = -(double(normal.x) * point.x + double(normal.y) * point.y + double(normal.z) * point.z);
+    return facing >= 0.0;
+}
+
+// Whether every slot of `driver` holds the rasterizer's own operation (as
+// fillRenderDriver sets them): only then may a caller go past the table to
+// the render state.
+bool isStandardDriver(const RenderDriver& driver);
+
 // The raster path for an exact cap state, RasterPath::None when no path
 // draws that state.
 RasterPath selectRasterPath(uint32_t caps);

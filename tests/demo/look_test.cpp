@@ -2,7 +2,8 @@
 // the headless display at the frame times a capture would use, with the
 // credits subtracted from it as the intro does. Motion on every displayed
 // frame, far water no busier than near water, the water reaching the horizon,
-// and credit letters that stand out from the scene behind them.
+// credit letters that stand out from the scene behind them, and the same
+// frames and depth buffers from every raster form.
 #include "demo.h"
 #include "pictures.h"
 
@@ -14,7 +15,9 @@
 #include "pixels/tables.h"
 #include "platform/ptc/headless.h"
 #include "platform/system/backend.h"
+#include "raster/raster_form.h"
 #include "raster/render_driver.h"
+#include "raster/render_state.h"
 #include "scene/scene.h"
 
 #include <gtest/gtest.h>
@@ -428,6 +431,56 @@ TEST_F(DemoLook, AnimationSetsChangeOnlyWhereTheyMove)
             EXPECT_LT(fraction, 0.12) << set[0] << " to " << set[i] << ": the rest stays in place";
         }
     }
+}
+
+// The scene phases as the intro draws them (the depth buffer cleared by
+// lowering its base, the colour buffer cleared each frame), every fourth
+// frame at 50 fps: each form draws the frame from the same depth buffer and
+// base, and its pixels and depth values must be the plain form's, bit for
+// bit.
+TEST_F(DemoLook, EveryRasterFormDrawsTheScenePhasesAsThePlainForm)
+{
+    using Heron::Raster::RasterForm;
+    Heron::RenderState& s = Heron::renderState;
+    const size_t depthCount = size_t(s.depthWidth) * s.depthHeight;
+    ASSERT_EQ(depthCount, size_t(W) * H);
+    const Heron::Bitmap& b = screen->backBuffer;
+    const size_t frameBytes = size_t(b.pitch) * b.height;
+    std::vector<uint32_t> depthBefore(depthCount), plainDepth(depthCount);
+    std::vector<uint8_t> plainFrame(frameBytes);
+    const RasterForm saved = Heron::Raster::rasterForm();
+    std::vector<RasterForm> forms = {RasterForm::Scalar};
+    if (Heron::Raster::widestRasterForm() != RasterForm::Scalar)
+        forms.push_back(Heron::Raster::widestRasterForm());
+
+    const std::vector<int32_t> times = frameTimes(50, SceneStart, SceneEnd);
+    int compared = 0, differing = 0;
+    for (size_t i = 0; i < times.size(); i += 4) {
+        const int32_t t = times[i];
+        std::copy_n(s.depthBuffer.get(), depthCount, depthBefore.begin());
+        const uint32_t baseBefore = s.depthBase;
+        auto drawIn = [&](RasterForm form) {
+            std::copy(depthBefore.begin(), depthBefore.end(), s.depthBuffer.get());
+            s.depthBase = baseBefore;
+            Heron::Raster::setRasterForm(form);
+            Frame unused;
+            draw(t, white(), unused);
+        };
+        drawIn(RasterForm::Plain);
+        std::copy_n(b.pixels, frameBytes, plainFrame.begin());
+        std::copy_n(s.depthBuffer.get(), depthCount, plainDepth.begin());
+        for (RasterForm form : forms) {
+            drawIn(form);
+            const bool same = std::equal(plainFrame.begin(), plainFrame.end(), b.pixels) &&
+                              std::equal(plainDepth.begin(), plainDepth.end(), s.depthBuffer.get());
+            if (!same && ++differing <= 5)
+                ADD_FAILURE() << Heron::Raster::rasterFormName(form) << " differs from plain at " << t << " ms";
+            ++compared;
+        }
+    }
+    Heron::Raster::setRasterForm(saved);
+    EXPECT_EQ(differing, 0) << "of " << compared << " frames";
+    EXPECT_GE(compared, 300);
 }
 
 TEST_F(DemoLook, PicturesAreDrawnForPixelsTallerThanWide)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -105,6 +106,50 @@ TEST_F(PlatformHeadlessConsole, FrameSinkReceivesFramesInsteadOfKeepingThem)
     EXPECT_EQ(received, 2);
     EXPECT_EQ(headless::presentedFrames(), 2);
     EXPECT_TRUE(headless::frames().empty());
+}
+
+// The sink reads the console's own frame block during its call: what it
+// sees is what was loaded, a frame presented again without a load is the
+// same frame, and the block is the console's again after the call, also
+// when the sink throws and when the frames are kept once the sink is gone.
+TEST_F(PlatformHeadlessConsole, FrameSinkSeesTheLoadedPixelsAndTheConsoleKeepsThem)
+{
+    std::vector<uint32_t> seen;
+    bool fail = false;
+    headless::setFrameSink([&](const headless::Frame& frame) {
+        ASSERT_EQ(frame.pixels.size(), 2u * 4u);
+        seen.push_back(frame.color(0, 0));
+        seen.push_back(frame.color(1, 0));
+        if (fail)
+            throw ptc::DynamicError("sink failed");
+    });
+    ptc::Console console;
+    console.open("t", 2, 1, Xrgb32);
+    ptc::Surface surface(2, 1, Xrgb32);
+    auto load = [&](uint32_t a, uint32_t b) {
+        uint32_t* p = static_cast<uint32_t*>(surface.lock());
+        p[0] = a;
+        p[1] = b;
+        surface.unlock();
+        surface.copy(console);
+    };
+    load(0x112233, 0x445566);
+    console.update();
+    console.update();
+    load(0x778899, 0xAABBCC);
+    fail = true;
+    EXPECT_THROW(console.update(), ptc::DynamicError);
+    fail = false;
+    console.update();
+    headless::setFrameSink({});
+    console.update();
+    const std::vector<uint32_t> expected = {0x112233, 0x445566, 0x112233, 0x445566,
+                                            0x778899, 0xAABBCC, 0x778899, 0xAABBCC};
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(headless::frames().size(), 1u);
+    EXPECT_EQ(headless::frames()[0].color(0, 0), 0x778899u);
+    EXPECT_EQ(headless::frames()[0].color(1, 0), 0xAABBCCu);
+    EXPECT_EQ(headless::presentedFrames(), 5);
 }
 
 TEST_F(PlatformHeadlessConsole, KeepsOnlyTheNewestFramesUpToItsLimit)

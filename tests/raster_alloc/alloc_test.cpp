@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -23,10 +24,13 @@
 namespace {
 
 std::atomic<long> allocations{0};
+std::atomic<bool> refuseAllocations{false}; // every throwing new fails while set
 
 void* counted(std::size_t size)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    if (refuseAllocations.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -187,6 +191,64 @@ TEST_F(DrawingAllocations, SceneFramesAfterTheFirstAllocateNothing)
     for (uint32_t i = 0; i < frame.width * frame.height; ++i)
         drawn += frame.pixels[4 * size_t(i)] != 0 || frame.pixels[4 * size_t(i) + 2] != 0 ? 1 : 0;
     EXPECT_GT(drawn, 1000); // the scene is in view
+}
+
+// The faster forms keep a mesh's prepared vertices in arrays that grow
+// with the largest mesh drawn; when they cannot grow, the mesh is drawn the
+// old way, which needs no memory, and comes out as in the plain form.
+TEST_F(DrawingAllocations, AMeshWhoseArraysCannotGrowDrawsAsInThePlainForm)
+{
+    initTables();
+    Screen screen;
+    DrawSetup::startScreen(screen);
+    Scene scene;
+    scene.setMaterialCount(2);
+    scene.materials[0].color = Color(1, 0.5f, 0);
+    scene.materials[1].maps[Material::SlotSphereMap].amount = 1;
+    scene.materials[1].maps[Material::SlotSphereMap].texture.create(256, 256, ARGB8888);
+    for (uint32_t i = 0; i < scene.materials[1].maps[Material::SlotSphereMap].texture.size; ++i)
+        scene.materials[1].maps[Material::SlotSphereMap].texture.pixels[i] = uint8_t(i * 7);
+    DrawSetup::addQuadMeshes(scene, 2, 4, 2);
+    // Two grids of more vertices than any mesh drawn before in this
+    // program, one solid, one sphere-mapped (smooth).
+    constexpr int Side = 40;
+    for (int g = 0; g < 2; ++g) {
+        auto* grid = new Mesh;
+        grid->setVertexCount(Side * Side);
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x)
+                grid->vertices[size_t(y * Side + x)] =
+                    Vector3(float(x) * 0.5f - 10.0f + float(g) * 6.0f, float(y) * 0.3f - 6.0f, -14.0f - float(x % 3));
+        grid->setFaceCount(2 * (Side - 1) * (Side - 1));
+        size_t f = 0;
+        for (uint32_t y = 0; y + 1 < Side; ++y)
+            for (uint32_t x = 0; x + 1 < Side; ++x) {
+                const uint32_t a = y * Side + x;
+                grid->faces[f++] = Mesh::Face{{a, a + 1, a + Side + 1}};
+                grid->faces[f++] = Mesh::Face{{a, a + Side + 1, a + Side}};
+            }
+        grid->computeFaceNormals();
+        grid->computeCornerNormals();
+        grid->materialIndex = g;
+        scene.addChild(grid);
+    }
+    scene.prepare(screen);
+    auto frame = [&](RasterForm form, bool refuse) {
+        Raster::setRasterForm(form);
+        screen.renderDriver.clear(ClearColorBuffer | ClearDepthBuffer);
+        refuseAllocations = refuse;
+        scene.draw(0);
+        refuseAllocations = false;
+        const Bitmap& b = screen.backBuffer;
+        return std::vector<uint8_t>(b.pixels, b.pixels + size_t(b.pitch) * b.height);
+    };
+    const std::vector<uint8_t> plain = frame(RasterForm::Plain, false);
+    EXPECT_GT(std::count_if(plain.begin(), plain.end(), [](uint8_t b) { return b != 0; }), 20000); // in view
+    frame(RasterForm::Plain, false); // the plain form's first-frame work done
+    for (RasterForm form : DrawSetup::rasterForms(false))
+        EXPECT_TRUE(frame(form, true) == plain) << Raster::rasterFormName(form);
+    for (RasterForm form : DrawSetup::rasterForms(false))
+        EXPECT_TRUE(frame(form, false) == plain) << Raster::rasterFormName(form) << ", arrays grown";
 }
 
 } // namespace

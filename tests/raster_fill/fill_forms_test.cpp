@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -493,6 +494,10 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
                                                  << Raster::rasterFormName(form);
                 EXPECT_EQ(longBatches, 2) << setting.name << ", frame " << frameCode;
             }
+        }
+    }
+}
+
 // --- Polygons straight through the textured fill path.
 
 // The faster forms' textured walker sets rows up in batches and draws short
@@ -607,6 +612,54 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
 
 // --- Whole scenes.
 
+// A scene of `materialCount` materials: 0 solid, then textured, colour-keyed
+// and sphere-mapped ones in turn, each map with its own texels.
+void addMaterials(Scene& scene, int materialCount)
+{
+    scene.setMaterialCount(uint32_t(materialCount));
+    scene.materials[0].color = Color(1, 0.5f, 0.25f);
+    const int slots[] = {Material::SlotTexture, Material::SlotColorKeyed, Material::SlotSphereMap};
+    for (int material = 1; material < materialCount; ++material) {
+        const int slot = slots[(material - 1) % 3];
+        TextureMap& map = scene.materials[material].maps[slot];
+        map.amount = 1;
+        const uint32_t size = slot == Material::SlotTexture ? 64 : 256;
+        map.texture.create(size, size, ARGB8888);
+        for (uint32_t i = 0; i < map.texture.size; ++i)
+            map.texture.pixels[i] = uint8_t(i * 29 + (i >> 9));
+    }
+}
+
+// Three frames of the scene in `form` from a cleared depth buffer: the
+// frames' pixels and depth values, one after the other.
+std::vector<uint8_t> sceneFrames(Screen& screen, Scene& scene, RasterForm form)
+{
+    Raster::setRasterForm(form);
+    RenderState& s = renderState;
+    std::vector<uint8_t> out;
+    for (int time = 0; time < 3; ++time) {
+        std::fill_n(s.depthBuffer.get(), size_t(s.depthWidth) * s.depthHeight, RenderState::DepthFar);
+        s.depthBase = RenderState::DepthBaseStart;
+        screen.backBuffer.clear(0u);
+        screen.renderDriver.clear(ClearDepthBuffer);
+        scene.draw(time * 40);
+        const Bitmap& frame = screen.backBuffer;
+        out.insert(out.end(), frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
+        const uint8_t* depth = reinterpret_cast<const uint8_t*>(s.depthBuffer.get());
+        out.insert(out.end(), depth, depth + size_t(s.depthWidth) * s.depthHeight * 4);
+    }
+    return out;
+}
+
+// Pixels of the first frame that are not black.
+size_t drawnPixels(const std::vector<uint8_t>& frames)
+{
+    size_t drawn = 0;
+    for (size_t i = 0; i < size_t(320) * 200 * 4; i += 4)
+        drawn += (frames[i] | frames[i + 1] | frames[i + 2]) != 0 ? 1 : 0;
+    return drawn;
+}
+
 // Scene::draw in every form: meshes of the four material kinds, some
 // crossing the frame's edges and the near plane, with the facing test, the
 // clip stages and the fillers as the intro runs them; frame and depth buffer
@@ -617,46 +670,77 @@ TEST_F(RasterForms, SceneFramesAreTheSameInEveryForm)
     Screen screen;
     DrawSetup::startScreen(screen);
     Scene scene;
-    scene.setMaterialCount(4);
-    scene.materials[0].color = Color(1, 0.5f, 0.25f);
-    const struct {
-        int material, slot;
-        uint32_t size;
-    } maps[] = {{1, Material::SlotTexture, 64}, {2, Material::SlotColorKeyed, 256}, {3, Material::SlotSphereMap, 256}};
-    for (const auto& m : maps) {
-        TextureMap& map = scene.materials[m.material].maps[m.slot];
-        map.amount = 1;
-        map.texture.create(m.size, m.size, ARGB8888);
-        for (uint32_t i = 0; i < map.texture.size; ++i)
-            map.texture.pixels[i] = uint8_t(i * 29 + (i >> 9));
-    }
+    addMaterials(scene, 4);
     DrawSetup::addQuadMeshes(scene, 4, 3.0f, 1.0f, 4.0f);
     scene.prepare(screen);
 
-    auto drawFrames = [&](RasterForm form) {
-        Raster::setRasterForm(form);
-        RenderState& s = renderState;
-        std::vector<uint8_t> out;
-        for (int time = 0; time < 3; ++time) {
-            std::fill_n(s.depthBuffer.get(), size_t(s.depthWidth) * s.depthHeight, RenderState::DepthFar);
-            s.depthBase = RenderState::DepthBaseStart;
-            screen.backBuffer.clear(0u);
-            screen.renderDriver.clear(ClearDepthBuffer);
-            scene.draw(time * 40);
-            const Bitmap& frame = screen.backBuffer;
-            out.insert(out.end(), frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
-            const uint8_t* depth = reinterpret_cast<const uint8_t*>(s.depthBuffer.get());
-            out.insert(out.end(), depth, depth + size_t(s.depthWidth) * s.depthHeight * 4);
-        }
-        return out;
-    };
-    const std::vector<uint8_t> plain = drawFrames(RasterForm::Plain);
-    size_t drawn = 0;
-    for (size_t i = 0; i < size_t(320) * 200 * 4; i += 4)
-        drawn += (plain[i] | plain[i + 1] | plain[i + 2]) != 0 ? 1 : 0;
-    EXPECT_GT(drawn, 10000u); // the scene is in view
+    const std::vector<uint8_t> plain = sceneFrames(screen, scene, RasterForm::Plain);
+    EXPECT_GT(drawnPixels(plain), 10000u); // the scene is in view
     for (RasterForm form : DrawSetup::rasterForms(false))
-        EXPECT_TRUE(drawFrames(form) == plain) << Raster::rasterFormName(form);
+        EXPECT_TRUE(sceneFrames(screen, scene, form) == plain) << Raster::rasterFormName(form);
+}
+
+// The faster forms draw a mesh from its vertices transformed once; what the
+// plain form makes of unusual tables must come out the same: faces turned
+// away (left out, or reversed for two-sided materials), a vertex index past
+// the vertices, texture faces missing or naming texture vertices that do not
+// exist, smooth sphere maps whose corners at one vertex have different
+// normals, flat ones, a mesh wholly behind the eye, and vertices whose
+// projection may not go on (too far out, not a number).
+TEST_F(RasterForms, MeshesWithUnusualTablesDrawAsInThePlainForm)
+{
+    initTables();
+    Screen screen;
+    DrawSetup::startScreen(screen);
+    Scene scene;
+    addMaterials(scene, 7); // 3 and 6 sphere-mapped
+    scene.materials[6].sphereMapping = 1; // flat
+    for (int material : {0, 2, 3, 4})
+        scene.materials[material].twoSided = true;
+    DrawSetup::addQuadMeshes(scene, 7, 3.0f, 1.0f, 4.0f);
+    int index = 0;
+    for (SceneNode* node = scene.firstChild; node != nullptr; node = node->next) {
+        if (node->kind != SceneNode::KindMesh)
+            continue;
+        Mesh& mesh = *static_cast<Mesh*>(node);
+        const int i = index++;
+        // Both windings of the quad, so that one pair faces the eye and the
+        // other turns away.
+        mesh.setFaceCount(4);
+        mesh.faces = {Mesh::Face{{0, 1, 2}}, Mesh::Face{{0, 2, 3}}, Mesh::Face{{0, 2, 1}}, Mesh::Face{{0, 3, 2}}};
+        mesh.setTexVertexCount(4);
+        mesh.texFaces = {Mesh::Face{{0, 1, 2}}, Mesh::Face{{0, 2, 3}}, Mesh::Face{{0, 2, 1}}, Mesh::Face{{0, 3, 2}}};
+        if (i == 20)
+            for (Vector3& v : mesh.vertices)
+                v.z = -v.z; // behind the eye
+        mesh.computeFaceNormals();
+        mesh.computeCornerNormals();
+        // Vertex 0 has two normals, alike in x.
+        mesh.cornerNormals[1].n[0] = Vector3(mesh.cornerNormals[1].n[0].x, 0.6f, 0.8f);
+        // The scene reader never leaves an index past its table; meshes built
+        // in code may (drawing reads a missing vertex as the origin).
+        if (i % 5 == 1) {
+            // Placed so that the origin it reads instead lies in view.
+            mesh.faces[1].v[2] = 99;
+            for (Vector3& v : mesh.vertices)
+                v.z += 6.0f;
+            mesh.placement.translate(0.0f, 0.0f, -6.0f);
+        }
+        if (i % 5 == 2)
+            mesh.texFaces[0].v[1] = 9; // no such texture vertex
+        if (i % 5 == 3)
+            mesh.texFaces.resize(1); // fewer texture faces than faces
+        if (i % 6 == 5)
+            mesh.vertices[2].x = 1e20f; // projected past the positions a polygon may keep
+        if (i % 6 == 4)
+            mesh.vertices[3].y = std::nanf("");
+    }
+    scene.prepare(screen);
+
+    const std::vector<uint8_t> plain = sceneFrames(screen, scene, RasterForm::Plain);
+    EXPECT_GT(drawnPixels(plain), 10000u);
+    for (RasterForm form : DrawSetup::rasterForms(false))
+        EXPECT_TRUE(sceneFrames(screen, scene, form) == plain) << Raster::rasterFormName(form);
 }
 
 // --- Sphere maps on larger environment textures.

@@ -102,7 +102,7 @@ void Console::requireOpen(const char* operation) const
 void Console::update()
 {
     requireOpen("console update");
-    backend->present({frame.data(), frameWidth, frameHeight, pitch(), frameFormat, colors.data()});
+    backend->presentOwned(frame, {frame.data(), frameWidth, frameHeight, pitch(), frameFormat, colors.data()});
     backend->poll(keys);
 }
 

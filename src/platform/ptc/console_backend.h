@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ptc {
 
@@ -26,6 +27,15 @@ public:
     virtual void open(const std::string& title, int width, int height, const Format& format,
                       bool windowed) = 0;
     virtual void present(const FrameView& frame) = 0;
+    // The same for the console's own frame block, which `frame` views. A
+    // backend that only hands the frame on may lend the block out for the
+    // call instead of copying it, as long as `pixels` holds the same block
+    // again when the call returns (or throws).
+    virtual void presentOwned(std::vector<uint8_t>& pixels, const FrameView& frame)
+    {
+        (void)pixels;
+        present(frame);
+    }
     // Appends the key presses that arrived since the last call.
     virtual void poll(std::deque<KeyPress>& keys) = 0;
     // Returns once `keys` is not empty (or throws when none can ever come).

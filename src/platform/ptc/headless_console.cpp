@@ -27,6 +27,16 @@ struct HeadlessState {
 HeadlessState state;
 headless::Frame presenting; // the frame being presented, refilled each time
 
+// Everything of a presented frame but its pixels.
+void describe(headless::Frame& frame, const FrameView& view)
+{
+    frame.width = view.width;
+    frame.height = view.height;
+    frame.pitch = view.pitch;
+    frame.format = view.format;
+    std::memcpy(frame.palette.data(), view.palette, sizeof frame.palette);
+}
+
 class HeadlessConsole final : public ConsoleBackend {
 public:
     void open(const std::string& title, int width, int height, const Format& format,
@@ -40,12 +50,8 @@ public:
         // With a sink the one frame record is refilled in place: the pixel
         // block keeps its size from frame to frame and nothing is allocated.
         headless::Frame& frame = presenting;
-        frame.width = view.width;
-        frame.height = view.height;
-        frame.pitch = view.pitch;
-        frame.format = view.format;
+        describe(frame, view);
         frame.pixels.assign(view.pixels, view.pixels + size_t(view.pitch) * size_t(view.height));
-        std::memcpy(frame.palette.data(), view.palette, sizeof frame.palette);
         ++state.presented;
         if (state.sink)
             state.sink(frame);
@@ -56,6 +62,27 @@ public:
             state.frames.push_back(std::move(frame));
             frame = headless::Frame{};
         }
+    }
+
+    // A sink reads the frame within its call, so the record borrows the
+    // console's block for the call instead of a copy of it.
+    void presentOwned(std::vector<uint8_t>& pixels, const FrameView& view) override
+    {
+        if (!state.sink || pixels.data() != view.pixels ||
+            pixels.size() != size_t(view.pitch) * size_t(view.height)) {
+            present(view);
+            return;
+        }
+        headless::Frame& frame = presenting;
+        describe(frame, view);
+        ++state.presented;
+        struct Lend {
+            std::vector<uint8_t>& owner;
+            std::vector<uint8_t>& borrower;
+            Lend(std::vector<uint8_t>& o, std::vector<uint8_t>& b) : owner(o), borrower(b) { borrower.swap(owner); }
+            ~Lend() { borrower.swap(owner); }
+        } lend(pixels, frame.pixels);
+        state.sink(frame);
     }
 
     void poll(std::deque<KeyPress>& keys) override

@@ -1,0 +1,98 @@
+// The faster forms' matrix products read the elements once into tables;
+// they must give Matrix4's and Matrix34's own results bit for bit, for
+// matrices of every magnitude and for a matrix multiplied by itself.
+#include "raster/pipeline.h"
+#include "scene/math3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+namespace {
+
+using namespace Heron;
+using Raster::ElementTransform;
+using Raster::MatrixElements;
+
+struct Values {
+    std::mt19937 random{20261221};
+    // Mantissas and signs at random, exponents over a wide range, some
+    // zeros of both signs, and often a value of a small pool with either
+    // sign, so that large products cancel exactly in some sums: there the
+    // order of the sums shows in the result.
+    float next()
+    {
+        static const float pool[4] = {1048576.5f, 3.0f, 0.0009765625f, 7.25e-6f};
+        const uint32_t pick = random() % 16;
+        if (pick == 0)
+            return 0.0f;
+        if (pick == 1)
+            return -0.0f;
+        if (pick < 9)
+            return (random() & 1 ? -1.0f : 1.0f) * pool[random() % 4];
+        const float mantissa = std::uniform_real_distribution<float>(-2.0f, 2.0f)(random);
+        return std::ldexp(mantissa, int(random() % 40) - 20);
+    }
+    Matrix4 matrix()
+    {
+        Matrix4 m;
+        for (float& e : m.m)
+            e = next();
+        m.t.set(next(), next(), next());
+        for (float& e : m.bottom)
+            e = next();
+        m.corner = next();
+        return m;
+    }
+};
+
+bool same(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof(Matrix4)) == 0; }
+bool same(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
+
+TEST(ElementProducts, MultiplyIsMatrix4MultiplyIncludingOnItself)
+{
+    Values values;
+    for (int i = 0; i < 2000; ++i) {
+        const Matrix4 a = values.matrix(), b = values.matrix();
+        Matrix4 expected = a, got = a;
+        expected.multiply(b);
+        Raster::multiplyElements(got, b);
+        ASSERT_TRUE(same(expected, got)) << "product " << i;
+        Matrix4 square = a, squared = a;
+        square.multiply(square);
+        Raster::multiplyElements(squared, squared);
+        ASSERT_TRUE(same(square, squared)) << "square " << i;
+    }
+}
+
+TEST(ElementProducts, TransformsAreTheMatrixTransforms)
+{
+    Values values;
+    for (int i = 0; i < 2000; ++i) {
+        const Matrix4 a = values.matrix();
+        const MatrixElements elements(a);
+        const ElementTransform transform(a);
+        float x = values.next(), y = values.next(), z = values.next(), w = values.next();
+        float ex = x, ey = y, ez = z, ew = w;
+        a.transformHomogeneous(ex, ey, ez, ew);
+        elements.transform(x, y, z, w);
+        ASSERT_TRUE(same(ex, x) && same(ey, y) && same(ez, z) && same(ew, w)) << "homogeneous " << i;
+
+        const Vector3 p(values.next(), values.next(), values.next());
+        Vector3 expectedPoint = p, point = p, expectedDirection = p, direction = p;
+        a.transformPoint(expectedPoint);
+        transform.point(point);
+        a.transformDirection(expectedDirection);
+        transform.direction(direction);
+        ASSERT_TRUE(same(expectedPoint.x, point.x) && same(expectedPoint.y, point.y) && same(expectedPoint.z, point.z))
+            << "point " << i;
+        ASSERT_TRUE(same(expectedDirection.x, direction.x) && same(expectedDirection.y, direction.y) &&
+                    same(expectedDirection.z, direction.z))
+            << "direction " << i;
+    }
+}
+
+} // namespace
