@@ -207,7 +207,7 @@ struct TopAndBottom {
     float bottomY = 0;
 };
 
-bool acceptedTopAndBottom(int count, RasterVertex* const* v, TopAndBottom& found)
+[[gnu::always_inline]] inline bool acceptedTopAndBottom(int count, RasterVertex* const* v, TopAndBottom& found)
 {
     if (count < 3 || count > MaxPolygonVertices || v == nullptr || v[0] == nullptr)
         return false;
