@@ -947,14 +947,38 @@ void subdivide(int count, RasterVertex** v, int level, const TopAndBottom* whole
     // The longest edge A -> B; the first of equal lengths wins.
     int a = 0;
     double longest = -1.0;
-    for (int i = 0; i < count; ++i) {
-        const RasterVertex& p = *v[i];
-        const RasterVertex& q = *v[nextIndex(i, count)];
-        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
-        const double length2 = dx * dx + dy * dy;
-        if (length2 > longest) {
-            longest = length2;
-            a = i;
+#if defined(__SSE2__)
+    if constexpr (Fast) {
+        // The same differences, squares and sum, x and y in the two lanes,
+        // each vertex converted once.
+        auto point = [](const RasterVertex& p) {
+            return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p.x))));
+        };
+        const __m128d start = point(*v[0]);
+        __m128d p = start;
+        for (int i = 0; i < count; ++i) {
+            const __m128d q = i + 1 == count ? start : point(*v[i + 1]);
+            const __m128d d = _mm_sub_pd(q, p);
+            const __m128d squares = _mm_mul_pd(d, d);
+            const double length2 = _mm_cvtsd_f64(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
+            if (length2 > longest) {
+                longest = length2;
+                a = i;
+            }
+            p = q;
+        }
+    } else
+#endif
+    {
+        for (int i = 0; i < count; ++i) {
+            const RasterVertex& p = *v[i];
+            const RasterVertex& q = *v[nextIndex(i, count)];
+            const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+            const double length2 = dx * dx + dy * dy;
+            if (length2 > longest) {
+                longest = length2;
+                a = i;
+            }
         }
     }
     if (!(longest > SubdivideLength2)) {
