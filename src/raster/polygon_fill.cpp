@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -193,6 +194,99 @@ inline int32_t ceilLineFast(float y)
     if (std::fabs(value) < 2147483648.0)
         return int32_t(value);
     return value != value ? 0 : (value > 0 ? INT32_MAX : INT32_MIN);
+}
+
+// The faster forms' polygon entry: acceptable() and the top and bottom
+// search of findTopAndBottom in one pass over the list, the top and bottom
+// coordinates held instead of read again through it. A coordinate is
+// infinite or NaN when its exponent bits are all ones; the largest masked
+// exponent of all is that value then.
+struct TopAndBottom {
+    int top = 0, bottom = 0;
+    float topY = 0;
+    float bottomY = 0;
+};
+
+[[gnu::always_inline]] inline bool acceptedTopAndBottom(int count, RasterVertex* const* v, TopAndBottom& found)
+{
+    if (count < 3 || count > MaxPolygonVertices || v == nullptr || v[0] == nullptr)
+        return false;
+    constexpr uint32_t exponent = 0x7F800000;
+#if defined(__SSE2__)
+    // x, y and z in three lanes: a lane whose exponent bits are all ones.
+    const __m128i exponents = _mm_set1_epi32(int(exponent));
+    auto infinite = [&exponents](const RasterVertex& p) {
+        const __m128i xy = _mm_castpd_si128(_mm_load_sd(reinterpret_cast<const double*>(&p.x)));
+        const __m128i xyz = _mm_unpacklo_epi64(xy, _mm_castps_si128(_mm_load_ss(&p.z)));
+        return _mm_cmpeq_epi32(_mm_and_si128(xyz, exponents), exponents);
+    };
+    __m128i anyInfinite = infinite(*v[0]);
+#else
+    auto highestExponent = [](const RasterVertex& p) {
+        uint32_t x, y, z;
+        std::memcpy(&x, &p.x, 4);
+        std::memcpy(&y, &p.y, 4);
+        std::memcpy(&z, &p.z, 4);
+        return std::max(x & exponent, std::max(y & exponent, z & exponent));
+    };
+    uint32_t highest = highestExponent(*v[0]);
+#endif
+    int top = 0, bottom = 0;
+    float topY = v[0]->y, topX = v[0]->x, bottomY = topY;
+    for (int i = 1; i < count; ++i) {
+        const RasterVertex* p = v[i];
+        if (p == nullptr)
+            return false;
+#if defined(__SSE2__)
+        anyInfinite = _mm_or_si128(anyInfinite, infinite(*p));
+#else
+        highest = std::max(highest, highestExponent(*p));
+#endif
+        const float y = p->y;
+        if (y > bottomY) {
+            bottom = i;
+            bottomY = y;
+        } else if (y < topY || (y == topY && p->x < topX)) {
+            top = i;
+            topY = y;
+            topX = p->x;
+        }
+    }
+    found = {top, bottom, topY, bottomY};
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(anyInfinite) == 0;
+#else
+    return highest != exponent;
+#endif
+}
+
+// The same search for a list already accepted (the solid path's pieces).
+TopAndBottom searchTopAndBottom(int count, RasterVertex* const* v)
+{
+    int top = 0, bottom = 0;
+    float topY = v[0]->y, topX = v[0]->x, bottomY = topY;
+    for (int i = 1; i < count; ++i) {
+        const float y = v[i]->y;
+        if (y > bottomY) {
+            bottom = i;
+            bottomY = y;
+        } else if (y < topY || (y == topY && v[i]->x < topX)) {
+            top = i;
+            topY = y;
+            topX = v[i]->x;
+        }
+    }
+    return {top, bottom, topY, bottomY};
+}
+
+// What findTopAndBottom stores, from the search above.
+void storeTopAndBottom(const TopAndBottom& found)
+{
+    RasterSetup& r = rasterSetup;
+    r.topIndex = found.top;
+    r.bottomIndex = found.bottom;
+    r.firstLine = ceilLineFast(found.topY);
+    r.endLine = ceilLineFast(found.bottomY);
 }
 
 #if defined(__SSE2__)
@@ -801,13 +895,21 @@ void texturedScanBatched(int count, RasterVertex* const* v)
 
 // Textured set-up: the walker interpolates first/z, second/z and 1/z
 // linearly in screen space; the records get their values back afterwards.
-template <class Coordinates>
+template <class Coordinates, bool Fast>
 void texturedFill(int count, RasterVertex** v)
 {
     RasterSetup& r = rasterSetup;
-    if (!acceptable(count, v) || r.triangleFill == nullptr || !prepareTarget(r.fillPixelBytes, r.fillDepth))
-        return;
-    findTopAndBottom(count, v);
+    if constexpr (Fast) {
+        TopAndBottom found;
+        if (!acceptedTopAndBottom(count, v, found) || r.triangleFill == nullptr ||
+            !prepareTarget(r.fillPixelBytes, r.fillDepth))
+            return;
+        storeTopAndBottom(found);
+    } else {
+        if (!acceptable(count, v) || r.triangleFill == nullptr || !prepareTarget(r.fillPixelBytes, r.fillDepth))
+            return;
+        findTopAndBottom(count, v);
+    }
     auto divideByZ = [&]() {
         for (int i = 0; i < count; ++i) {
             RasterVertex& vertex = *v[i];
@@ -824,34 +926,63 @@ void texturedFill(int count, RasterVertex** v)
 
 // --- Solid path: subdivision and set-up.
 
-template <bool Depth>
-void solidSetup(int count, RasterVertex** v)
+// `whole`: the faster forms' search of the list as it came in, when it is
+// not split.
+template <bool Depth, bool Fast>
+void solidSetup(int count, RasterVertex** v, const TopAndBottom* whole)
 {
-    findTopAndBottom(count, v);
+    if constexpr (Fast)
+        storeTopAndBottom(whole != nullptr ? *whole : searchTopAndBottom(count, v));
+    else
+        findTopAndBottom(count, v);
     if constexpr (Depth)
         solidDepthPlane(v);
     if (rasterSetup.triangleFill != nullptr)
         rasterSetup.triangleFill(count, v);
 }
 
-template <bool Depth>
-void subdivide(int count, RasterVertex** v, int level)
+template <bool Depth, bool Fast>
+void subdivide(int count, RasterVertex** v, int level, const TopAndBottom* whole = nullptr)
 {
     // The longest edge A -> B; the first of equal lengths wins.
     int a = 0;
     double longest = -1.0;
-    for (int i = 0; i < count; ++i) {
-        const RasterVertex& p = *v[i];
-        const RasterVertex& q = *v[nextIndex(i, count)];
-        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
-        const double length2 = dx * dx + dy * dy;
-        if (length2 > longest) {
-            longest = length2;
-            a = i;
+#if defined(__SSE2__)
+    if constexpr (Fast) {
+        // The same differences, squares and sum, x and y in the two lanes,
+        // each vertex converted once.
+        auto point = [](const RasterVertex& p) {
+            return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p.x))));
+        };
+        const __m128d start = point(*v[0]);
+        __m128d p = start;
+        for (int i = 0; i < count; ++i) {
+            const __m128d q = i + 1 == count ? start : point(*v[i + 1]);
+            const __m128d d = _mm_sub_pd(q, p);
+            const __m128d squares = _mm_mul_pd(d, d);
+            const double length2 = _mm_cvtsd_f64(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
+            if (length2 > longest) {
+                longest = length2;
+                a = i;
+            }
+            p = q;
+        }
+    } else
+#endif
+    {
+        for (int i = 0; i < count; ++i) {
+            const RasterVertex& p = *v[i];
+            const RasterVertex& q = *v[nextIndex(i, count)];
+            const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+            const double length2 = dx * dx + dy * dy;
+            if (length2 > longest) {
+                longest = length2;
+                a = i;
+            }
         }
     }
     if (!(longest > SubdivideLength2)) {
-        solidSetup<Depth>(count, v);
+        solidSetup<Depth, Fast>(count, v, whole);
         return;
     }
     const int b = nextIndex(a, count);
@@ -874,7 +1005,7 @@ void subdivide(int count, RasterVertex** v, int level)
         }
     }
     if (f < 0) {
-        solidSetup<Depth>(count, v);
+        solidSetup<Depth, Fast>(count, v, whole);
         return;
     }
 
@@ -906,18 +1037,25 @@ void subdivide(int count, RasterVertex** v, int level)
 
     for (auto [list, n] : {std::pair<RasterVertex**, int>{first, firstCount}, {second, secondCount}}) {
         if (level < SubdivideLevels)
-            subdivide<Depth>(n, list, level + 1);
+            subdivide<Depth, Fast>(n, list, level + 1);
         else
-            solidSetup<Depth>(n, list);
+            solidSetup<Depth, Fast>(n, list, nullptr);
     }
 }
 
-template <bool Depth>
+template <bool Depth, bool Fast>
 void solidFill(int count, RasterVertex** v)
 {
-    if (!acceptable(count, v) || !prepareTarget(rasterSetup.fillPixelBytes, Depth))
-        return;
-    subdivide<Depth>(count, v, 0);
+    if constexpr (Fast) {
+        TopAndBottom found;
+        if (!acceptedTopAndBottom(count, v, found) || !prepareTarget(rasterSetup.fillPixelBytes, Depth))
+            return;
+        subdivide<Depth, Fast>(count, v, 0, &found);
+    } else {
+        if (!acceptable(count, v) || !prepareTarget(rasterSetup.fillPixelBytes, Depth))
+            return;
+        subdivide<Depth, Fast>(count, v, 0);
+    }
 }
 
 // --- Installing a path.
@@ -976,10 +1114,24 @@ void solidDepthPlane(RasterVertex* const* v)
     r.dzdx16 = truncSaturated32(double(r.dzdx) * FixedOne + RoundNearest);
 }
 
-void solidPolygonFill(int count, RasterVertex** v) { solidFill<false>(count, v); }
-void solidDepthPolygonFill(int count, RasterVertex** v) { solidFill<true>(count, v); }
-void texturedPolygonFill(int count, RasterVertex** v) { texturedFill<TextureCoordinates>(count, v); }
-void sphereMapPolygonFill(int count, RasterVertex** v) { texturedFill<EnvironmentCoordinates>(count, v); }
+void solidPolygonFill(int count, RasterVertex** v)
+{
+    (rasterSetup.fastSetUp ? solidFill<false, true> : solidFill<false, false>)(count, v);
+}
+void solidDepthPolygonFill(int count, RasterVertex** v)
+{
+    (rasterSetup.fastSetUp ? solidFill<true, true> : solidFill<true, false>)(count, v);
+}
+void texturedPolygonFill(int count, RasterVertex** v)
+{
+    (rasterSetup.fastSetUp ? texturedFill<TextureCoordinates, true> : texturedFill<TextureCoordinates, false>)(count,
+                                                                                                             v);
+}
+void sphereMapPolygonFill(int count, RasterVertex** v)
+{
+    (rasterSetup.fastSetUp ? texturedFill<EnvironmentCoordinates, true>
+                           : texturedFill<EnvironmentCoordinates, false>)(count, v);
+}
 void skipPolygon(int, RasterVertex**) {}
 
 namespace {
@@ -1053,6 +1205,7 @@ FillFunction installFillPath(RasterPath path)
     const bool colorKey = (s.caps & CapBitColorKey) != 0;
     r.fillPixelBytes = frame16 ? 2 : 4;
     const RasterForm form = rasterForm();
+    r.fastSetUp = form != RasterForm::Plain;
     auto spanOf = [form](const SpanMember* member) { return formOf(*member, form); };
     // Short runs cost less one pixel at a time than set up in vectors.
     r.wideRunMin = 16;

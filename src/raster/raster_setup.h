@@ -5,8 +5,11 @@
 // pixels and depth entries.
 #pragma once
 
+#include "pixels/bitmap.h"
 #include "raster/render_driver.h"
+#include "raster/render_state.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -123,6 +126,8 @@ struct RasterSetup {
     uint32_t fillPixelBytes = 0;
     uint32_t linePixelBytes = 0;
     bool fillDepth = false;
+    // The polygon fillers take the faster forms' set-up (the same values).
+    bool fastSetUp = false;
 
     // --- Target, taken from the render state for every polygon and line.
     uint8_t* framePixels = nullptr;
@@ -159,8 +164,44 @@ extern RasterSetup rasterSetup;
 // Copies the frame binding, depth base and flat colour from the render state
 // into rasterSetup. False when there is nothing to draw into: no frame, a
 // frame whose pixel size is not `pixelBytes` (what the installed functions
-// write), or (needDepth) no depth buffer of the frame's size.
-bool prepareTarget(uint32_t pixelBytes, bool needDepth);
+// write), or (needDepth) no depth buffer of the frame's size. Inline: every
+// polygon and line takes it.
+inline bool prepareTarget(uint32_t pixelBytes, bool needDepth)
+{
+    const RenderState& s = renderState;
+    RasterSetup& r = rasterSetup;
+    if (s.frame == nullptr || s.framePixels == nullptr)
+        return false;
+    // The spans and runs write pixels of one size; a frame of another size
+    // (a 24-bit or 8-bit one) would be overrun at its row ends.
+    if (pixelBytes == 0 || s.frameBytesPerPixel != pixelBytes)
+        return false;
+    if (s.frame->width > uint32_t(INT32_MAX) || s.frame->height > uint32_t(INT32_MAX) ||
+        uint64_t(s.framePitch) < uint64_t(s.frame->width) * s.frameBytesPerPixel)
+        return false;
+
+    r.framePixels = s.framePixels;
+    r.framePitch = ptrdiff_t(s.framePitch);
+    r.frameBytesPerPixel = s.frameBytesPerPixel;
+    r.frameWidth = int32_t(s.frame->width);
+    r.frameHeight = int32_t(s.frame->height);
+
+    r.depthBuffer = s.depthBuffer.get();
+    r.depthPitch = ptrdiff_t(s.depthWidth);
+    if (needDepth && (r.depthBuffer == nullptr || s.depthWidth < s.frame->width ||
+                      s.depthHeight < s.frame->height))
+        return false;
+
+    r.depthBase = s.depthBase;
+    r.flat16 = s.flat16;
+    r.flat32 = s.flat32;
+    // The line runs index the 256-entry gamma tables with these channels;
+    // a colour given outside 0..1 must not read past them.
+    r.flatR = std::clamp(s.flatR, 0, 255);
+    r.flatG = std::clamp(s.flatG, 0, 255);
+    r.flatB = std::clamp(s.flatB, 0, 255);
+    return true;
+}
 
 } // namespace Raster
 } // namespace Heron

@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -606,6 +607,88 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
                                                  << setting.texture << (setting.frame16 ? ", 16-bit frame" : "")
                                                  << (setting.key ? ", key" : "") << ", form "
                                                  << Raster::rasterFormName(form);
+        }
+    }
+}
+
+TEST_F(RasterForms, ListsTheFillersRefuseAreRefusedAsInThePlainForm)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::array<float, 3> corners[3] = {{40.5f, 20.5f, 2}, {20.2f, 150.3f, 3}, {250.7f, 90.1f, 4}};
+    struct Case {
+        std::string name;
+        int bad;         // the vertex changed, -1: none
+        int coordinate;  // 0 x, 1 y, 2 z
+        float value;
+        bool nullRecord; // the list holds a null pointer at `bad` instead
+    };
+    std::vector<Case> cases = {{"whole", -1, 0, 0, false}, {"null first", 0, 0, 0, true}, {"null last", 2, 0, 0, true}};
+    for (int bad = 0; bad < 3; ++bad)
+        for (int coordinate = 0; coordinate < 3; ++coordinate)
+            for (float value : {nan, inf, -inf})
+                cases.push_back({"vertex " + std::to_string(bad) + " coordinate " + std::to_string(coordinate) + " " +
+                                     std::to_string(value),
+                                 bad, coordinate, value, false});
+    Bitmap texture(256, 256, ARGB8888);
+    for (uint32_t i = 0; i < texture.size; ++i)
+        texture.pixels[i] = uint8_t(i * 7 + 3);
+    Bitmap frame(320, 200, ARGB8888);
+    for (RasterPath path : {RasterPath::Solid, RasterPath::SolidDepth, RasterPath::TexturedDepth, RasterPath::SphereMapDepth}) {
+        for (const Case& c : cases) {
+            auto draw = [&](RasterForm form) {
+                resetRenderState();
+                bindRenderTarget(frame, nullptr);
+                RenderState& s = renderState;
+                std::fill(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height, uint8_t(0x55));
+                std::fill(s.depthBuffer.get(), s.depthBuffer.get() + size_t(s.depthWidth) * s.depthHeight,
+                          RenderState::DepthFar);
+                s.texture = s.envTexture = &texture;
+                Raster::setRasterForm(form);
+                const Raster::FillFunction polygonFill = Raster::installFillPath(path);
+                // Set-up values a refused list must leave as they are.
+                Raster::RasterSetup& r = Raster::rasterSetup;
+                r.topIndex = 7;
+                r.bottomIndex = 8;
+                r.firstLine = -9;
+                r.endLine = -10;
+                RasterVertex vertices[3];
+                RasterVertex* list[3];
+                for (int i = 0; i < 3; ++i) {
+                    vertices[i].x = corners[i][0];
+                    vertices[i].y = corners[i][1];
+                    vertices[i].z = corners[i][2];
+                    vertices[i].u = vertices[i].s = float(i * 40);
+                    vertices[i].v = vertices[i].t = float(i * 25);
+                    list[i] = &vertices[i];
+                }
+                if (c.bad >= 0 && c.nullRecord)
+                    list[c.bad] = nullptr;
+                else if (c.bad >= 0)
+                    (c.coordinate == 0 ? vertices[c.bad].x : c.coordinate == 1 ? vertices[c.bad].y : vertices[c.bad].z) =
+                        c.value;
+                polygonFill(3, list);
+                std::vector<uint8_t> out(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
+                const uint8_t* depth = reinterpret_cast<const uint8_t*>(s.depthBuffer.get());
+                out.insert(out.end(), depth, depth + size_t(s.depthWidth) * s.depthHeight * 4);
+                const int32_t setUp[] = {r.topIndex, r.bottomIndex, r.firstLine, r.endLine};
+                const uint8_t* setUpBytes = reinterpret_cast<const uint8_t*>(setUp);
+                out.insert(out.end(), setUpBytes, setUpBytes + sizeof setUp);
+                for (const RasterVertex& vertex : vertices) {
+                    const float values[] = {vertex.x, vertex.y, vertex.z, vertex.u, vertex.v, vertex.s, vertex.t};
+                    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(values);
+                    out.insert(out.end(), bytes, bytes + sizeof values);
+                }
+                return out;
+            };
+            const std::vector<uint8_t> plain = draw(RasterForm::Plain);
+            // The whole triangle draws; every other list is refused untouched.
+            const bool drawn = std::any_of(plain.begin(), plain.begin() + size_t(frame.pitch) * frame.height,
+                                           [](uint8_t b) { return b != 0x55; });
+            EXPECT_EQ(drawn, c.bad < 0) << c.name << ", path " << int(path);
+            for (RasterForm form : DrawSetup::rasterForms(false))
+                EXPECT_TRUE(draw(form) == plain)
+                    << c.name << ", path " << int(path) << ", form " << Raster::rasterFormName(form);
         }
     }
 }
