@@ -10,6 +10,7 @@
 #include "raster/frame_pixels.h"
 #include "raster/raster_form.h"
 #include "raster/span_fill.h"
+#include "raster/texel_address.h"
 
 #include <algorithm>
 #include <cmath>
@@ -321,6 +322,32 @@ inline void divide2(double a, double b, double da, double db, double& qa, double
 
 inline void divide2(double a, double b, double d, double& qa, double& qb) { divide2(a, b, d, d, qa, qb); }
 
+// A side's start values and steps along the edge from a to b, pre rows
+// below a's line. Packed issues the four divides by dy two at a time; each
+// lane is the correctly rounded quotient, as the scalar divide.
+template <class Coordinates, bool Packed>
+[[gnu::always_inline]] inline void takeEdge(FloatSide& side, const RasterVertex& a, const RasterVertex& b, double pre)
+{
+    const double dy = double(b.y) - a.y;
+    double slope, sa, sb, sq;
+    const double ex = double(b.x) - a.x, ea = double(Coordinates::first(b)) - Coordinates::first(a);
+    const double eb = double(Coordinates::second(b)) - Coordinates::second(a), eq = double(b.z) - a.z;
+    if constexpr (Packed) {
+        divide2(ex, ea, dy, slope, sa);
+        divide2(eb, eq, dy, sb, sq);
+    } else {
+        slope = ex / dy, sa = ea / dy, sb = eb / dy, sq = eq / dy;
+    }
+    side.x = float(a.x + slope * pre);
+    side.dx = float(slope);
+    side.a = float(Coordinates::first(a) + sa * pre);
+    side.da = float(sa);
+    side.b = float(Coordinates::second(a) + sb * pre);
+    side.db = float(sb);
+    side.q = float(a.z + sq * pre);
+    side.dq = float(sq);
+}
+
 // A row's steps and start values, 16.16: the two coordinates and depth.
 struct RowSteps {
     uint32_t du, dv, u, w;
@@ -396,19 +423,7 @@ void texturedScan(int count, RasterVertex* const* v)
 
     auto take = [](FloatSide& side) {
         return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
-            const double dy = double(b.y) - a.y;
-            double slope, sa, sb, sq;
-            const double ex = double(b.x) - a.x, ea = double(Coordinates::first(b)) - Coordinates::first(a);
-            const double eb = double(Coordinates::second(b)) - Coordinates::second(a), eq = double(b.z) - a.z;
-            slope = ex / dy, sa = ea / dy, sb = eb / dy, sq = eq / dy;
-            side.x = float(a.x + slope * pre);
-            side.dx = float(slope);
-            side.a = float(Coordinates::first(a) + sa * pre);
-            side.da = float(sa);
-            side.b = float(Coordinates::second(a) + sb * pre);
-            side.db = float(sb);
-            side.q = float(a.z + sq * pre);
-            side.dq = float(sq);
+            takeEdge<Coordinates, false>(side, a, b, pre);
         };
     };
 
@@ -706,23 +721,10 @@ void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width
 // functions (CalledSpans), or, for direct 32-bit texels on a 32-bit frame,
 // short runs in the walker itself, as the span members' per-pixel loop does
 // (InlineSpans); long runs still go to the wide span.
-struct Texels256;
 struct CalledSpans {
     using Address = Texels256;
     static constexpr bool inlined = false;
     static const uint8_t* texels(const RasterSetup&) { return nullptr; }
-};
-
-// The texel offset of 256 x 256 addressing, and of power-of-two textures.
-struct Texels256 {
-    explicit Texels256(const RasterSetup&) {}
-    uint32_t operator()(uint32_t u, uint32_t v) const { return ((v >> 16) & 0xFFu) * 256u + ((u >> 16) & 0xFFu); }
-};
-
-struct TexelsPow2 {
-    explicit TexelsPow2(const RasterSetup& s) : uMaskHigh(s.uMask >> 16), vMask(s.vMask), vShift(s.vShift) {}
-    uint32_t operator()(uint32_t u, uint32_t v) const { return (uMaskHigh & (u >> 16)) | ((vMask & v) >> vShift); }
-    uint32_t uMaskHigh, vMask, vShift;
 };
 
 template <class AddressOf, bool Key, bool Environment>
@@ -776,20 +778,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
 
     auto take = [](FloatSide& side) {
         return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
-            const double dy = double(b.y) - a.y;
-            double slope, sa, sb, sq;
-            const double ex = double(b.x) - a.x, ea = double(Coordinates::first(b)) - Coordinates::first(a);
-            const double eb = double(Coordinates::second(b)) - Coordinates::second(a), eq = double(b.z) - a.z;
-            divide2(ex, ea, dy, slope, sa);
-            divide2(eb, eq, dy, sb, sq);
-            side.x = float(a.x + slope * pre);
-            side.dx = float(slope);
-            side.a = float(Coordinates::first(a) + sa * pre);
-            side.da = float(sa);
-            side.b = float(Coordinates::second(a) + sb * pre);
-            side.db = float(sb);
-            side.q = float(a.z + sq * pre);
-            side.dq = float(sq);
+            takeEdge<Coordinates, true>(side, a, b, pre);
         };
     };
 

@@ -6,6 +6,7 @@
 // carries u + k du, v + k dv and z + k dz modulo 2^32, exactly what k steps
 // of the loop reach.
 #include "raster/span_fill.h"
+#include "raster/texel_address.h"
 
 #include <cstring>
 
@@ -26,17 +27,6 @@ namespace {
 // --- Shared with the vector loops, compiled for any processor: the texture
 // sources and the per-pixel loop, which draws runs too short for the
 // vectors and the last pixels of the others exactly as the plain members.
-
-struct Scalar256 {
-    explicit Scalar256(const RasterSetup&) {}
-    uint32_t operator()(uint32_t u, uint32_t v) const { return ((v >> 16) & 0xFFu) * 256u + ((u >> 16) & 0xFFu); }
-};
-
-struct ScalarPow2 {
-    explicit ScalarPow2(const RasterSetup& s) : uMaskHigh(s.uMask >> 16), vMask(s.vMask), vShift(s.vShift) {}
-    uint32_t operator()(uint32_t u, uint32_t v) const { return (uMaskHigh & (u >> 16)) | ((vMask & v) >> vShift); }
-    uint32_t uMaskHigh, vMask, vShift;
-};
 
 struct BoundTexture {
     static const uint8_t* texels(const RasterSetup& s) { return s.texPixels; }
@@ -97,7 +87,7 @@ void scalarSolid(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t d, ui
 #endif
 
 struct Address256 {
-    using Scalar = Scalar256;
+    using Scalar = Texels256;
     explicit Address256(const RasterSetup&) {}
     __m256i operator()(__m256i u, __m256i v) const
     {
@@ -109,7 +99,7 @@ struct Address256 {
 };
 
 struct AddressPow2 {
-    using Scalar = ScalarPow2;
+    using Scalar = TexelsPow2;
     explicit AddressPow2(const RasterSetup& s)
         : uMaskHigh(_mm256_set1_epi32(int32_t(s.uMask >> 16))), vMask(_mm256_set1_epi32(int32_t(s.vMask))),
           vShift(_mm_cvtsi32_si128(int32_t(s.vShift)))
