@@ -1,11 +1,13 @@
 // What the scene file does not carry: per mesh its object-space bounds and
 // its face and corner normals; for the graph the nested world-space bounds
 // (built for frame 0); the textures registered with the render driver; and
-// the faster raster forms' vertex arrays sized for the largest mesh.
+// the faster raster forms' vertex arrays sized for the largest mesh and
+// their line tables built for the wireframe colour.
 #include "scene/scene.h"
 
 #include "display/screen.h"
 #include "foundation/exception.h"
+#include "raster/lines.h"
 #include "raster/pipeline.h"
 #include "raster/raster_form.h"
 #include "raster/render_driver.h"
@@ -201,6 +203,13 @@ void Scene::prepare(Screen& target)
         }
         if (largest > 0)
             Raster::reserveMeshVertices(largest);
+        // The line tables for the first wireframe material's colour, built
+        // here rather than in the frame whose lines reach the build.
+        for (int32_t i = 0; i < materialCount; ++i)
+            if (materials[i].wireframe) {
+                Raster::prepareLineColour(materials[i].color);
+                break;
+            }
     }
     screen = &target;
 }
