@@ -181,6 +181,32 @@ void checkBlendTables()
     t.line[0] = t.line[1] = t.line[2] = -1;
 }
 
+} // namespace
+
+void prepareLineColour(const Color& color)
+{
+    checkBlendTables();
+    // As the driver's colour: each channel times 255 in double precision,
+    // truncated; values out of 0..255 (and not a number) are not taken.
+    const double scaled[3] = {double(color.r) * 255.0, double(color.g) * 255.0, double(color.b) * 255.0};
+    uint32_t line[3];
+    for (int k = 0; k < 3; ++k) {
+        if (!(scaled[k] >= 0.0 && scaled[k] < 256.0))
+            return;
+        line[k] = uint32_t(scaled[k]);
+    }
+    BlendTables& t = blendTables;
+    for (int k = 0; k < 3; ++k) {
+        if (t.line[k] != int(line[k])) {
+            buildBlendTable(t.entry[k], line[k]);
+            t.line[k] = int(line[k]);
+        }
+    }
+    t.steps = 0;
+}
+
+namespace {
+
 // blendPixel through the combined tables.
 template <class Pixel>
 inline void tableBlendPixel(uint8_t* p, const uint8_t* tables, uint32_t w)

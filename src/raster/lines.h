@@ -18,6 +18,14 @@
 namespace Heron {
 namespace Raster {
 
+// Builds the faster runs' blend tables for the flat colour `color` (as the
+// driver's `color` packs it) now, for a colour that will draw many lines (a
+// scene's wireframe material): its lines take the tables from their first
+// step instead of building them in the middle of a frame. The tables give
+// the plain run's pixels, so no pixel changes; colours whose channels fall
+// outside 0..255 are left alone. The tables hold one colour at a time.
+void prepareLineColour(const Color& color);
+
 // Installs line2D, lineRaster, runX and runY: the 16-bit runs when the frame
 // format code has bit 0x20 set (RGB565), the 32-bit runs otherwise.
 void installLinePath();

@@ -421,6 +421,11 @@ bool forgetEnvironmentCoordinates(size_t count)
     return true;
 }
 
+bool reserveMeshVertices(size_t count)
+{
+    return growTo(meshVertices, count + 1) && growTo(environmentMemos, count + 1);
+}
+
 void environmentCoordinatesOf(const MeshVertex* prepared, const MeshVertex& m, const Vector3& normal,
                               const ElementTransform& normals, RasterVertex& v)
 {

@@ -107,6 +107,11 @@ MeshFill meshFillReady(const RenderDriver& driver);
 // vertex (the origin) at index `count`; valid until the next call. Null
 // when there is no memory for them.
 const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill);
+// Sizes the arrays prepareMeshVertices and the environment memos use for
+// meshes of up to `count` vertices, so that drawing them allocates nothing
+// (a scene calls it when it is prepared); false when there is no memory for
+// them, in which case drawing grows them (or draws the old way) as before.
+bool reserveMeshVertices(size_t count);
 // v.s and v.t of the sphere-mapped path for a corner at m with the
 // eye-space normal `eyeNormal`.
 void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, RasterVertex& v);

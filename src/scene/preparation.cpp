@@ -1,14 +1,21 @@
 // What the scene file does not carry: per mesh its object-space bounds and
 // its face and corner normals; for the graph the nested world-space bounds
-// (built for frame 0); and the textures registered with the render driver.
+// (built for frame 0); the textures registered with the render driver; and
+// the faster raster forms' vertex arrays sized for the largest mesh and
+// their line tables built for the wireframe colour.
 #include "scene/scene.h"
 
 #include "display/screen.h"
 #include "foundation/exception.h"
+#include "raster/lines.h"
+#include "raster/pipeline.h"
+#include "raster/raster_form.h"
 #include "raster/render_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace Heron {
 
@@ -176,6 +183,34 @@ void Scene::registerTextures(RenderDriver& driver)
 void Scene::prepare(Screen& target)
 {
     registerTextures(target.renderDriver);
+    // The faster raster forms prepare each mesh's vertices in arrays that
+    // only grow: sized here for the largest mesh, the first frame allocates
+    // no more than the others. Without the memory they grow when drawn.
+    if (Raster::rasterForm() != Raster::RasterForm::Plain) {
+        size_t largest = 0;
+        std::vector<SceneNode*> pending;
+        if (firstChild)
+            pending.push_back(firstChild);
+        while (!pending.empty()) {
+            SceneNode* node = pending.back();
+            pending.pop_back();
+            if (node->kind == KindMesh || node->kind == KindAnimatedMesh)
+                largest = std::max(largest, static_cast<Mesh*>(node)->vertices.size());
+            if (node->next)
+                pending.push_back(node->next);
+            if (node->firstChild)
+                pending.push_back(node->firstChild);
+        }
+        if (largest > 0)
+            Raster::reserveMeshVertices(largest);
+        // The line tables for the first wireframe material's colour, built
+        // here rather than in the frame whose lines reach the build.
+        for (int32_t i = 0; i < materialCount; ++i)
+            if (materials[i].wireframe) {
+                Raster::prepareLineColour(materials[i].color);
+                break;
+            }
+    }
     screen = &target;
 }
 

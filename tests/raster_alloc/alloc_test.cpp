@@ -193,6 +193,31 @@ TEST_F(DrawingAllocations, SceneFramesAfterTheFirstAllocateNothing)
     EXPECT_GT(drawn, 1000); // the scene is in view
 }
 
+// A grid of side x side vertices facing the eye, drawn with material
+// `material` and placed by it.
+void addGrid(Scene& scene, uint32_t side, int material)
+{
+    auto* grid = new Mesh;
+    grid->setVertexCount(side * side);
+    const float step = 20.0f / float(side);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x)
+            grid->vertices[size_t(y * side + x)] = Vector3(float(x) * step - 10.0f + float(material) * 6.0f,
+                                                           float(y) * step * 0.6f - 6.0f, -14.0f - float(x % 3));
+    grid->setFaceCount(2 * (side - 1) * (side - 1));
+    size_t f = 0;
+    for (uint32_t y = 0; y + 1 < side; ++y)
+        for (uint32_t x = 0; x + 1 < side; ++x) {
+            const uint32_t a = y * side + x;
+            grid->faces[f++] = Mesh::Face{{a, a + 1, a + side + 1}};
+            grid->faces[f++] = Mesh::Face{{a, a + side + 1, a + side}};
+        }
+    grid->computeFaceNormals();
+    grid->computeCornerNormals();
+    grid->materialIndex = material;
+    scene.addChild(grid);
+}
+
 // The faster forms keep a mesh's prepared vertices in arrays that grow
 // with the largest mesh drawn; when they cannot grow, the mesh is drawn the
 // old way, which needs no memory, and comes out as in the plain form.
@@ -211,27 +236,11 @@ TEST_F(DrawingAllocations, AMeshWhoseArraysCannotGrowDrawsAsInThePlainForm)
     DrawSetup::addQuadMeshes(scene, 2, 4, 2);
     // Two grids of more vertices than any mesh drawn before in this
     // program, one solid, one sphere-mapped (smooth).
-    constexpr int Side = 40;
-    for (int g = 0; g < 2; ++g) {
-        auto* grid = new Mesh;
-        grid->setVertexCount(Side * Side);
-        for (int y = 0; y < Side; ++y)
-            for (int x = 0; x < Side; ++x)
-                grid->vertices[size_t(y * Side + x)] =
-                    Vector3(float(x) * 0.5f - 10.0f + float(g) * 6.0f, float(y) * 0.3f - 6.0f, -14.0f - float(x % 3));
-        grid->setFaceCount(2 * (Side - 1) * (Side - 1));
-        size_t f = 0;
-        for (uint32_t y = 0; y + 1 < Side; ++y)
-            for (uint32_t x = 0; x + 1 < Side; ++x) {
-                const uint32_t a = y * Side + x;
-                grid->faces[f++] = Mesh::Face{{a, a + 1, a + Side + 1}};
-                grid->faces[f++] = Mesh::Face{{a, a + Side + 1, a + Side}};
-            }
-        grid->computeFaceNormals();
-        grid->computeCornerNormals();
-        grid->materialIndex = g;
-        scene.addChild(grid);
-    }
+    for (int g = 0; g < 2; ++g)
+        addGrid(scene, 40, g);
+    // Prepared in the plain form, which leaves the faster forms' arrays as
+    // they are: the grids are the first to need them larger.
+    Raster::setRasterForm(RasterForm::Plain);
     scene.prepare(screen);
     auto frame = [&](RasterForm form, bool refuse) {
         Raster::setRasterForm(form);
@@ -249,6 +258,46 @@ TEST_F(DrawingAllocations, AMeshWhoseArraysCannotGrowDrawsAsInThePlainForm)
         EXPECT_TRUE(frame(form, true) == plain) << Raster::rasterFormName(form);
     for (RasterForm form : DrawSetup::rasterForms(false))
         EXPECT_TRUE(frame(form, false) == plain) << Raster::rasterFormName(form) << ", arrays grown";
+}
+
+// Scene::prepare sizes the faster forms' arrays for the scene's largest
+// mesh, so that even the first frame of a scene with meshes larger than
+// any drawn before allocates nothing there.
+TEST_F(DrawingAllocations, APreparedSceneDrawsItsFirstFrameWithoutGrowingTheMeshArrays)
+{
+    initTables();
+    Screen screen;
+    DrawSetup::startScreen(screen);
+    auto materials = [](Scene& scene) {
+        scene.setMaterialCount(2);
+        scene.materials[0].color = Color(1, 0.5f, 0);
+        scene.materials[1].maps[Material::SlotSphereMap].amount = 1;
+        scene.materials[1].maps[Material::SlotSphereMap].texture.create(256, 256, ARGB8888);
+    };
+    for (RasterForm form : DrawSetup::rasterForms(false)) {
+        Raster::setRasterForm(form);
+        // A small scene first, for the first-frame work that has nothing
+        // to do with the mesh sizes.
+        Scene small;
+        materials(small);
+        addGrid(small, 4, 0);
+        addGrid(small, 4, 1);
+        small.prepare(screen);
+        for (int time = 0; time < 2; ++time)
+            small.draw(time * 40);
+        // Then grids larger than any before: 70 x 70 and 80 x 80 vertices
+        // per form, more than every earlier test's.
+        Scene large;
+        materials(large);
+        const uint32_t side = form == RasterForm::Avx2 ? 80 : 70;
+        addGrid(large, side, 0);
+        addGrid(large, side, 1);
+        large.prepare(screen);
+        screen.renderDriver.clear(ClearColorBuffer | ClearDepthBuffer);
+        const long before = allocations.load();
+        large.draw(0);
+        EXPECT_EQ(allocations.load() - before, 0) << Raster::rasterFormName(form);
+    }
 }
 
 } // namespace

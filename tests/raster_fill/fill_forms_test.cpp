@@ -460,7 +460,9 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
                 d.viewport(0.1f, 0.15f, 0.75f, 0.7f);
             d.enable(CapWireframe);
             int longBatches = 0; // drawn with the tables at their end
-            auto draw = [&](RasterForm form) {
+            // prepared: the short batches' tables are built before them
+            // (prepareLineColour), so they draw with the tables throughout.
+            auto draw = [&](RasterForm form, bool prepared) {
                 Raster::setRasterForm(form);
                 std::mt19937 random(frameCode + 3);
                 for (uint32_t i = 0; i < frame.pitch * frame.height; ++i)
@@ -470,6 +472,8 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
                 for (const Batch& batch : batches) {
                     const Color colour(batch.r, batch.g, batch.b);
                     d.color(&colour);
+                    if (prepared && batch.lines < 1000)
+                        Raster::prepareLineColour(colour);
                     vertices.assign(size_t(2 * batch.lines), RasterVertex{});
                     for (RasterVertex& v : vertices) {
                         const float dist = setting.clipped ? 0.5f + 12.0f * unit(random) : 4.0f + 10.0f * unit(random);
@@ -488,13 +492,15 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
                 }
                 return std::vector<uint8_t>(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
             };
-            const std::vector<uint8_t> plain = draw(RasterForm::Plain);
-            for (RasterForm form : DrawSetup::rasterForms(false)) {
-                longBatches = 0;
-                EXPECT_TRUE(plain == draw(form)) << setting.name << ", frame " << frameCode << ", form "
-                                                 << Raster::rasterFormName(form);
-                EXPECT_EQ(longBatches, 2) << setting.name << ", frame " << frameCode;
-            }
+            const std::vector<uint8_t> plain = draw(RasterForm::Plain, false);
+            for (RasterForm form : DrawSetup::rasterForms(false))
+                for (bool prepared : {false, true}) {
+                    longBatches = 0;
+                    EXPECT_TRUE(plain == draw(form, prepared)) << setting.name << ", frame " << frameCode << ", form "
+                                                               << Raster::rasterFormName(form)
+                                                               << (prepared ? ", tables prepared" : "");
+                    EXPECT_EQ(longBatches, 2) << setting.name << ", frame " << frameCode;
+                }
         }
     }
 }
