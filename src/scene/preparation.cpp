@@ -11,6 +11,7 @@
 #include "raster/pipeline.h"
 #include "raster/raster_form.h"
 #include "raster/render_driver.h"
+#include "scene/node_walk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,19 +189,10 @@ void Scene::prepare(Screen& target)
     // no more than the others. Without the memory they grow when drawn.
     if (Raster::rasterForm() != Raster::RasterForm::Plain) {
         size_t largest = 0;
-        std::vector<SceneNode*> pending;
-        if (firstChild)
-            pending.push_back(firstChild);
-        while (!pending.empty()) {
-            SceneNode* node = pending.back();
-            pending.pop_back();
+        visitNodes(firstChild, [&largest](SceneNode* node) {
             if (node->kind == KindMesh || node->kind == KindAnimatedMesh)
                 largest = std::max(largest, static_cast<Mesh*>(node)->vertices.size());
-            if (node->next)
-                pending.push_back(node->next);
-            if (node->firstChild)
-                pending.push_back(node->firstChild);
-        }
+        });
         if (largest > 0)
             Raster::reserveMeshVertices(largest);
         // The line tables for the first wireframe material's colour, built

@@ -2,6 +2,8 @@
 // pose of an animated mesh for a frame.
 #include "scene/scene.h"
 
+#include "scene/node_walk.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -141,19 +143,7 @@ void AnimatedMesh::update(int frame)
 
 Scene::~Scene()
 {
-    // Iterative, so that a deep or long graph cannot exhaust the stack.
-    std::vector<SceneNode*> pending;
-    if (firstChild)
-        pending.push_back(firstChild);
-    while (!pending.empty()) {
-        SceneNode* node = pending.back();
-        pending.pop_back();
-        if (node->next)
-            pending.push_back(node->next);
-        if (node->firstChild)
-            pending.push_back(node->firstChild);
-        delete node;
-    }
+    visitNodes(firstChild, [](SceneNode* node) { delete node; });
     firstChild = nullptr;
 }
 

@@ -56,6 +56,26 @@ TEST_F(RasterForms, TheSwitchKeepsToWhatTheProcessorRuns)
     EXPECT_STREQ(Raster::rasterFormName(RasterForm::Scalar), "scalar");
 }
 
+// The frame's pixels and then the depth buffer's bytes, added to out.
+void appendFrameAndDepth(std::vector<uint8_t>& out, const Bitmap& frame)
+{
+    out.insert(out.end(), frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
+    const RenderState& s = renderState;
+    const uint8_t* depth = reinterpret_cast<const uint8_t*>(s.depthBuffer.get());
+    out.insert(out.end(), depth, depth + size_t(s.depthWidth) * s.depthHeight * 4);
+}
+
+// Every record's position and coordinates, added to out.
+template <class Records>
+void appendRecords(std::vector<uint8_t>& out, const Records& vertices)
+{
+    for (const RasterVertex& vertex : vertices) {
+        const float values[] = {vertex.x, vertex.y, vertex.z, vertex.u, vertex.v, vertex.s, vertex.t};
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(values);
+        out.insert(out.end(), bytes, bytes + sizeof values);
+    }
+}
+
 // --- Span members on their own.
 
 struct SpanInputs {
@@ -587,14 +607,9 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
                     list.push_back(&vertices[i]);
                 }
                 polygonFill(int(list.size()), list.data());
-                std::vector<uint8_t> out(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
-                const uint8_t* depth = reinterpret_cast<const uint8_t*>(s.depthBuffer.get());
-                out.insert(out.end(), depth, depth + size_t(s.depthWidth) * s.depthHeight * 4);
-                for (const RasterVertex& vertex : vertices) {
-                    const float values[] = {vertex.x, vertex.y, vertex.z, vertex.u, vertex.v, vertex.s, vertex.t};
-                    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(values);
-                    out.insert(out.end(), bytes, bytes + sizeof values);
-                }
+                std::vector<uint8_t> out;
+                appendFrameAndDepth(out, frame);
+                appendRecords(out, vertices);
                 return out;
             };
             const std::vector<uint8_t> plain = draw(RasterForm::Plain);
@@ -674,17 +689,12 @@ TEST_F(RasterForms, ListsTheFillersRefuseAreRefusedAsInThePlainForm)
                     (c.coordinate == 0 ? vertices[c.bad].x : c.coordinate == 1 ? vertices[c.bad].y : vertices[c.bad].z) =
                         c.value;
                 polygonFill(3, list);
-                std::vector<uint8_t> out(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
-                const uint8_t* depth = reinterpret_cast<const uint8_t*>(s.depthBuffer.get());
-                out.insert(out.end(), depth, depth + size_t(s.depthWidth) * s.depthHeight * 4);
+                std::vector<uint8_t> out;
+                appendFrameAndDepth(out, frame);
                 const int32_t setUp[] = {r.topIndex, r.bottomIndex, r.firstLine, r.endLine};
                 const uint8_t* setUpBytes = reinterpret_cast<const uint8_t*>(setUp);
                 out.insert(out.end(), setUpBytes, setUpBytes + sizeof setUp);
-                for (const RasterVertex& vertex : vertices) {
-                    const float values[] = {vertex.x, vertex.y, vertex.z, vertex.u, vertex.v, vertex.s, vertex.t};
-                    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(values);
-                    out.insert(out.end(), bytes, bytes + sizeof values);
-                }
+                appendRecords(out, vertices);
                 return out;
             };
             const std::vector<uint8_t> plain = draw(RasterForm::Plain);
@@ -733,9 +743,7 @@ std::vector<uint8_t> sceneFrames(Screen& screen, Scene& scene, RasterForm form)
         screen.renderDriver.clear(ClearDepthBuffer);
         scene.draw(time * 40);
         const Bitmap& frame = screen.backBuffer;
-        out.insert(out.end(), frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
-        const uint8_t* depth = reinterpret_cast<const uint8_t*>(s.depthBuffer.get());
-        out.insert(out.end(), depth, depth + size_t(s.depthWidth) * s.depthHeight * 4);
+        appendFrameAndDepth(out, frame);
     }
     return out;
 }
