@@ -348,6 +348,15 @@ template <class Coordinates, bool Packed>
     side.dq = float(sq);
 }
 
+// takeEdge for one side, in the form advanceSide calls.
+template <class Coordinates, bool Packed>
+auto edgeTaker(FloatSide& side)
+{
+    return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
+        takeEdge<Coordinates, Packed>(side, a, b, pre);
+    };
+}
+
 // A row's steps and start values, 16.16: the two coordinates and depth.
 struct RowSteps {
     uint32_t du, dv, u, w;
@@ -421,20 +430,14 @@ void texturedScan(int count, RasterVertex* const* v)
     const DepthTexturedSpan depthSpan = r.spanFill.depthTextured;
     const TexturedSpan span = r.spanFill.textured;
 
-    auto take = [](FloatSide& side) {
-        return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
-            takeEdge<Coordinates, false>(side, a, b, pre);
-        };
-    };
-
     FloatSide left, right;
     left.walk.end = right.walk.end = r.topIndex;
     int32_t y, endRow;
     visibleRows(r, y, endRow);
     const int64_t width = r.frameWidth;
     for (; y < endRow; ++y) {
-        advanceSide(left.walk, true, count, v, r.bottomIndex, y, take(left));
-        advanceSide(right.walk, false, count, v, r.bottomIndex, y, take(right));
+        advanceSide(left.walk, true, count, v, r.bottomIndex, y, edgeTaker<Coordinates, false>(left));
+        advanceSide(right.walk, false, count, v, r.bottomIndex, y, edgeTaker<Coordinates, false>(right));
 
         const int64_t xl = ceilLine(left.x);
         const int64_t xr = ceilLine(right.x);
@@ -776,12 +779,6 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     if constexpr (Spans::inlined)
         inlineTexels = Spans::texels(r);
 
-    auto take = [](FloatSide& side) {
-        return [&side](const RasterVertex& a, const RasterVertex& b, double pre) {
-            takeEdge<Coordinates, true>(side, a, b, pre);
-        };
-    };
-
     FloatSide left, right;
     left.walk.end = right.walk.end = r.topIndex;
     int32_t y, endRow;
@@ -793,8 +790,8 @@ void texturedScanBatched(int count, RasterVertex* const* v)
         const int32_t batchStart = y;
         const int rows = int(std::min<int64_t>(RowBatch, int64_t(endRow) - y));
         for (int k = 0; k < rows;) {
-            advanceSide(left.walk, true, count, v, r.bottomIndex, y, take(left));
-            advanceSide(right.walk, false, count, v, r.bottomIndex, y, take(right));
+            advanceSide(left.walk, true, count, v, r.bottomIndex, y, edgeTaker<Coordinates, true>(left));
+            advanceSide(right.walk, false, count, v, r.bottomIndex, y, edgeTaker<Coordinates, true>(right));
             // The rows up to the next edge change step the same edges:
             // advanceSide leaves a side as it is while y is before its end
             // line, or once it has reached the bottom vertex.
