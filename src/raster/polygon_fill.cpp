@@ -417,15 +417,22 @@ template <bool Depth>
 #endif
 }
 
+// A frame and the span the walker draws with (and a depth buffer, with depth).
+template <bool Depth>
+bool texturedTargetReady(const RasterSetup& r)
+{
+    if (r.framePixels == nullptr || (Depth ? r.spanFill.depthTextured == nullptr : r.spanFill.textured == nullptr))
+        return false;
+    return !Depth || r.depthBuffer != nullptr;
+}
+
 // The textured walker of the plain form, one row after the other (the
 // faster forms take texturedScanBatched below: the same values).
 template <class Coordinates, bool Depth>
 void texturedScan(int count, RasterVertex* const* v)
 {
     RasterSetup& r = rasterSetup;
-    if (r.framePixels == nullptr || (Depth ? r.spanFill.depthTextured == nullptr : r.spanFill.textured == nullptr))
-        return;
-    if (Depth && r.depthBuffer == nullptr)
+    if (!texturedTargetReady<Depth>(r))
         return;
     const DepthTexturedSpan depthSpan = r.spanFill.depthTextured;
     const TexturedSpan span = r.spanFill.textured;
@@ -764,9 +771,7 @@ template <class Coordinates, bool Depth, void (*SetUp)(const BatchEdges&, BatchR
 void texturedScanBatched(int count, RasterVertex* const* v)
 {
     RasterSetup& r = rasterSetup;
-    if (r.framePixels == nullptr || (Depth ? r.spanFill.depthTextured == nullptr : r.spanFill.textured == nullptr))
-        return;
-    if (Depth && r.depthBuffer == nullptr)
+    if (!texturedTargetReady<Depth>(r))
         return;
     const DepthTexturedSpan depthSpan = r.spanFill.depthTextured;
     const TexturedSpan span = r.spanFill.textured;
