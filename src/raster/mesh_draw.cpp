@@ -9,11 +9,70 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Heron {
 
 namespace {
 
 constexpr float oneThird = 0.33333334f;
+
+// The faster forms' facing test runs over a batch of faces before any of
+// them is drawn: the batch's faces to draw, in order, each as its offset in
+// the batch with FaceTurned on a face turned away from the eye.
+constexpr size_t FaceBatch = 256;
+constexpr uint16_t FaceTurned = 0x8000;
+
+// The faces of [start, end) (at most FaceBatch) that a material draws,
+// into `out`; their count. A face is turned away unless facesEye holds for
+// its normal under `normals` (ElementTransform::direction) at its first
+// corner; those are left out unless `twoSided`.
+size_t facingFaces(const Raster::ElementTransform& normals, const Vector3* faceNormals, const Mesh::Face* faces,
+                   const Raster::MeshVertex* prepared, uint32_t vertexCount, size_t start, size_t end, bool twoSided,
+                   uint16_t* out)
+{
+    const size_t keepTurned = twoSided ? 1 : 0;
+    size_t n = 0;
+    size_t f = start;
+#if defined(__SSE2__)
+    // Two faces side by side in the lanes: each lane runs the sums of
+    // direction and facesEye in their order, the normal rounded to float
+    // between them. -sum >= 0 is sum <= 0 (either zero passes, a NaN fails).
+    __m128d m[9];
+    for (int k = 0; k < 9; ++k)
+        m[k] = _mm_set1_pd(normals.m[k]);
+    for (; f + 2 <= end; f += 2) {
+        const Vector3& a = faceNormals[f];
+        const Vector3& b = faceNormals[f + 1];
+        const __m128d x = _mm_set_pd(b.x, a.x), y = _mm_set_pd(b.y, a.y), z = _mm_set_pd(b.z, a.z);
+        auto row = [&](int r) {
+            const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(m[3 * r], x), _mm_mul_pd(m[3 * r + 1], y)),
+                                           _mm_mul_pd(m[3 * r + 2], z));
+            return _mm_cvtps_pd(_mm_cvtpd_ps(sum));
+        };
+        const __m128d nx = row(0), ny = row(1), nz = row(2);
+        const Vector3& p = prepared[std::min(faces[f].v[0], vertexCount)].eye;
+        const Vector3& q = prepared[std::min(faces[f + 1].v[0], vertexCount)].eye;
+        const __m128d dot = _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, _mm_set_pd(q.x, p.x)), _mm_mul_pd(ny, _mm_set_pd(q.y, p.y))),
+                                       _mm_mul_pd(nz, _mm_set_pd(q.z, p.z)));
+        const size_t front = size_t(_mm_movemask_pd(_mm_cmple_pd(dot, _mm_setzero_pd())));
+        out[n] = uint16_t(uint16_t(f - start) | ((front & 1) != 0 ? 0 : FaceTurned));
+        n += (front & 1) | keepTurned;
+        out[n] = uint16_t(uint16_t(f + 1 - start) | ((front & 2) != 0 ? 0 : FaceTurned));
+        n += (front >> 1) | keepTurned;
+    }
+#endif
+    for (; f < end; ++f) {
+        Vector3 normal = faceNormals[f];
+        normals.direction(normal);
+        const size_t front = facesEye(normal, prepared[std::min(faces[f].v[0], vertexCount)].eye) ? 1 : 0;
+        out[n] = uint16_t(uint16_t(f - start) | (front != 0 ? 0 : FaceTurned));
+        n += front | keepTurned;
+    }
+    return n;
+}
 
 void setPosition(RasterVertex& r, const Vector3& p)
 {
@@ -167,58 +226,63 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     const Mesh::TexVertex* const texVertices = mesh.texVertices.data();
     const size_t texVertexCount = mesh.texVertices.size();
     const float scaleU = s.texScaleU, scaleV = s.texScaleV;
-    for (uint32_t f = 0; f < faceCount; ++f) {
-        Vector3 normal = faceNormals[f];
-        normals.direction(normal);
-        const Mesh::Face& face = faces[f];
-        const bool front = facesEye(normal, prepared[std::min(face.v[0], vertexCount)].eye);
-        if (!front && !twoSided)
-            continue;
-        // A face turned away from a two-sided material is reversed.
-        const int corner[3] = {0, front ? 1 : 2, front ? 2 : 1};
-        const Raster::MeshVertex* m[3];
-        for (int k = 0; k < 3; ++k)
-            m[k] = &prepared[std::min(face.v[corner[k]], vertexCount)];
-        const int before = int(m[0]->beforeNear) + int(m[1]->beforeNear) + int(m[2]->beforeNear);
-        if (nearCut && before == 3)
-            continue;
-        const bool projected = !nearCut || before == 0;
-        const uint32_t codes = m[0]->screenCode | m[1]->screenCode | m[2]->screenCode;
-        const uint32_t common = m[0]->screenCode & m[1]->screenCode & m[2]->screenCode;
-        if (projected && Raster::projectedDrawsNothing(edges, codes, common))
-            continue;
-        RasterVertex r[3];
-        for (int k = 0; k < 3; ++k) {
-            r[k].x = projected ? m[k]->screenX : m[k]->x;
-            r[k].y = projected ? m[k]->screenY : m[k]->y;
-            r[k].z = m[k]->z;
-            r[k].w = m[k]->w;
-        }
-        switch (kind) {
-        case ModeTexture:
+    uint16_t drawn[FaceBatch];
+    for (size_t start = 0; start < faceCount; start += FaceBatch) {
+        const size_t count = facingFaces(normals, faceNormals, faces, prepared, vertexCount, start,
+                                         std::min(start + FaceBatch, faceCount), twoSided, drawn);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t f = start + (drawn[i] & ~FaceTurned);
+            const bool front = (drawn[i] & FaceTurned) == 0;
+            const Mesh::Face& face = faces[f];
+            // A face turned away from a two-sided material is reversed.
+            const int corner[3] = {0, front ? 1 : 2, front ? 2 : 1};
+            const Raster::MeshVertex* m[3];
+            for (int k = 0; k < 3; ++k)
+                m[k] = &prepared[std::min(face.v[corner[k]], vertexCount)];
+            const int before = int(m[0]->beforeNear) + int(m[1]->beforeNear) + int(m[2]->beforeNear);
+            if (nearCut && before == 3)
+                continue;
+            const bool projected = !nearCut || before == 0;
+            const uint32_t codes = m[0]->screenCode | m[1]->screenCode | m[2]->screenCode;
+            const uint32_t common = m[0]->screenCode & m[1]->screenCode & m[2]->screenCode;
+            if (projected && Raster::projectedDrawsNothing(edges, codes, common))
+                continue;
+            RasterVertex r[3];
             for (int k = 0; k < 3; ++k) {
-                const uint32_t t = haveTexFaces ? texFaces[f].v[corner[k]] : 0xFFFFFFFFu;
-                const bool known = t < texVertexCount;
-                r[k].u = (known ? texVertices[t].u : 0.0f) * scaleU;
-                r[k].v = (known ? texVertices[t].v : 0.0f) * scaleV;
+                r[k].x = projected ? m[k]->screenX : m[k]->x;
+                r[k].y = projected ? m[k]->screenY : m[k]->y;
+                r[k].z = m[k]->z;
+                r[k].w = m[k]->w;
             }
-            break;
-        case ModeSphereFlat:
-            for (int k = 0; k < 3; ++k)
-                Raster::environmentCoordinatesAt(*m[k], normal, r[k]);
-            break;
-        case ModeSphereSmooth:
-            for (int k = 0; k < 3; ++k)
-                Raster::environmentCoordinatesOf(prepared, *m[k], mesh.cornerNormals[f].n[corner[k]], normals, r[k]);
-            break;
-        default:
-            break;
+            switch (kind) {
+            case ModeTexture:
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t t = haveTexFaces ? texFaces[f].v[corner[k]] : 0xFFFFFFFFu;
+                    const bool known = t < texVertexCount;
+                    r[k].u = (known ? texVertices[t].u : 0.0f) * scaleU;
+                    r[k].v = (known ? texVertices[t].v : 0.0f) * scaleV;
+                }
+                break;
+            case ModeSphereFlat: {
+                Vector3 normal = faceNormals[f];
+                normals.direction(normal);
+                for (int k = 0; k < 3; ++k)
+                    Raster::environmentCoordinatesAt(*m[k], normal, r[k]);
+                break;
+            }
+            case ModeSphereSmooth:
+                for (int k = 0; k < 3; ++k)
+                    Raster::environmentCoordinatesOf(prepared, *m[k], mesh.cornerNormals[f].n[corner[k]], normals, r[k]);
+                break;
+            default:
+                break;
+            }
+            RasterVertex* list[3] = {&r[0], &r[1], &r[2]};
+            if (projected)
+                Raster::projectedStage(route, 3, list, codes, common);
+            else if (s.polygonEntry != nullptr)
+                s.polygonEntry(3, list);
         }
-        RasterVertex* list[3] = {&r[0], &r[1], &r[2]};
-        if (projected)
-            Raster::projectedStage(route, 3, list, codes, common);
-        else if (s.polygonEntry != nullptr)
-            s.polygonEntry(3, list);
     }
     s.pendingCount = 0;
     return true;
