@@ -69,7 +69,7 @@ void projectPointFast(const RenderState& s, float& x, float& y, float z);
 struct MeshVertex {
     float x, y, z, w;       // clip space
     float screenX, screenY; // x and y projected (projectPointFast)
-    float eyeX, eyeY, eyeZ; // eye space, for environment coordinates
+    float viewX, viewY, viewZ; // eye-space position over its length, for environment coordinates
     Vector3 eye;            // eye space by the model-view's point transform, for the facing test
     uint32_t screenCode;    // see below
     bool beforeNear;        // z < 1: in front of the near plane

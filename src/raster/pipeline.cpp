@@ -382,9 +382,12 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
             // then clip space by the projection.
             v.w = 1.0f;
             modelViewElements.transform(v.x, v.y, v.z, v.w);
-            m.eyeX = v.x;
-            m.eyeY = v.y;
-            m.eyeZ = v.z;
+            // environmentCoordinates' direction to the vertex, which every
+            // corner at the vertex shares.
+            const double length = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+            m.viewX = float(v.x / length);
+            m.viewY = float(v.y / length);
+            m.viewZ = float(v.z / length);
             projectionElements.transform(v.x, v.y, v.z, v.w);
         } else {
             transformToClipFast(v);
@@ -444,15 +447,19 @@ void environmentCoordinatesOf(const MeshVertex* prepared, const MeshVertex& m, c
     v.t = memo.t;
 }
 
+// environmentCoordinates after its direction to the vertex, which the
+// prepared vertex holds: the same operations in the same order.
 void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, RasterVertex& v)
 {
-    RasterVertex eye;
-    eye.x = m.eyeX;
-    eye.y = m.eyeY;
-    eye.z = m.eyeZ;
-    environmentCoordinates(renderState, eyeNormal, eye);
-    v.s = eye.s;
-    v.t = eye.t;
+    const RenderState& s = renderState;
+    const Vector3& n = eyeNormal;
+    const float dx = m.viewX, dy = m.viewY, dz = m.viewZ;
+    const float k = float(2.0 * (double(n.x) * dx + double(n.y) * dy + double(n.z) * dz));
+    const Vector3 r(float(dx - double(k) * n.x), float(dy - double(k) * n.y), float(dz - double(k) * n.z));
+    const double rz = double(r.z) + 1.0;
+    const float length = float(2.0 * std::sqrt(double(r.x) * r.x + double(r.y) * r.y + rz * rz));
+    v.s = float((r.x / double(length) + 0.5) * s.envScaleS);
+    v.t = float((-(r.y / double(length)) + 0.5) * s.envScaleT);
 }
 
 void installRasterPath(RasterPath path)
