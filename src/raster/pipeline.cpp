@@ -302,15 +302,18 @@ namespace {
 #if defined(__SSE2__)
 // The eye-space point and the clip position of prepareMeshVertices with
 // two rows side by side in the lanes of packed doubles: each lane runs the
-// scalar sums of ElementTransform::point and transformToClipFast (the same
-// operations in the same order, each lane rounded as the scalar one).
+// scalar sums of ElementTransform::point, transformToClipFast and
+// MatrixElements::transform (the same operations in the same order, each
+// lane rounded as the scalar one).
 struct PackedVertexTransforms {
     __m128d eye[4];      // columns 0..2 and the translation of rows 0 and 1
     double eyeZ[4];      // row 2
     __m128d clip01[4];   // columns 0..3 of rows 0 and 1
     __m128d clip23[4];   // columns 0..3 of rows 2 and 3
+    // The sphere-mapped path's two steps to clip space, as clip01 and clip23.
+    __m128d view01[4], view23[4], projection01[4], projection23[4];
 
-    explicit PackedVertexTransforms(const ElementTransform& mv)
+    PackedVertexTransforms(const ElementTransform& mv, const MatrixElements& view, const MatrixElements& projection)
     {
         for (int k = 0; k < 3; ++k) {
             eye[k] = _mm_set_pd(mv.m[3 + k], mv.m[k]);
@@ -321,9 +324,33 @@ struct PackedVertexTransforms {
         for (int k = 0; k < 4; ++k) {
             clip01[k] = _mm_set_pd(clipMatrix.m[1][k], clipMatrix.m[0][k]);
             clip23[k] = _mm_set_pd(clipMatrix.m[3][k], clipMatrix.m[2][k]);
+            view01[k] = _mm_set_pd(view.e[1][k], view.e[0][k]);
+            view23[k] = _mm_set_pd(view.e[3][k], view.e[2][k]);
+            projection01[k] = _mm_set_pd(projection.e[1][k], projection.e[0][k]);
+            projection23[k] = _mm_set_pd(projection.e[3][k], projection.e[2][k]);
         }
     }
 
+    // Two rows of a 4x4 product, rounded to float: sum = 0, then each
+    // column's product added in turn.
+    static __m128 rows(const __m128d* c, __m128d x, __m128d y, __m128d z, __m128d w)
+    {
+        __m128d sum = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(c[0], x));
+        sum = _mm_add_pd(sum, _mm_mul_pd(c[1], y));
+        sum = _mm_add_pd(sum, _mm_mul_pd(c[2], z));
+        sum = _mm_add_pd(sum, _mm_mul_pd(c[3], w));
+        return _mm_cvtpd_ps(sum);
+    }
+
+    static void store(__m128 xy, __m128 zw, float& x, float& y, float& z, float& w)
+    {
+        x = _mm_cvtss_f32(xy);
+        y = _mm_cvtss_f32(_mm_shuffle_ps(xy, xy, 1));
+        z = _mm_cvtss_f32(zw);
+        w = _mm_cvtss_f32(_mm_shuffle_ps(zw, zw, 1));
+    }
+
+    template <bool environment>
     void apply(const Vector3& p, MeshVertex& out) const
     {
         const double x = p.x, y = p.y, z = p.z;
@@ -334,18 +361,22 @@ struct PackedVertexTransforms {
         out.eye.x = _mm_cvtss_f32(eyeXY);
         out.eye.y = _mm_cvtss_f32(_mm_shuffle_ps(eyeXY, eyeXY, 1));
         out.eye.z = float(eyeZ[0] * x + eyeZ[1] * y + eyeZ[2] * z + eyeZ[3]);
-        auto rows = [&](const __m128d* c) {
-            __m128d sum = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(c[0], X));
-            sum = _mm_add_pd(sum, _mm_mul_pd(c[1], Y));
-            sum = _mm_add_pd(sum, _mm_mul_pd(c[2], Z));
-            sum = _mm_add_pd(sum, _mm_mul_pd(c[3], One));
-            return _mm_cvtpd_ps(sum);
-        };
-        const __m128 xy = rows(clip01), zw = rows(clip23);
-        out.x = _mm_cvtss_f32(xy);
-        out.y = _mm_cvtss_f32(_mm_shuffle_ps(xy, xy, 1));
-        out.z = _mm_cvtss_f32(zw);
-        out.w = _mm_cvtss_f32(_mm_shuffle_ps(zw, zw, 1));
+        if (!environment) {
+            store(rows(clip01, X, Y, Z, One), rows(clip23, X, Y, Z, One), out.x, out.y, out.z, out.w);
+            return;
+        }
+        // As sphereMap: eye space (w = 1), then clip space by the projection.
+        float vx, vy, vz, vw;
+        store(rows(view01, X, Y, Z, One), rows(view23, X, Y, Z, One), vx, vy, vz, vw);
+        // environmentCoordinates' direction to the vertex, which every
+        // corner at the vertex shares.
+        const double length = std::sqrt(double(vx) * vx + double(vy) * vy + double(vz) * vz);
+        out.viewX = float(vx / length);
+        out.viewY = float(vy / length);
+        out.viewZ = float(vz / length);
+        const __m128d VX = _mm_set1_pd(double(vx)), VY = _mm_set1_pd(double(vy)), VZ = _mm_set1_pd(double(vz)),
+                      VW = _mm_set1_pd(double(vw));
+        store(rows(projection01, VX, VY, VZ, VW), rows(projection23, VX, VY, VZ, VW), out.x, out.y, out.z, out.w);
     }
 };
 #endif
@@ -358,16 +389,18 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
     if (!growTo(meshVertices, count + 1))
         return nullptr;
     const ElementTransform modelView(s.modelView());
-#if defined(__SSE2__)
-    if (fill != MeshFill::EnvCoords) {
-        const PackedVertexTransforms packed(modelView);
-        for (size_t i = 0; i <= count; ++i)
-            packed.apply(i < count ? positions[i] : Vector3(), meshVertices[i]);
-        projectMeshVertices(s, meshVertices.data(), count + 1);
-        return meshVertices.data();
-    }
-#endif
     const MatrixElements modelViewElements(s.modelView()), projectionElements(s.projection());
+#if defined(__SSE2__)
+    const PackedVertexTransforms packed(modelView, modelViewElements, projectionElements);
+    if (fill == MeshFill::EnvCoords)
+        for (size_t i = 0; i <= count; ++i)
+            packed.apply<true>(i < count ? positions[i] : Vector3(), meshVertices[i]);
+    else
+        for (size_t i = 0; i <= count; ++i)
+            packed.apply<false>(i < count ? positions[i] : Vector3(), meshVertices[i]);
+    projectMeshVertices(s, meshVertices.data(), count + 1);
+    return meshVertices.data();
+#endif
     for (size_t i = 0; i <= count; ++i) {
         const Vector3 p = i < count ? positions[i] : Vector3(); // the last one: a missing vertex
         MeshVertex& m = meshVertices[i];
