@@ -4,6 +4,7 @@
 #include "display/screen.h"
 #include "raster/clip.h"
 #include "raster/pipeline.h"
+#include "raster/raster_form.h"
 #include "raster/render_driver.h"
 #include "scene/scene.h"
 
@@ -11,6 +12,12 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
+#define HERON_MESH_AVX2 1
+#include <immintrin.h>
+#else
+#define HERON_MESH_AVX2 0
 #endif
 
 namespace Heron {
@@ -29,13 +36,13 @@ constexpr uint16_t FaceTurned = 0x8000;
 // into `out`; their count. A face is turned away unless facesEye holds for
 // its normal under `normals` (ElementTransform::direction) at its first
 // corner; those are left out unless `twoSided`.
+// `f` is where it starts: the faces before it are in `out` already, `n` of
+// them (facingFacesAvx2 hands the last faces of a batch on).
 size_t facingFaces(const Raster::ElementTransform& normals, const Vector3* faceNormals, const Mesh::Face* faces,
                    const Raster::MeshVertex* prepared, uint32_t vertexCount, size_t start, size_t end, bool twoSided,
-                   uint16_t* out)
+                   uint16_t* out, size_t f, size_t n)
 {
     const size_t keepTurned = twoSided ? 1 : 0;
-    size_t n = 0;
-    size_t f = start;
 #if defined(__SSE2__)
     // Two faces side by side in the lanes: each lane runs the sums of
     // direction and facesEye in their order, the normal rounded to float
@@ -73,6 +80,51 @@ size_t facingFaces(const Raster::ElementTransform& normals, const Vector3* faceN
     }
     return n;
 }
+
+#if HERON_MESH_AVX2
+// facingFaces with four faces side by side in the lanes of packed doubles
+// (the same operations in each lane as in the two-lane loop), for the AVX2
+// form; the last faces of the batch go to facingFaces.
+__attribute__((target("avx2"))) size_t facingFacesAvx2(const Raster::ElementTransform& normals,
+                                                        const Vector3* faceNormals, const Mesh::Face* faces,
+                                                        const Raster::MeshVertex* prepared, uint32_t vertexCount,
+                                                        size_t start, size_t end, bool twoSided, uint16_t* out)
+{
+    const size_t keepTurned = twoSided ? 1 : 0;
+    size_t n = 0;
+    size_t f = start;
+    __m256d m[9];
+    for (int k = 0; k < 9; ++k)
+        m[k] = _mm256_set1_pd(normals.m[k]);
+    for (; f + 4 <= end; f += 4) {
+        const Vector3* a = faceNormals + f;
+        const __m256d x = _mm256_cvtps_pd(_mm_setr_ps(a[0].x, a[1].x, a[2].x, a[3].x));
+        const __m256d y = _mm256_cvtps_pd(_mm_setr_ps(a[0].y, a[1].y, a[2].y, a[3].y));
+        const __m256d z = _mm256_cvtps_pd(_mm_setr_ps(a[0].z, a[1].z, a[2].z, a[3].z));
+        __m256d eyeNormal[3];
+        for (int r = 0; r < 3; ++r) {
+            const __m256d sum = _mm256_add_pd(
+                _mm256_add_pd(_mm256_mul_pd(m[3 * r], x), _mm256_mul_pd(m[3 * r + 1], y)), _mm256_mul_pd(m[3 * r + 2], z));
+            eyeNormal[r] = _mm256_cvtps_pd(_mm256_cvtpd_ps(sum));
+        }
+        const Vector3* p[4];
+        for (int j = 0; j < 4; ++j)
+            p[j] = &prepared[std::min(faces[f + size_t(j)].v[0], vertexCount)].eye;
+        const __m256d px = _mm256_cvtps_pd(_mm_setr_ps(p[0]->x, p[1]->x, p[2]->x, p[3]->x));
+        const __m256d py = _mm256_cvtps_pd(_mm_setr_ps(p[0]->y, p[1]->y, p[2]->y, p[3]->y));
+        const __m256d pz = _mm256_cvtps_pd(_mm_setr_ps(p[0]->z, p[1]->z, p[2]->z, p[3]->z));
+        const __m256d dot = _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(eyeNormal[0], px), _mm256_mul_pd(eyeNormal[1], py)), _mm256_mul_pd(eyeNormal[2], pz));
+        const size_t front = size_t(_mm256_movemask_pd(_mm256_cmp_pd(dot, _mm256_setzero_pd(), _CMP_LE_OQ)));
+        for (size_t j = 0; j < 4; ++j) {
+            const size_t bit = (front >> j) & 1;
+            out[n] = uint16_t(uint16_t(f + j - start) | (bit != 0 ? 0 : FaceTurned));
+            n += bit | keepTurned;
+        }
+    }
+    return facingFaces(normals, faceNormals, faces, prepared, vertexCount, start, end, twoSided, out, f, n);
+}
+#endif
 
 void setPosition(RasterVertex& r, const Vector3& p)
 {
@@ -227,9 +279,14 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     const size_t texVertexCount = mesh.texVertices.size();
     const float scaleU = s.texScaleU, scaleV = s.texScaleV;
     uint16_t drawn[FaceBatch];
+    [[maybe_unused]] const bool wide = Raster::rasterForm() == Raster::RasterForm::Avx2;
     for (size_t start = 0; start < faceCount; start += FaceBatch) {
-        const size_t count = facingFaces(normals, faceNormals, faces, prepared, vertexCount, start,
-                                         std::min(start + FaceBatch, faceCount), twoSided, drawn);
+        const size_t end = std::min(start + FaceBatch, faceCount);
+        const size_t count =
+#if HERON_MESH_AVX2
+            wide ? facingFacesAvx2(normals, faceNormals, faces, prepared, vertexCount, start, end, twoSided, drawn) :
+#endif
+                 facingFaces(normals, faceNormals, faces, prepared, vertexCount, start, end, twoSided, drawn, start, 0);
         for (size_t i = 0; i < count; ++i) {
             const size_t f = start + (drawn[i] & ~FaceTurned);
             const bool front = (drawn[i] & FaceTurned) == 0;
