@@ -840,6 +840,72 @@ TEST_F(RasterForms, MeshesWithUnusualTablesDrawAsInThePlainForm)
         EXPECT_TRUE(sceneFrames(screen, scene, form) == plain) << Raster::rasterFormName(form);
 }
 
+// The faster forms take a mesh's facing test over batches of faces (two or
+// four at a time, the last ones one by one) and then leave out the faces
+// the chain draws nothing of before building their records. Meshes of many
+// face counts, around the lane widths and the batch size, with small faces
+// of either winding scattered in front of, across and behind the near
+// plane and past the frame's edges, some normals not a number, zero or
+// negative zero (edge-on to the eye, so seen), in every material kind,
+// one- and two-sided: the same frames and depth as the plain form.
+TEST_F(RasterForms, MeshesOfEveryFaceCountDrawAsInThePlainForm)
+{
+    const uint32_t faceCounts[] = {1, 2, 3, 4, 5, 6, 7, 9, 255, 256, 257, 258, 259, 262, 515};
+    initTables();
+    Screen screen;
+    DrawSetup::startScreen(screen);
+    Scene scene;
+    addMaterials(scene, 7); // 3 and 6 sphere-mapped
+    scene.materials[6].sphereMapping = 1; // flat
+    for (int material : {2, 3, 4})
+        scene.materials[material].twoSided = true;
+    DrawSetup::addQuadMeshes(scene, 7, 3.0f, 1.0f); // the camera, and meshes hidden below
+    for (SceneNode* node = scene.firstChild; node != nullptr; node = node->next)
+        if (node->kind == SceneNode::KindMesh)
+            static_cast<Mesh*>(node)->visible = false;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0, 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3 specialNormals[] = {Vector3(nan, 0, 1), Vector3(0, 0, 0), Vector3(-0.0f, -0.0f, -0.0f),
+                                      Vector3(0.3f, nan, nan)};
+    int meshIndex = 0;
+    for (uint32_t faceCount : faceCounts) {
+        for (int material = 0; material < 7; ++material) {
+            auto* mesh = new Mesh;
+            const uint32_t vertexCount = faceCount + 2;
+            mesh->setVertexCount(vertexCount);
+            // Corners near each other, so that most faces are small and many
+            // share their vertices with others.
+            for (uint32_t v = 0; v < vertexCount; ++v) {
+                const float depth = 0.4f + 14.0f * unit(random);
+                mesh->vertices[v] = Vector3((unit(random) - 0.5f) * 1.6f * depth, (unit(random) - 0.5f) * 1.1f * depth, -depth);
+            }
+            mesh->setFaceCount(faceCount);
+            mesh->setTexVertexCount(vertexCount);
+            for (uint32_t v = 0; v < vertexCount; ++v)
+                mesh->texVertices[v] = {unit(random), unit(random)};
+            for (uint32_t f = 0; f < faceCount; ++f) {
+                const uint32_t a = f, b = f + 1 + uint32_t(unit(random) < 0.5f), c = f + 2 - uint32_t(b == f + 2);
+                mesh->faces[f] = unit(random) < 0.5f ? Mesh::Face{{a, b, c}} : Mesh::Face{{a, c, b}};
+                mesh->texFaces[f] = mesh->faces[f];
+            }
+            mesh->computeFaceNormals();
+            mesh->computeCornerNormals();
+            for (uint32_t f = meshIndex % 3; f < faceCount; f += 5)
+                mesh->faceNormals[f] = specialNormals[(f + uint32_t(meshIndex)) % 4];
+            mesh->materialIndex = material;
+            scene.addChild(mesh);
+            ++meshIndex;
+        }
+    }
+    scene.prepare(screen);
+
+    const std::vector<uint8_t> plain = sceneFrames(screen, scene, RasterForm::Plain);
+    EXPECT_GT(drawnPixels(plain), 10000u);
+    for (RasterForm form : DrawSetup::rasterForms(false))
+        EXPECT_TRUE(sceneFrames(screen, scene, form) == plain) << Raster::rasterFormName(form);
+}
+
 // --- Sphere maps on larger environment textures.
 
 // The sphere-mapped path reads 256 x 256 texels whatever the texture's size:
