@@ -158,6 +158,84 @@ void submitLine(const RenderDriver& d, const Vector3& a, const Vector3& b)
     d.vertex(&rb);
 }
 
+// What the record pass of drawPrepared reads, taken once per mesh.
+struct PreparedFaces {
+    const Mesh::Face* faces;
+    const Vector3* faceNormals;
+    const Mesh::Face* texFaces;
+    const Mesh::TexVertex* texVertices;
+    const Mesh::CornerNormals* cornerNormals;
+    const Raster::MeshVertex* prepared;
+    const Raster::ElementTransform* normals;
+    const Raster::ProjectedRoute* route;
+    size_t texVertexCount;
+    uint32_t vertexCount;
+    uint32_t edges;
+    float scaleU, scaleV;
+    bool haveTexFaces;
+    bool nearCut;
+};
+
+// The faces of a batch that facingFaces kept (`count` entries of `drawn`,
+// for the batch from face `start`), each handed to the installed chain as
+// `vertex` would hand it, in order, with the records of the material kind
+// `kind`.
+template <uint32_t kind>
+void drawPreparedFaces(const PreparedFaces& p, size_t start, const uint16_t* drawn, size_t count)
+{
+    RenderState& s = renderState;
+    const Raster::MeshVertex* const prepared = p.prepared;
+    const uint32_t vertexCount = p.vertexCount;
+    const bool nearCut = p.nearCut;
+    const uint32_t edges = p.edges;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t f = start + (drawn[i] & ~FaceTurned);
+        const bool front = (drawn[i] & FaceTurned) == 0;
+        const Mesh::Face& face = p.faces[f];
+        // A face turned away from a two-sided material is reversed.
+        const int corner[3] = {0, front ? 1 : 2, front ? 2 : 1};
+        const Raster::MeshVertex* m[3];
+        for (int k = 0; k < 3; ++k)
+            m[k] = &prepared[std::min(face.v[corner[k]], vertexCount)];
+        const int before = int(m[0]->beforeNear) + int(m[1]->beforeNear) + int(m[2]->beforeNear);
+        if (nearCut && before == 3)
+            continue;
+        const bool projected = !nearCut || before == 0;
+        const uint32_t codes = m[0]->screenCode | m[1]->screenCode | m[2]->screenCode;
+        const uint32_t common = m[0]->screenCode & m[1]->screenCode & m[2]->screenCode;
+        if (projected && Raster::projectedDrawsNothing(edges, codes, common))
+            continue;
+        RasterVertex r[3];
+        for (int k = 0; k < 3; ++k) {
+            r[k].x = projected ? m[k]->screenX : m[k]->x;
+            r[k].y = projected ? m[k]->screenY : m[k]->y;
+            r[k].z = m[k]->z;
+            r[k].w = m[k]->w;
+        }
+        if (kind == ModeTexture) {
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t t = p.haveTexFaces ? p.texFaces[f].v[corner[k]] : 0xFFFFFFFFu;
+                const bool known = t < p.texVertexCount;
+                r[k].u = (known ? p.texVertices[t].u : 0.0f) * p.scaleU;
+                r[k].v = (known ? p.texVertices[t].v : 0.0f) * p.scaleV;
+            }
+        } else if (kind == ModeSphereFlat) {
+            Vector3 normal = p.faceNormals[f];
+            p.normals->direction(normal);
+            for (int k = 0; k < 3; ++k)
+                Raster::environmentCoordinatesAt(*m[k], normal, r[k]);
+        } else if (kind == ModeSphereSmooth) {
+            for (int k = 0; k < 3; ++k)
+                Raster::environmentCoordinatesOf(prepared, *m[k], p.cornerNormals[f].n[corner[k]], *p.normals, r[k]);
+        }
+        RasterVertex* list[3] = {&r[0], &r[1], &r[2]};
+        if (projected)
+            Raster::projectedStage(*p.route, 3, list, codes, common);
+        else if (s.polygonEntry != nullptr)
+            s.polygonEntry(3, list);
+    }
+}
+
 class MeshDrawing {
 public:
     MeshDrawing(Mesh& mesh_, SceneNode& root_, const RenderDriver& driver_)
@@ -270,76 +348,38 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
         return false;
     const Raster::ElementTransform normals(s.normalMatrix);
     const Raster::ProjectedRoute route = Raster::projectedRoute(s);
-    const uint32_t edges = route.edges;
     // Taken once: the records' stores could otherwise alias them.
-    const Mesh::Face* const faces = mesh.faces.data();
-    const Vector3* const faceNormals = mesh.faceNormals.data();
-    const Mesh::Face* const texFaces = mesh.texFaces.data();
-    const Mesh::TexVertex* const texVertices = mesh.texVertices.data();
-    const size_t texVertexCount = mesh.texVertices.size();
-    const float scaleU = s.texScaleU, scaleV = s.texScaleV;
+    PreparedFaces p;
+    p.faces = mesh.faces.data();
+    p.faceNormals = mesh.faceNormals.data();
+    p.texFaces = mesh.texFaces.data();
+    p.texVertices = mesh.texVertices.data();
+    p.cornerNormals = mesh.cornerNormals.data();
+    p.prepared = prepared;
+    p.normals = &normals;
+    p.route = &route;
+    p.texVertexCount = mesh.texVertices.size();
+    p.vertexCount = vertexCount;
+    p.edges = route.edges;
+    p.scaleU = s.texScaleU;
+    p.scaleV = s.texScaleV;
+    p.haveTexFaces = haveTexFaces;
+    p.nearCut = nearCut;
+    void (*const drawFaces)(const PreparedFaces&, size_t, const uint16_t*, size_t) =
+        kind == ModeTexture       ? drawPreparedFaces<ModeTexture>
+        : kind == ModeSphereFlat   ? drawPreparedFaces<ModeSphereFlat>
+        : kind == ModeSphereSmooth ? drawPreparedFaces<ModeSphereSmooth>
+                                   : drawPreparedFaces<ModeSolid>;
     uint16_t drawn[FaceBatch];
     [[maybe_unused]] const bool wide = Raster::rasterForm() == Raster::RasterForm::Avx2;
     for (size_t start = 0; start < faceCount; start += FaceBatch) {
         const size_t end = std::min(start + FaceBatch, faceCount);
         const size_t count =
 #if HERON_MESH_AVX2
-            wide ? facingFacesAvx2(normals, faceNormals, faces, prepared, vertexCount, start, end, twoSided, drawn) :
+            wide ? facingFacesAvx2(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn) :
 #endif
-                 facingFaces(normals, faceNormals, faces, prepared, vertexCount, start, end, twoSided, drawn, start, 0);
-        for (size_t i = 0; i < count; ++i) {
-            const size_t f = start + (drawn[i] & ~FaceTurned);
-            const bool front = (drawn[i] & FaceTurned) == 0;
-            const Mesh::Face& face = faces[f];
-            // A face turned away from a two-sided material is reversed.
-            const int corner[3] = {0, front ? 1 : 2, front ? 2 : 1};
-            const Raster::MeshVertex* m[3];
-            for (int k = 0; k < 3; ++k)
-                m[k] = &prepared[std::min(face.v[corner[k]], vertexCount)];
-            const int before = int(m[0]->beforeNear) + int(m[1]->beforeNear) + int(m[2]->beforeNear);
-            if (nearCut && before == 3)
-                continue;
-            const bool projected = !nearCut || before == 0;
-            const uint32_t codes = m[0]->screenCode | m[1]->screenCode | m[2]->screenCode;
-            const uint32_t common = m[0]->screenCode & m[1]->screenCode & m[2]->screenCode;
-            if (projected && Raster::projectedDrawsNothing(edges, codes, common))
-                continue;
-            RasterVertex r[3];
-            for (int k = 0; k < 3; ++k) {
-                r[k].x = projected ? m[k]->screenX : m[k]->x;
-                r[k].y = projected ? m[k]->screenY : m[k]->y;
-                r[k].z = m[k]->z;
-                r[k].w = m[k]->w;
-            }
-            switch (kind) {
-            case ModeTexture:
-                for (int k = 0; k < 3; ++k) {
-                    const uint32_t t = haveTexFaces ? texFaces[f].v[corner[k]] : 0xFFFFFFFFu;
-                    const bool known = t < texVertexCount;
-                    r[k].u = (known ? texVertices[t].u : 0.0f) * scaleU;
-                    r[k].v = (known ? texVertices[t].v : 0.0f) * scaleV;
-                }
-                break;
-            case ModeSphereFlat: {
-                Vector3 normal = faceNormals[f];
-                normals.direction(normal);
-                for (int k = 0; k < 3; ++k)
-                    Raster::environmentCoordinatesAt(*m[k], normal, r[k]);
-                break;
-            }
-            case ModeSphereSmooth:
-                for (int k = 0; k < 3; ++k)
-                    Raster::environmentCoordinatesOf(prepared, *m[k], mesh.cornerNormals[f].n[corner[k]], normals, r[k]);
-                break;
-            default:
-                break;
-            }
-            RasterVertex* list[3] = {&r[0], &r[1], &r[2]};
-            if (projected)
-                Raster::projectedStage(route, 3, list, codes, common);
-            else if (s.polygonEntry != nullptr)
-                s.polygonEntry(3, list);
-        }
+                 facingFaces(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn, start, 0);
+        drawFaces(p, start, drawn, count);
     }
     s.pendingCount = 0;
     return true;
