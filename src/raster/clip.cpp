@@ -8,6 +8,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
+#define HERON_CLIP_AVX2 1
+#include <immintrin.h>
+#else
+#define HERON_CLIP_AVX2 0
+#endif
 
 namespace Heron {
 namespace Raster {
@@ -155,6 +161,60 @@ inline uint32_t codeOn(const EdgeBounds& e, float x, float y, float z)
 
 void projectPointFast(const RenderState& s, float& x, float& y, float z) { projectOn(ScreenScale(s), x, y, z); }
 
+namespace {
+
+// Bits 0-1: x < left, y < top; bits 2-3: x > right, y > bottom.
+constexpr uint32_t edgeCodes[16] = {
+    0, ClipLeft, ClipTop, ClipLeft | ClipTop, ClipRight, ClipLeft | ClipRight, ClipTop | ClipRight,
+    ClipLeft | ClipTop | ClipRight, ClipBottom, ClipLeft | ClipBottom, ClipTop | ClipBottom,
+    ClipLeft | ClipTop | ClipBottom, ClipRight | ClipBottom, ClipLeft | ClipRight | ClipBottom,
+    ClipTop | ClipRight | ClipBottom, ClipLeft | ClipTop | ClipRight | ClipBottom};
+
+#if HERON_CLIP_AVX2
+// projectMeshVertices' SSE2 loop for the AVX2 form with two vertices side by
+// side in the lanes (x, y of the first, then of the second): the same
+// operations on each lane, the same ordered comparisons. Returns how many
+// vertices it did (all but the last of an odd count).
+__attribute__((target("avx2"))) size_t projectMeshVertexPairs(const ScreenScale& scale, const EdgeBounds& edges,
+                                                              MeshVertex* v, size_t count)
+{
+    const __m256d scaleXY = _mm256_setr_pd(scale.halfWidth, scale.halfHeight, scale.halfWidth, scale.halfHeight);
+    const __m256d centreXY = _mm256_setr_pd(scale.centerX, scale.centerY, scale.centerX, scale.centerY);
+    const __m256d negateY = _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);
+    const __m128 lowPositions = _mm_set1_ps(-PositionLimit), highPositions = _mm_set1_ps(PositionLimit);
+    const __m128 lowDepths = _mm_set1_ps(DepthMin), highDepths = _mm_set1_ps(DepthMax);
+    const __m128 lowEdges = _mm_setr_ps(edges.left, edges.top, edges.left, edges.top);
+    const __m128 highEdges = _mm_setr_ps(edges.right, edges.bottom, edges.right, edges.bottom);
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        MeshVertex& a = v[i];
+        MeshVertex& b = v[i + 1];
+        const __m128 zz = _mm_setr_ps(a.z, a.z, b.z, b.z);
+        const __m256d q = _mm256_div_pd(_mm256_cvtps_pd(_mm_setr_ps(a.x, a.y, b.x, b.y)), _mm256_cvtps_pd(zz));
+        const __m256d quotients = _mm256_cvtps_pd(_mm256_cvtpd_ps(q)); // each rounded to float, as projectOn
+        const __m128 screen =
+            _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(scaleXY, _mm256_xor_pd(quotients, negateY)), centreXY));
+        a.screenX = _mm_cvtss_f32(screen);
+        a.screenY = _mm_cvtss_f32(_mm_shuffle_ps(screen, screen, 1));
+        b.screenX = _mm_cvtss_f32(_mm_shuffle_ps(screen, screen, 2));
+        b.screenY = _mm_cvtss_f32(_mm_shuffle_ps(screen, screen, 3));
+        const __m128 kept =
+            _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(screen, lowPositions), _mm_cmple_ps(screen, highPositions)),
+                       _mm_and_ps(_mm_cmpge_ps(zz, lowDepths), _mm_cmple_ps(zz, highDepths)));
+        const uint32_t keptBits = uint32_t(_mm_movemask_ps(kept));
+        const uint32_t outside = uint32_t(_mm_movemask_ps(_mm_cmplt_ps(screen, lowEdges)));
+        const uint32_t beyond = uint32_t(_mm_movemask_ps(_mm_cmpgt_ps(screen, highEdges)));
+        a.screenCode = ((keptBits & 3) == 3 ? 0u : PositionRefused) | edgeCodes[(outside & 3) | (beyond & 3) << 2];
+        b.screenCode = (keptBits >> 2 == 3 ? 0u : PositionRefused) | edgeCodes[outside >> 2 | (beyond >> 2) << 2];
+        a.beforeNear = a.z < 1.0f; // as the near stage's test: a NaN is not before it
+        b.beforeNear = b.z < 1.0f;
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
 void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count)
 {
     const ScreenScale scale(s);
@@ -170,13 +230,12 @@ void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count)
     const __m128 highLimits = _mm_set_ps(DepthMax, DepthMax, PositionLimit, PositionLimit);
     const __m128 lowEdges = _mm_set_ps(0.0f, 0.0f, edges.top, edges.left);
     const __m128 highEdges = _mm_set_ps(0.0f, 0.0f, edges.bottom, edges.right);
-    // Bits 0-1: x < left, y < top; bits 2-3: x > right, y > bottom.
-    static constexpr uint32_t edgeCodes[16] = {
-        0, ClipLeft, ClipTop, ClipLeft | ClipTop, ClipRight, ClipLeft | ClipRight, ClipTop | ClipRight,
-        ClipLeft | ClipTop | ClipRight, ClipBottom, ClipLeft | ClipBottom, ClipTop | ClipBottom,
-        ClipLeft | ClipTop | ClipBottom, ClipRight | ClipBottom, ClipLeft | ClipRight | ClipBottom,
-        ClipTop | ClipRight | ClipBottom, ClipLeft | ClipTop | ClipRight | ClipBottom};
-    for (size_t i = 0; i < count; ++i) {
+    size_t first = 0;
+#if HERON_CLIP_AVX2
+    if (rasterForm() == RasterForm::Avx2)
+        first = projectMeshVertexPairs(scale, edges, v, count);
+#endif
+    for (size_t i = first; i < count; ++i) {
         MeshVertex& m = v[i];
         const __m128d q = _mm_div_pd(_mm_set_pd(double(m.y), double(m.x)), _mm_set1_pd(double(m.z)));
         const __m128d quotients = _mm_cvtps_pd(_mm_cvtpd_ps(q)); // each rounded to float, as projectOn

@@ -783,7 +783,7 @@ TEST_F(RasterForms, SceneFramesAreTheSameInEveryForm)
 // the vertices, texture faces missing or naming texture vertices that do not
 // exist, smooth sphere maps whose corners at one vertex have different
 // normals, flat ones, a mesh wholly behind the eye, and vertices whose
-// projection may not go on (too far out, not a number).
+// projection may not go on (too far out or away, not a number).
 TEST_F(RasterForms, MeshesWithUnusualTablesDrawAsInThePlainForm)
 {
     initTables();
@@ -831,6 +831,13 @@ TEST_F(RasterForms, MeshesWithUnusualTablesDrawAsInThePlainForm)
             mesh.vertices[2].x = 1e20f; // projected past the positions a polygon may keep
         if (i % 6 == 4)
             mesh.vertices[3].y = std::nanf("");
+        // The same in the second vertex of a pair (the AVX2 form projects
+        // two at a time), far out across the frame, and one too far away
+        // for the depth values.
+        if (i % 6 == 3)
+            mesh.vertices[1].x = mesh.vertices[1].x < 0 ? 1e11f : -1e11f;
+        if (i % 6 == 2)
+            mesh.vertices[3] = Vector3(mesh.vertices[3].x * 1e31f, mesh.vertices[3].y * 1e31f, mesh.vertices[3].z * 1e31f);
     }
     scene.prepare(screen);
 
