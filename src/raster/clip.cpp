@@ -163,12 +163,14 @@ void projectPointFast(const RenderState& s, float& x, float& y, float z) { proje
 
 namespace {
 
+#if defined(__SSE2__) || HERON_CLIP_AVX2
 // Bits 0-1: x < left, y < top; bits 2-3: x > right, y > bottom.
 constexpr uint32_t edgeCodes[16] = {
     0, ClipLeft, ClipTop, ClipLeft | ClipTop, ClipRight, ClipLeft | ClipRight, ClipTop | ClipRight,
     ClipLeft | ClipTop | ClipRight, ClipBottom, ClipLeft | ClipBottom, ClipTop | ClipBottom,
     ClipLeft | ClipTop | ClipBottom, ClipRight | ClipBottom, ClipLeft | ClipRight | ClipBottom,
     ClipTop | ClipRight | ClipBottom, ClipLeft | ClipTop | ClipRight | ClipBottom};
+#endif
 
 #if HERON_CLIP_AVX2
 // projectMeshVertices' SSE2 loop for the AVX2 form with two vertices side by

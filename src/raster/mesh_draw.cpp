@@ -34,6 +34,7 @@ constexpr float oneThird = 0.33333334f;
 constexpr size_t FaceBatch = 256;
 constexpr uint16_t FaceTurned = 0x8000;
 
+#if defined(__SSE2__) || HERON_MESH_AVX2
 // For each mask of the lanes that face the eye (bit j: lane j), the entries
 // of the faces those lanes hold relative to the first, as 16-bit words low
 // first: `front` those of the set bits only, `turned` FaceTurned on the
@@ -62,7 +63,8 @@ constexpr uint64_t laneOffsets = 0x0003000200010000u;
 // Appends the entries of the `lanes` faces from offset `first` facing the
 // eye by `mask`, all of them when `twoSided`; writes `lanes` words at out + n
 // (those past the new count are overwritten later or left unused), which
-// the caller makes sure fit.
+// the caller makes sure fit. Only the x86 loops use it: the words' memory
+// order is their low-first order there.
 inline size_t appendLanes(uint16_t* out, size_t n, size_t first, uint32_t mask, int lanes, bool twoSided)
 {
     const uint64_t base = uint64_t(first) * everyLane;
@@ -71,6 +73,7 @@ inline size_t appendLanes(uint16_t* out, size_t n, size_t first, uint32_t mask, 
     std::memcpy(out + n, &words, size_t(lanes) * sizeof(uint16_t));
     return n + (twoSided ? size_t(lanes) : size_t(__builtin_popcount(mask)));
 }
+#endif
 
 // The faces of [start, end) (at most FaceBatch) that a material draws,
 // into `out`; their count. A face is turned away unless facesEye holds for
@@ -102,8 +105,9 @@ size_t facingFaces(const Raster::ElementTransform& normals, const Vector3* faceN
         const __m128d nx = row(0), ny = row(1), nz = row(2);
         const Vector3& p = prepared[std::min(faces[f].v[0], vertexCount)].eye;
         const Vector3& q = prepared[std::min(faces[f + 1].v[0], vertexCount)].eye;
-        const __m128d dot = _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, _mm_set_pd(q.x, p.x)), _mm_mul_pd(ny, _mm_set_pd(q.y, p.y))),
-                                       _mm_mul_pd(nz, _mm_set_pd(q.z, p.z)));
+        const __m128d dot =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, _mm_set_pd(q.x, p.x)), _mm_mul_pd(ny, _mm_set_pd(q.y, p.y))),
+                       _mm_mul_pd(nz, _mm_set_pd(q.z, p.z)));
         // At most f - start entries so far: the two words fit in the batch.
         n = appendLanes(out, n, f - start, uint32_t(_mm_movemask_pd(_mm_cmple_pd(dot, _mm_setzero_pd()))), 2,
                         twoSided);
@@ -150,8 +154,8 @@ __attribute__((target("avx2"))) size_t facingFacesAvx2(const Raster::ElementTran
         const __m256d z = _mm256_cvtps_pd(_mm_shuffle_ps(zsMixed, zsMixed, _MM_SHUFFLE(3, 0, 1, 2)));
         __m256d eyeNormal[3];
         for (int r = 0; r < 3; ++r) {
-            const __m256d sum = _mm256_add_pd(
-                _mm256_add_pd(_mm256_mul_pd(m[3 * r], x), _mm256_mul_pd(m[3 * r + 1], y)), _mm256_mul_pd(m[3 * r + 2], z));
+            const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m[3 * r], x), _mm256_mul_pd(m[3 * r + 1], y)),
+                                              _mm256_mul_pd(m[3 * r + 2], z));
             eyeNormal[r] = _mm256_cvtps_pd(_mm256_cvtpd_ps(sum));
         }
         // Each first corner's eye-space point as the first three floats of
@@ -164,8 +168,9 @@ __attribute__((target("avx2"))) size_t facingFacesAvx2(const Raster::ElementTran
         const __m256d px = _mm256_cvtps_pd(_mm_movelh_ps(e01Low, e23Low));
         const __m256d py = _mm256_cvtps_pd(_mm_movehl_ps(e23Low, e01Low));
         const __m256d pz = _mm256_cvtps_pd(_mm_movelh_ps(e01High, e23High));
-        const __m256d dot = _mm256_add_pd(
-            _mm256_add_pd(_mm256_mul_pd(eyeNormal[0], px), _mm256_mul_pd(eyeNormal[1], py)), _mm256_mul_pd(eyeNormal[2], pz));
+        const __m256d dot =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(eyeNormal[0], px), _mm256_mul_pd(eyeNormal[1], py)),
+                          _mm256_mul_pd(eyeNormal[2], pz));
         // At most f - start entries so far: the four words fit in the batch.
         n = appendLanes(out, n, f - start,
                         uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(dot, _mm256_setzero_pd(), _CMP_LE_OQ))), 4, twoSided);
@@ -422,11 +427,15 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     [[maybe_unused]] const bool wide = Raster::rasterForm() == Raster::RasterForm::Avx2;
     for (size_t start = 0; start < faceCount; start += FaceBatch) {
         const size_t end = std::min(start + FaceBatch, faceCount);
-        const size_t count =
 #if HERON_MESH_AVX2
-            wide ? facingFacesAvx2(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn) :
+        const size_t count =
+            wide ? facingFacesAvx2(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn)
+                 : facingFaces(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn,
+                               start, 0);
+#else
+        const size_t count =
+            facingFaces(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn, start, 0);
 #endif
-                 facingFaces(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn, start, 0);
         drawFaces(p, start, drawn, count);
     }
     s.pendingCount = 0;
