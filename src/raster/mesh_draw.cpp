@@ -275,8 +275,8 @@ void drawPreparedFaces(const PreparedFaces& p, size_t start, const uint16_t* dra
         } else if (kind == ModeSphereFlat) {
             Vector3 normal = p.faceNormals[f];
             p.normals->direction(normal);
-            for (int k = 0; k < 3; ++k)
-                Raster::environmentCoordinatesAt(*m[k], normal, r[k]);
+            Raster::environmentCoordinatesAt(*m[0], *m[1], normal, r[0], r[1]);
+            Raster::environmentCoordinatesAt(*m[2], normal, r[2]);
         } else if (kind == ModeSphereSmooth) {
             for (int k = 0; k < 3; ++k)
                 Raster::environmentCoordinatesOf(prepared, *m[k], p.cornerNormals[f].n[corner[k]], *p.normals, r[k]);

@@ -594,6 +594,41 @@ void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, Ras
     v.t = float((-(r.y / double(length)) + 0.5) * s.envScaleT);
 }
 
+void environmentCoordinatesAt(const MeshVertex& a, const MeshVertex& b, const Vector3& eyeNormal, RasterVertex& va,
+                              RasterVertex& vb)
+{
+#if defined(__SSE2__)
+    // The two corners side by side in the lanes: the same operations on
+    // each as the one-corner form, each rounded to float where it rounds
+    // (the negation is exact).
+    const RenderState& s = renderState;
+    const __m128d nx = _mm_set1_pd(double(eyeNormal.x)), ny = _mm_set1_pd(double(eyeNormal.y)),
+                  nz = _mm_set1_pd(double(eyeNormal.z));
+    const __m128d dx = _mm_set_pd(double(b.viewX), double(a.viewX)), dy = _mm_set_pd(double(b.viewY), double(a.viewY)),
+                  dz = _mm_set_pd(double(b.viewZ), double(a.viewZ));
+    const __m128d two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
+    auto toFloat = [](__m128d x) { return _mm_cvtps_pd(_mm_cvtpd_ps(x)); };
+    const __m128d k = toFloat(
+        _mm_mul_pd(two, _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, dx), _mm_mul_pd(ny, dy)), _mm_mul_pd(nz, dz))));
+    const __m128d rx = toFloat(_mm_sub_pd(dx, _mm_mul_pd(k, nx)));
+    const __m128d ry = toFloat(_mm_sub_pd(dy, _mm_mul_pd(k, ny)));
+    const __m128d rz = _mm_add_pd(toFloat(_mm_sub_pd(dz, _mm_mul_pd(k, nz))), one);
+    const __m128d length = toFloat(_mm_mul_pd(
+        two, _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(rx, rx), _mm_mul_pd(ry, ry)), _mm_mul_pd(rz, rz)))));
+    const __m128 sCoordinates = _mm_cvtpd_ps(
+        _mm_mul_pd(_mm_add_pd(_mm_div_pd(rx, length), half), _mm_set1_pd(double(s.envScaleS))));
+    const __m128 tCoordinates = _mm_cvtpd_ps(_mm_mul_pd(
+        _mm_add_pd(_mm_xor_pd(_mm_div_pd(ry, length), _mm_set1_pd(-0.0)), half), _mm_set1_pd(double(s.envScaleT))));
+    va.s = _mm_cvtss_f32(sCoordinates);
+    vb.s = _mm_cvtss_f32(_mm_shuffle_ps(sCoordinates, sCoordinates, 1));
+    va.t = _mm_cvtss_f32(tCoordinates);
+    vb.t = _mm_cvtss_f32(_mm_shuffle_ps(tCoordinates, tCoordinates, 1));
+#else
+    environmentCoordinatesAt(a, eyeNormal, va);
+    environmentCoordinatesAt(b, eyeNormal, vb);
+#endif
+}
+
 void installRasterPath(RasterPath path)
 {
     RenderState& s = renderState;

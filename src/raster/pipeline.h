@@ -115,6 +115,10 @@ bool reserveMeshVertices(size_t count);
 // v.s and v.t of the sphere-mapped path for a corner at m with the
 // eye-space normal `eyeNormal`.
 void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, RasterVertex& v);
+// The same for two corners with one eye-space normal (a flat face's), a
+// and b to va and vb.
+void environmentCoordinatesAt(const MeshVertex& a, const MeshVertex& b, const Vector3& eyeNormal, RasterVertex& va,
+                              RasterVertex& vb);
 // The same for a corner normal `normal` before the normal transform
 // `normals`, remembered per prepared vertex: the corners of a vertex that
 // share their normal (smooth shading) take it once. m is an entry of

@@ -2,6 +2,7 @@
 // they must give Matrix4's and Matrix34's own results bit for bit, for
 // matrices of every magnitude and for a matrix multiplied by itself.
 #include "raster/pipeline.h"
+#include "raster/render_state.h"
 #include "scene/math3d.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,36 @@ TEST(ElementProducts, TransformsAreTheMatrixTransforms)
                     same(expectedDirection.z, direction.z))
             << "direction " << i;
     }
+}
+
+// The sphere-mapped mesh path takes a flat face's environment coordinates
+// two corners at a time: each must be the one-corner form's, for view
+// directions and normals near unit length and of every magnitude.
+TEST(ElementProducts, TwoCornerEnvironmentCoordinatesAreTheOneCornerOnes)
+{
+    Values values;
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    RenderState& s = renderState;
+    s.envScaleS = 255.0f;
+    s.envScaleT = 255.0f;
+    auto pick = [&](int i) { return i % 3 == 0 ? values.next() : unit(values.random); };
+    auto sameOrBothNan = [](float a, float b) { return same(a, b) || (std::isnan(a) && std::isnan(b)); };
+    for (int i = 0; i < 4000; ++i) {
+        Raster::MeshVertex a{}, b{};
+        for (float* view : {&a.viewX, &a.viewY, &a.viewZ})
+            *view = pick(i);
+        for (float* view : {&b.viewX, &b.viewY, &b.viewZ})
+            *view = pick(i + 1);
+        const Vector3 normal(pick(i + 2), pick(i + 2), pick(i + 2));
+        RasterVertex expectedA, expectedB, gotA, gotB;
+        Raster::environmentCoordinatesAt(a, normal, expectedA);
+        Raster::environmentCoordinatesAt(b, normal, expectedB);
+        Raster::environmentCoordinatesAt(a, b, normal, gotA, gotB);
+        ASSERT_TRUE(sameOrBothNan(expectedA.s, gotA.s) && sameOrBothNan(expectedA.t, gotA.t) &&
+                    sameOrBothNan(expectedB.s, gotB.s) && sameOrBothNan(expectedB.t, gotB.t))
+            << "corners " << i;
+    }
+    resetRenderState();
 }
 
 } // namespace
