@@ -9,6 +9,7 @@
 #include "raster/clip.h"
 #include "raster/frame_pixels.h"
 #include "raster/raster_form.h"
+#include "raster/solid_walk.h"
 #include "raster/span_fill.h"
 #include "raster/texel_address.h"
 
@@ -927,7 +928,7 @@ void solidSetup(int count, RasterVertex** v, const TopAndBottom* whole)
     else
         findTopAndBottom(count, v);
     if constexpr (Depth)
-        solidDepthPlane(v);
+        (Fast ? solidDepthPlaneFast : solidDepthPlane)(v);
     if (rasterSetup.triangleFill != nullptr)
         rasterSetup.triangleFill(count, v);
 }
@@ -1212,7 +1213,8 @@ FillFunction installFillPath(RasterPath path)
         const bool depth = path == RasterPath::SolidDepth;
         r.fillDepth = depth;
         r.spanFill = spanOf(findSpan(SpanFamily::Solid, false, frame16, false, depth));
-        r.triangleFill = depth ? solidDepthTriangleFill : solidTriangleFill;
+        r.triangleFill = form == RasterForm::Plain ? (depth ? solidDepthTriangleFill : solidTriangleFill)
+                                                   : solidWalkerFill(depth, frame16, form);
         return depth ? solidDepthPolygonFill : solidPolygonFill;
     }
 

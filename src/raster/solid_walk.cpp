@@ -1,0 +1,264 @@
+// The faster forms' solid walker. The plain walker (solidScan in
+// polygon_fill.cpp) moves both sides on for every row and calls the span
+// member once per row; this one moves a side on only at the rows where its
+// edge ends (between them a row steps x and depth and nothing else), and
+// draws the short depth-tested runs of 32-bit frames itself. Every row, run
+// and depth value is the one of the plain walker: the same edge set-up
+// (products, sums and truncations), the same wrapping steps, the same depth
+// test and store.
+#include "raster/solid_walk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE4_1__) && !defined(HERON_RASTER_PORTABLE)
+#define HERON_SOLID_SSE4 1
+#include <smmintrin.h>
+#else
+#define HERON_SOLID_SSE4 0
+#endif
+
+namespace Heron {
+namespace Raster {
+
+namespace {
+
+// truncSaturated without its tests inside +-2^62, where both truncate.
+inline int64_t truncSaturatedFast(double value)
+{
+    return std::fabs(value) < 4611686018427387904.0 ? int64_t(value) : truncSaturated(value);
+}
+
+// ceilLine without its tests inside +-2^31, where both truncate.
+inline int32_t ceilLineFast(float y)
+{
+    const double value = double(y) + double(RoundUp);
+    return std::fabs(value) < 2147483648.0 ? int32_t(value) : truncSaturated32(value);
+}
+
+int64_t addWrapping(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+
+// One side: the end vertex of its edge, the first row past that edge, and
+// the edge's values at the current row (16.16); depth only on the left side,
+// in the 32 bits the runs use (the plain walker's sums wrap there alike).
+struct SolidEdge {
+    int end = 0;
+    int32_t endLine = INT32_MIN; // no edge yet: the first row takes one
+    int64_t x16 = 0, slope16 = 0;
+    uint32_t z16 = 0, dz16 = 0;
+};
+
+// The plain walker's edge set-up: x rounds up to the first pixel centre at
+// or right of the edge, pre rows below a's line.
+template <bool CarriesDepth>
+[[gnu::always_inline]] inline void takeEdge(SolidEdge& side, const RasterVertex& a, const RasterVertex& b, double pre,
+                                            float dzdx, float dzdy)
+{
+    side.slope16 = truncSaturatedFast((double(b.x) - a.x) / (double(b.y) - a.y) * FixedOne + RoundNearest);
+    side.x16 = truncSaturatedFast(double(side.slope16) * pre + double(a.x) * FixedOne + FixedRoundUp);
+    if constexpr (CarriesDepth) {
+        const int64_t dz = truncSaturatedFast(double(side.slope16) * dzdx + double(dzdy) * FixedOne + RoundNearest);
+        side.dz16 = uint32_t(uint64_t(dz));
+        side.z16 = uint32_t(uint64_t(truncSaturatedFast(double(dz) * pre + double(a.z) * FixedOne + RoundNearest)));
+    }
+}
+
+// The plain walker's advanceSide: moves the side on to the edge that covers
+// row y, passing over edges that cover no row; at most `count` edges a call.
+template <bool Forward, bool CarriesDepth>
+[[gnu::always_inline]] inline void advance(SolidEdge& side, int count, RasterVertex* const* v, int bottom, int32_t y,
+                                           float dzdx, float dzdy)
+{
+    for (int guard = 0; guard < count && y >= side.endLine && side.end != bottom; ++guard) {
+        const int start = side.end;
+        const int next = Forward ? (start + 1 == count ? 0 : start + 1) : (start == 0 ? count - 1 : start - 1);
+        side.end = next;
+        side.endLine = ceilLineFast(v[next]->y);
+        if (y < side.endLine)
+            takeEdge<CarriesDepth>(side, *v[start], *v[next], double(y) - double(v[start]->y), dzdx, dzdy);
+    }
+}
+
+// How the walker draws a row's run of `n` pixels from column `first`.
+
+// Through the installed span members.
+struct CalledRuns {
+    explicit CalledRuns(const RasterSetup& r)
+        : depthSpan(r.spanFill.depthSolid), span(r.spanFill.solid), bytes(r.frameBytesPerPixel)
+    {
+    }
+    void depthRun(uint8_t* frameRow, uint32_t* depthRow, int64_t first, uint32_t n, uint32_t z, int64_t) const
+    {
+        depthSpan(frameRow + ptrdiff_t(first) * bytes, depthRow + first, n, z);
+    }
+    void run(uint8_t* frameRow, int64_t first, uint32_t n) const { span(frameRow + ptrdiff_t(first) * bytes, n); }
+
+    DepthSolidSpan depthSpan;
+    SolidSpan span;
+    uint32_t bytes;
+};
+
+// Depth-tested runs of a 32-bit frame of at most this many pixels are drawn
+// in the walker; longer ones by the installed member (a vector form, where
+// there is one).
+constexpr uint32_t InlineRunMax = 16;
+
+// The members' rule: the run's one depth value (z >> 16) | depthBase; a pixel
+// whose stored depth is larger (unsigned) takes the flat colour and the
+// value. With SSE4.1, four pixels per step: the groups covering the run are
+// read whole and written back merged by the lane mask, so the pixels past
+// the run's end (inside the frame's row: runs whose last group would pass
+// the row's end go to the member) are written back unchanged.
+struct InlineRuns32 : CalledRuns {
+    explicit InlineRuns32(const RasterSetup& r) : CalledRuns(r), base(r.depthBase), colour(r.flat32) {}
+
+    [[gnu::always_inline]] void depthRun(uint8_t* frameRow, uint32_t* depthRow, int64_t first, uint32_t n, uint32_t z,
+                                         int64_t width) const
+    {
+        uint8_t* const frame = frameRow + ptrdiff_t(first) * 4;
+        uint32_t* const depth = depthRow + first;
+        const uint32_t d = (z >> 16) | base;
+#if HERON_SOLID_SSE4
+        if (n <= InlineRunMax && first + int64_t((n + 3) & ~3u) <= width) {
+            const __m128i sign = _mm_set1_epi32(INT32_MIN);
+            const __m128i value = _mm_set1_epi32(int32_t(d)), biased = _mm_set1_epi32(int32_t(d ^ 0x80000000u));
+            const __m128i pixel = _mm_set1_epi32(int32_t(colour)), count = _mm_set1_epi32(int32_t(n));
+            __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+            for (uint32_t i = 0; i < n; i += 4) {
+                __m128i* const pixels = reinterpret_cast<__m128i*>(frame + 4 * size_t(i));
+                __m128i* const stored = reinterpret_cast<__m128i*>(depth + i);
+                const __m128i old = _mm_loadu_si128(stored);
+                const __m128i nearer =
+                    _mm_and_si128(_mm_cmpgt_epi32(_mm_xor_si128(old, sign), biased), _mm_cmpgt_epi32(count, lanes));
+                _mm_storeu_si128(pixels, _mm_blendv_epi8(_mm_loadu_si128(pixels), pixel, nearer));
+                _mm_storeu_si128(stored, _mm_blendv_epi8(old, value, nearer));
+                lanes = _mm_add_epi32(lanes, _mm_set1_epi32(4));
+            }
+            return;
+        }
+#else
+        (void)width;
+        if (n <= InlineRunMax) {
+            for (uint32_t i = 0; i < n; ++i) {
+                if (d < depth[i]) {
+                    std::memcpy(frame + 4 * size_t(i), &colour, 4);
+                    depth[i] = d;
+                }
+            }
+            return;
+        }
+#endif
+        depthSpan(frame, depth, n, z);
+    }
+
+    uint32_t base, colour;
+};
+
+template <bool Depth, class Runs>
+void solidWalk(int count, RasterVertex** v)
+{
+    if (count < 3 || count > MaxPolygonVertices)
+        return;
+    RasterSetup& r = rasterSetup;
+    if (r.framePixels == nullptr || (Depth ? r.spanFill.depthSolid == nullptr : r.spanFill.solid == nullptr))
+        return;
+    if (Depth && r.depthBuffer == nullptr)
+        return;
+    const Runs runs(r);
+    const float dzdx = r.dzdx, dzdy = r.dzdy;
+    const int bottom = r.bottomIndex;
+    const int64_t width = r.frameWidth;
+    const ptrdiff_t pitch = r.framePitch, depthPitch = r.depthPitch;
+    const uint32_t zStepPerPixel = uint32_t(r.dzdx16 >> 8); // depth per 1/256 pixel (arithmetic shift)
+
+    SolidEdge left, right;
+    left.end = right.end = r.topIndex;
+    // The rows inside the frame.
+    int32_t y = std::max<int32_t>(r.firstLine, 0);
+    const int32_t endRow = std::min<int32_t>(r.endLine, r.frameHeight);
+    while (y < endRow) {
+        advance<true, Depth>(left, count, v, bottom, y, dzdx, dzdy);
+        advance<false, false>(right, count, v, bottom, y, dzdx, dzdy);
+        // The rows up to the next edge change keep both edges: advance
+        // leaves a side as it is while y is before its end line, or once it
+        // has reached the bottom vertex.
+        int64_t rows = int64_t(endRow) - y;
+        if (left.end != bottom)
+            rows = std::min<int64_t>(rows, int64_t(left.endLine) - y);
+        if (right.end != bottom)
+            rows = std::min<int64_t>(rows, int64_t(right.endLine) - y);
+        const int32_t stop = y + int32_t(std::max<int64_t>(rows, 1));
+
+        int64_t xl16 = left.x16, xr16 = right.x16;
+        uint32_t z16 = left.z16;
+        const int64_t stepL = left.slope16, stepR = right.slope16;
+        const uint32_t stepZ = left.dz16;
+        uint8_t* frameRow = r.framePixels + ptrdiff_t(y) * pitch;
+        uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(y) * depthPitch : nullptr;
+        for (; y < stop; ++y) {
+            // end > first holds only where xr > xl too.
+            const int64_t xl = xl16 >> 16, xr = xr16 >> 16;
+            const int64_t first = std::max<int64_t>(xl, 0), end = std::min<int64_t>(xr, width);
+            if (end > first) {
+                const uint32_t n = uint32_t(end - first);
+                if constexpr (Depth) {
+                    // Bits 8..15 of ~x: how far the first pixel lies right of
+                    // the edge, in 1/256 pixel; the run keeps this one depth.
+                    const uint32_t frac = uint32_t(~uint64_t(xl16) >> 8) & 0xFFu;
+                    runs.depthRun(frameRow, depthRow, first, n, z16 + frac * zStepPerPixel, width);
+                } else {
+                    runs.run(frameRow, first, n);
+                }
+            }
+            xl16 = addWrapping(xl16, stepL);
+            xr16 = addWrapping(xr16, stepR);
+            frameRow += pitch;
+            if constexpr (Depth) {
+                z16 += stepZ;
+                depthRow += depthPitch;
+            }
+        }
+        left.x16 = xl16;
+        right.x16 = xr16;
+        left.z16 = z16;
+    }
+}
+
+} // namespace
+
+FillFunction solidWalkerFill(bool depth, bool frame16, RasterForm)
+{
+    if (!depth)
+        return solidWalk<false, CalledRuns>;
+    return frame16 ? solidWalk<true, CalledRuns> : solidWalk<true, InlineRuns32>;
+}
+
+void solidDepthPlaneFast(RasterVertex* const* v)
+{
+    RasterSetup& r = rasterSetup;
+    const RasterVertex &p0 = *v[0], &p1 = *v[1], &p2 = *v[2];
+    const double dx1 = double(p0.x) - p1.x, dx2 = double(p0.x) - p2.x;
+    const double dy1 = double(p0.y) - p1.y, dy2 = double(p0.y) - p2.y;
+    const double dz1 = double(p0.z) - p1.z, dz2 = double(p0.z) - p2.z;
+    const double det = dy2 * dx1 - dy1 * dx2;
+    const double a = dz1 * dy2 - dz2 * dy1, b = dz2 * dx1 - dz1 * dx2;
+#if defined(__SSE2__)
+    // Each lane is the correctly rounded quotient, as the scalar divide.
+    const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set1_pd(det));
+    r.dzdx = float(_mm_cvtsd_f64(q));
+    r.dzdy = float(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
+#else
+    r.dzdx = float(a / det);
+    r.dzdy = float(b / det);
+#endif
+    const double step = double(r.dzdx) * FixedOne + RoundNearest;
+    r.dzdx16 = std::fabs(step) < 2147483648.0 ? int32_t(step) : truncSaturated32(step);
+}
+
+} // namespace Raster
+} // namespace Heron
