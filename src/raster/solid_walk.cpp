@@ -18,7 +18,7 @@
 #endif
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE4_1__) && !defined(HERON_RASTER_PORTABLE)
 #define HERON_SOLID_SSE4 1
-#include <smmintrin.h>
+#include <immintrin.h>
 #else
 #define HERON_SOLID_SSE4 0
 #endif
@@ -159,6 +159,63 @@ struct InlineRuns32 : CalledRuns {
     uint32_t base, colour;
 };
 
+// Whether no row of a segment of `rows` rows (at least 1) draws, for edges
+// at xl16 and xr16 on its first row stepping stepL and stepR: every row has
+// the right edge at or left of the left one (the back faces of a mesh, whose
+// winding the walk culls), or lies left or right of the frame. Each holds on
+// every row when it holds on the first and the last, the edges being linear
+// in between, as long as the sums stay far inside the int64 range (the
+// bounds below); beyond them the rows are tried one by one.
+inline bool drawsNothing(int64_t xl16, int64_t xr16, int64_t stepL, int64_t stepR, int64_t rows, int64_t width)
+{
+    constexpr int64_t xLimit = int64_t(1) << 61, stepLimit = int64_t(1) << 29; // rows < 2^31
+    auto inside = [](int64_t value, int64_t limit) { return value < limit && value > -limit; };
+    if (!inside(xl16, xLimit) || !inside(xr16, xLimit) || !inside(stepL, stepLimit) || !inside(stepR, stepLimit))
+        return false;
+    const int64_t xlLast = xl16 + (rows - 1) * stepL, xrLast = xr16 + (rows - 1) * stepR;
+    const int64_t right16 = width * 65536; // the first x16 whose pixel lies past the frame
+    return (xr16 <= xl16 && xrLast <= xlLast) || (xr16 < 65536 && xrLast < 65536) ||
+           (xl16 >= right16 && xlLast >= right16);
+}
+
+#if HERON_SOLID_SSE4
+// The same rule eight pixels per step, for the AVX2 form: a run of up to 16
+// pixels in one or two groups.
+struct InlineRunsAvx2 : CalledRuns {
+    explicit InlineRunsAvx2(const RasterSetup& r) : CalledRuns(r), base(r.depthBase), colour(r.flat32) {}
+
+    [[gnu::target("avx2")]] void depthRun(uint8_t* frameRow, uint32_t* depthRow, int64_t first, uint32_t n,
+                                          uint32_t z, int64_t width) const
+    {
+        uint8_t* const frame = frameRow + ptrdiff_t(first) * 4;
+        uint32_t* const depth = depthRow + first;
+        if (n <= InlineRunMax && first + int64_t((n + 7) & ~7u) <= width) {
+            const uint32_t d = (z >> 16) | base;
+            const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+            const __m256i value = _mm256_set1_epi32(int32_t(d)), biased = _mm256_set1_epi32(int32_t(d ^ 0x80000000u));
+            const __m256i pixel = _mm256_set1_epi32(int32_t(colour)), count = _mm256_set1_epi32(int32_t(n));
+            __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            for (uint32_t i = 0;;) {
+                __m256i* const pixels = reinterpret_cast<__m256i*>(frame + 4 * size_t(i));
+                __m256i* const stored = reinterpret_cast<__m256i*>(depth + i);
+                const __m256i old = _mm256_loadu_si256(stored);
+                const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_xor_si256(old, sign), biased),
+                                                        _mm256_cmpgt_epi32(count, lanes));
+                _mm256_storeu_si256(pixels, _mm256_blendv_epi8(_mm256_loadu_si256(pixels), pixel, nearer));
+                _mm256_storeu_si256(stored, _mm256_blendv_epi8(old, value, nearer));
+                i += 8;
+                if (i >= n)
+                    return;
+                lanes = _mm256_add_epi32(lanes, _mm256_set1_epi32(8));
+            }
+        }
+        depthSpan(frame, depth, n, z);
+    }
+
+    uint32_t base, colour;
+};
+#endif
+
 template <bool Depth, class Runs>
 void solidWalk(int count, RasterVertex** v)
 {
@@ -198,6 +255,16 @@ void solidWalk(int count, RasterVertex** v)
         uint32_t z16 = left.z16;
         const int64_t stepL = left.slope16, stepR = right.slope16;
         const uint32_t stepZ = left.dz16;
+        if (drawsNothing(xl16, xr16, stepL, stepR, stop - y, width)) {
+            // The values after the segment: the same sums modulo 2^64 (and
+            // 2^32 for depth) as row by row.
+            const uint64_t skipped = uint64_t(stop - y);
+            left.x16 = int64_t(uint64_t(xl16) + skipped * uint64_t(stepL));
+            right.x16 = int64_t(uint64_t(xr16) + skipped * uint64_t(stepR));
+            left.z16 = z16 + uint32_t(skipped) * stepZ;
+            y = stop;
+            continue;
+        }
         uint8_t* frameRow = r.framePixels + ptrdiff_t(y) * pitch;
         uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(y) * depthPitch : nullptr;
         for (; y < stop; ++y) {
@@ -229,13 +296,28 @@ void solidWalk(int count, RasterVertex** v)
     }
 }
 
+#if HERON_SOLID_SSE4
+// The walker with the AVX2 runs, compiled for AVX2 as one function.
+[[gnu::target("avx2"), gnu::flatten]] void solidWalkAvx2(int count, RasterVertex** v)
+{
+    solidWalk<true, InlineRunsAvx2>(count, v);
+}
+#endif
+
 } // namespace
 
-FillFunction solidWalkerFill(bool depth, bool frame16, RasterForm)
+FillFunction solidWalkerFill(bool depth, bool frame16, RasterForm form)
 {
     if (!depth)
         return solidWalk<false, CalledRuns>;
-    return frame16 ? solidWalk<true, CalledRuns> : solidWalk<true, InlineRuns32>;
+    if (frame16)
+        return solidWalk<true, CalledRuns>;
+#if HERON_SOLID_SSE4
+    if (form == RasterForm::Avx2)
+        return solidWalkAvx2;
+#endif
+    (void)form;
+    return solidWalk<true, InlineRuns32>;
 }
 
 void solidDepthPlaneFast(RasterVertex* const* v)
