@@ -927,8 +927,10 @@ void solidSetup(int count, RasterVertex** v, const TopAndBottom* whole)
         storeTopAndBottom(whole != nullptr ? *whole : searchTopAndBottom(count, v));
     else
         findTopAndBottom(count, v);
-    if constexpr (Depth)
-        (Fast ? solidDepthPlaneFast : solidDepthPlane)(v);
+    // The faster forms' walker sets the depth plane up itself, when a row
+    // of the polygon may draw.
+    if constexpr (Depth && !Fast)
+        solidDepthPlane(v);
     if (rasterSetup.triangleFill != nullptr)
         rasterSetup.triangleFill(count, v);
 }

@@ -46,33 +46,83 @@ int64_t addWrapping(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_
 // One side: the end vertex of its edge, the first row past that edge, and
 // the edge's values at the current row (16.16); depth only on the left side,
 // in the 32 bits the runs use (the plain walker's sums wrap there alike).
+// The depth along an edge is set up when a row of it may first draw (many
+// edges, those of back faces, never do): until then the side keeps the row
+// it took the edge at, its distance below the start vertex and that
+// vertex's depth.
 struct SolidEdge {
     int end = 0;
     int32_t endLine = INT32_MIN; // no edge yet: the first row takes one
     int64_t x16 = 0, slope16 = 0;
     uint32_t z16 = 0, dz16 = 0;
+    bool depthDue = false;
+    int32_t takenAt = 0;
+    double pre = 0;
+    float startZ = 0;
 };
 
 // The plain walker's edge set-up: x rounds up to the first pixel centre at
 // or right of the edge, pre rows below a's line.
 template <bool CarriesDepth>
 [[gnu::always_inline]] inline void takeEdge(SolidEdge& side, const RasterVertex& a, const RasterVertex& b, double pre,
-                                            float dzdx, float dzdy)
+                                            int32_t y)
 {
     side.slope16 = truncSaturatedFast((double(b.x) - a.x) / (double(b.y) - a.y) * FixedOne + RoundNearest);
     side.x16 = truncSaturatedFast(double(side.slope16) * pre + double(a.x) * FixedOne + FixedRoundUp);
     if constexpr (CarriesDepth) {
-        const int64_t dz = truncSaturatedFast(double(side.slope16) * dzdx + double(dzdy) * FixedOne + RoundNearest);
-        side.dz16 = uint32_t(uint64_t(dz));
-        side.z16 = uint32_t(uint64_t(truncSaturatedFast(double(dz) * pre + double(a.z) * FixedOne + RoundNearest)));
+        side.depthDue = true;
+        side.takenAt = y;
+        side.pre = pre;
+        side.startZ = a.z;
     }
+}
+
+// The screen-space plane of z through vertices 0, 1, 2, as solidDepthPlane
+// stores it; the two divides in one packed divide (each lane is the
+// correctly rounded quotient, as the scalar divide).
+struct DepthPlane {
+    float dzdx, dzdy;
+    int32_t dzdx16;
+};
+
+inline DepthPlane depthPlane(RasterVertex* const* v)
+{
+    const RasterVertex &p0 = *v[0], &p1 = *v[1], &p2 = *v[2];
+    const double dx1 = double(p0.x) - p1.x, dx2 = double(p0.x) - p2.x;
+    const double dy1 = double(p0.y) - p1.y, dy2 = double(p0.y) - p2.y;
+    const double dz1 = double(p0.z) - p1.z, dz2 = double(p0.z) - p2.z;
+    const double det = dy2 * dx1 - dy1 * dx2;
+    const double a = dz1 * dy2 - dz2 * dy1, b = dz2 * dx1 - dz1 * dx2;
+    DepthPlane plane;
+#if defined(__SSE2__)
+    const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set1_pd(det));
+    plane.dzdx = float(_mm_cvtsd_f64(q));
+    plane.dzdy = float(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
+#else
+    plane.dzdx = float(a / det);
+    plane.dzdy = float(b / det);
+#endif
+    const double step = double(plane.dzdx) * FixedOne + RoundNearest;
+    plane.dzdx16 = std::fabs(step) < 2147483648.0 ? int32_t(step) : truncSaturated32(step);
+    return plane;
+}
+
+// The left side's depth at row y along the edge it took: the plain walker's
+// set-up at the row it took the edge, stepped on to y.
+inline void setUpDepth(SolidEdge& side, const DepthPlane& plane, int32_t y)
+{
+    const int64_t dz =
+        truncSaturatedFast(double(side.slope16) * plane.dzdx + double(plane.dzdy) * FixedOne + RoundNearest);
+    side.dz16 = uint32_t(uint64_t(dz));
+    const uint32_t z = uint32_t(uint64_t(truncSaturatedFast(double(dz) * side.pre + double(side.startZ) * FixedOne + RoundNearest)));
+    side.z16 = z + uint32_t(y - side.takenAt) * side.dz16;
+    side.depthDue = false;
 }
 
 // The plain walker's advanceSide: moves the side on to the edge that covers
 // row y, passing over edges that cover no row; at most `count` edges a call.
 template <bool Forward, bool CarriesDepth>
-[[gnu::always_inline]] inline void advance(SolidEdge& side, int count, RasterVertex* const* v, int bottom, int32_t y,
-                                           float dzdx, float dzdy)
+[[gnu::always_inline]] inline void advance(SolidEdge& side, int count, RasterVertex* const* v, int bottom, int32_t y)
 {
     for (int guard = 0; guard < count && y >= side.endLine && side.end != bottom; ++guard) {
         const int start = side.end;
@@ -80,7 +130,7 @@ template <bool Forward, bool CarriesDepth>
         side.end = next;
         side.endLine = ceilLineFast(v[next]->y);
         if (y < side.endLine)
-            takeEdge<CarriesDepth>(side, *v[start], *v[next], double(y) - double(v[start]->y), dzdx, dzdy);
+            takeEdge<CarriesDepth>(side, *v[start], *v[next], double(y) - double(v[start]->y), y);
     }
 }
 
@@ -104,9 +154,9 @@ struct CalledRuns {
 };
 
 // Depth-tested runs of a 32-bit frame of at most this many pixels are drawn
-// in the walker; longer ones by the installed member (a vector form, where
-// there is one).
-constexpr uint32_t InlineRunMax = 16;
+// in the walker (four and eight pixels a step); longer ones by the installed
+// member (a vector form, where there is one).
+constexpr uint32_t InlineRunMax = 16, InlineRunMaxAvx2 = 64;
 
 // The members' rule: the run's one depth value (z >> 16) | depthBase; a pixel
 // whose stored depth is larger (unsigned) takes the flat colour and the
@@ -179,8 +229,9 @@ inline bool drawsNothing(int64_t xl16, int64_t xr16, int64_t stepL, int64_t step
 }
 
 #if HERON_SOLID_SSE4
-// The same rule eight pixels per step, for the AVX2 form: a run of up to 16
-// pixels in one or two groups.
+// The same rule eight pixels per step, for the AVX2 form; the last group of
+// a run merged by the lane mask, where the member takes the last pixels one
+// by one.
 struct InlineRunsAvx2 : CalledRuns {
     explicit InlineRunsAvx2(const RasterSetup& r) : CalledRuns(r), base(r.depthBase), colour(r.flat32) {}
 
@@ -189,7 +240,7 @@ struct InlineRunsAvx2 : CalledRuns {
     {
         uint8_t* const frame = frameRow + ptrdiff_t(first) * 4;
         uint32_t* const depth = depthRow + first;
-        if (n <= InlineRunMax && first + int64_t((n + 7) & ~7u) <= width) {
+        if (n <= InlineRunMaxAvx2 && first + int64_t((n + 7) & ~7u) <= width) {
             const uint32_t d = (z >> 16) | base;
             const __m256i sign = _mm256_set1_epi32(INT32_MIN);
             const __m256i value = _mm256_set1_epi32(int32_t(d)), biased = _mm256_set1_epi32(int32_t(d ^ 0x80000000u));
@@ -227,11 +278,13 @@ void solidWalk(int count, RasterVertex** v)
     if (Depth && r.depthBuffer == nullptr)
         return;
     const Runs runs(r);
-    const float dzdx = r.dzdx, dzdy = r.dzdy;
     const int bottom = r.bottomIndex;
     const int64_t width = r.frameWidth;
     const ptrdiff_t pitch = r.framePitch, depthPitch = r.depthPitch;
-    const uint32_t zStepPerPixel = uint32_t(r.dzdx16 >> 8); // depth per 1/256 pixel (arithmetic shift)
+    // The depth plane, once a row may draw.
+    bool planeReady = false;
+    DepthPlane plane{};
+    uint32_t zStepPerPixel = 0; // depth per 1/256 pixel
 
     SolidEdge left, right;
     left.end = right.end = r.topIndex;
@@ -239,8 +292,8 @@ void solidWalk(int count, RasterVertex** v)
     int32_t y = std::max<int32_t>(r.firstLine, 0);
     const int32_t endRow = std::min<int32_t>(r.endLine, r.frameHeight);
     while (y < endRow) {
-        advance<true, Depth>(left, count, v, bottom, y, dzdx, dzdy);
-        advance<false, false>(right, count, v, bottom, y, dzdx, dzdy);
+        advance<true, Depth>(left, count, v, bottom, y);
+        advance<false, false>(right, count, v, bottom, y);
         // The rows up to the next edge change keep both edges: advance
         // leaves a side as it is while y is before its end line, or once it
         // has reached the bottom vertex.
@@ -252,19 +305,29 @@ void solidWalk(int count, RasterVertex** v)
         const int32_t stop = y + int32_t(std::max<int64_t>(rows, 1));
 
         int64_t xl16 = left.x16, xr16 = right.x16;
-        uint32_t z16 = left.z16;
         const int64_t stepL = left.slope16, stepR = right.slope16;
-        const uint32_t stepZ = left.dz16;
         if (drawsNothing(xl16, xr16, stepL, stepR, stop - y, width)) {
             // The values after the segment: the same sums modulo 2^64 (and
             // 2^32 for depth) as row by row.
             const uint64_t skipped = uint64_t(stop - y);
             left.x16 = int64_t(uint64_t(xl16) + skipped * uint64_t(stepL));
             right.x16 = int64_t(uint64_t(xr16) + skipped * uint64_t(stepR));
-            left.z16 = z16 + uint32_t(skipped) * stepZ;
+            left.z16 += uint32_t(skipped) * left.dz16;
             y = stop;
             continue;
         }
+        if constexpr (Depth) {
+            if (left.depthDue) {
+                if (!planeReady) {
+                    plane = depthPlane(v);
+                    zStepPerPixel = uint32_t(plane.dzdx16 >> 8); // arithmetic shift
+                    planeReady = true;
+                }
+                setUpDepth(left, plane, y);
+            }
+        }
+        uint32_t z16 = left.z16;
+        const uint32_t stepZ = left.dz16;
         uint8_t* frameRow = r.framePixels + ptrdiff_t(y) * pitch;
         uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(y) * depthPitch : nullptr;
         for (; y < stop; ++y) {
@@ -318,28 +381,6 @@ FillFunction solidWalkerFill(bool depth, bool frame16, RasterForm form)
 #endif
     (void)form;
     return solidWalk<true, InlineRuns32>;
-}
-
-void solidDepthPlaneFast(RasterVertex* const* v)
-{
-    RasterSetup& r = rasterSetup;
-    const RasterVertex &p0 = *v[0], &p1 = *v[1], &p2 = *v[2];
-    const double dx1 = double(p0.x) - p1.x, dx2 = double(p0.x) - p2.x;
-    const double dy1 = double(p0.y) - p1.y, dy2 = double(p0.y) - p2.y;
-    const double dz1 = double(p0.z) - p1.z, dz2 = double(p0.z) - p2.z;
-    const double det = dy2 * dx1 - dy1 * dx2;
-    const double a = dz1 * dy2 - dz2 * dy1, b = dz2 * dx1 - dz1 * dx2;
-#if defined(__SSE2__)
-    // Each lane is the correctly rounded quotient, as the scalar divide.
-    const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set1_pd(det));
-    r.dzdx = float(_mm_cvtsd_f64(q));
-    r.dzdy = float(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
-#else
-    r.dzdx = float(a / det);
-    r.dzdy = float(b / det);
-#endif
-    const double step = double(r.dzdx) * FixedOne + RoundNearest;
-    r.dzdx16 = std::fabs(step) < 2147483648.0 ? int32_t(step) : truncSaturated32(step);
 }
 
 } // namespace Raster

@@ -12,11 +12,10 @@ namespace Raster {
 
 // The triangleFill of the solid path (with or without depth) in a faster
 // form; the walker draws long runs, and every run of a 16-bit frame, with the
-// installed rasterSetup.spanFill member.
+// installed rasterSetup.spanFill member. With depth it sets the plane of
+// vertices 0, 1, 2 up itself (the values solidDepthPlane gives), once a row
+// of the polygon may draw: the set-up leaves it out in the faster forms.
 FillFunction solidWalkerFill(bool depth, bool frame16, RasterForm form);
-
-// solidDepthPlane with its two divides in one packed divide: the same values.
-void solidDepthPlaneFast(RasterVertex* const* vertices);
 
 } // namespace Raster
 } // namespace Heron
