@@ -1,9 +1,11 @@
 // The faster forms' solid walker. The plain walker (solidScan in
 // polygon_fill.cpp) moves both sides on for every row and calls the span
 // member once per row; this one moves a side on only at the rows where its
-// edge ends (between them a row steps x and depth and nothing else), and
-// draws the short depth-tested runs of 32-bit frames itself. Every row, run
-// and depth value is the one of the plain walker: the same edge set-up
+// edge ends (between them a row steps x and depth and nothing else), passes
+// over a segment of rows at once where none of them can draw, sets the depth
+// up only once a row may draw, and draws the depth-tested runs of 32-bit
+// frames up to 16 pixels (SSE4.1) or 64 (AVX2) itself. Every row, run and
+// depth value is the one of the plain walker: the same edge set-up
 // (products, sums and truncations), the same wrapping steps, the same depth
 // test and store.
 #include "raster/solid_walk.h"
