@@ -332,7 +332,7 @@ void solidWalk(int count, RasterVertex** v)
         const uint32_t stepZ = left.dz16;
         uint8_t* frameRow = r.framePixels + ptrdiff_t(y) * pitch;
         uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(y) * depthPitch : nullptr;
-        for (; y < stop; ++y) {
+        for (int32_t k = stop - y; k > 0; --k) {
             // end > first holds only where xr > xl too.
             const int64_t xl = xl16 >> 16, xr = xr16 >> 16;
             const int64_t first = std::max<int64_t>(xl, 0), end = std::min<int64_t>(xr, width);
@@ -355,6 +355,7 @@ void solidWalk(int count, RasterVertex** v)
                 depthRow += depthPitch;
             }
         }
+        y = stop;
         left.x16 = xl16;
         right.x16 = xr16;
         left.z16 = z16;
