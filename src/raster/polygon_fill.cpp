@@ -9,6 +9,7 @@
 #include "raster/clip.h"
 #include "raster/frame_pixels.h"
 #include "raster/raster_form.h"
+#include "raster/solid_walk.h"
 #include "raster/span_fill.h"
 #include "raster/texel_address.h"
 
@@ -926,7 +927,9 @@ void solidSetup(int count, RasterVertex** v, const TopAndBottom* whole)
         storeTopAndBottom(whole != nullptr ? *whole : searchTopAndBottom(count, v));
     else
         findTopAndBottom(count, v);
-    if constexpr (Depth)
+    // The faster forms' walker sets the depth plane up itself, when a row
+    // of the polygon may draw.
+    if constexpr (Depth && !Fast)
         solidDepthPlane(v);
     if (rasterSetup.triangleFill != nullptr)
         rasterSetup.triangleFill(count, v);
@@ -1041,6 +1044,27 @@ void solidFill(int count, RasterVertex** v)
         TopAndBottom found;
         if (!acceptedTopAndBottom(count, v, found) || !prepareTarget(rasterSetup.fillPixelBytes, Depth))
             return;
+#if defined(__SSE2__)
+        // A triangle with no edge longer than the split length is not split:
+        // subdivide's squared lengths (the same differences, squares and
+        // sums), then its set-up, without its frame.
+        if (count == 3) {
+            auto point = [](const RasterVertex& p) {
+                return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p.x))));
+            };
+            const __m128d p0 = point(*v[0]), p1 = point(*v[1]), p2 = point(*v[2]);
+            auto length2 = [](__m128d from, __m128d to) {
+                const __m128d d = _mm_sub_pd(to, from);
+                const __m128d squares = _mm_mul_pd(d, d);
+                return _mm_cvtsd_f64(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
+            };
+            if (!(length2(p0, p1) > SubdivideLength2) && !(length2(p1, p2) > SubdivideLength2) &&
+                !(length2(p2, p0) > SubdivideLength2)) {
+                solidSetup<Depth, Fast>(count, v, &found);
+                return;
+            }
+        }
+#endif
         subdivide<Depth, Fast>(count, v, 0, &found);
     } else {
         if (!acceptable(count, v) || !prepareTarget(rasterSetup.fillPixelBytes, Depth))
@@ -1212,7 +1236,8 @@ FillFunction installFillPath(RasterPath path)
         const bool depth = path == RasterPath::SolidDepth;
         r.fillDepth = depth;
         r.spanFill = spanOf(findSpan(SpanFamily::Solid, false, frame16, false, depth));
-        r.triangleFill = depth ? solidDepthTriangleFill : solidTriangleFill;
+        r.triangleFill = form == RasterForm::Plain ? (depth ? solidDepthTriangleFill : solidTriangleFill)
+                                                   : solidWalkerFill(depth, frame16, form);
         return depth ? solidDepthPolygonFill : solidPolygonFill;
     }
 

@@ -709,6 +709,142 @@ TEST_F(RasterForms, ListsTheFillersRefuseAreRefusedAsInThePlainForm)
     }
 }
 
+// The faster forms' solid walker steps the edges a segment at a time, steps
+// over segments whose rows draw nothing, draws short depth-tested runs of
+// 32-bit frames itself and leaves the longer ones (and 16-bit frames) to the
+// span members: polygons that reach each of those, in both windings, with and
+// without depth, on frames of both pixel sizes.
+TEST_F(RasterForms, SolidPolygonsOfEveryShapeDrawTheSameInEveryForm)
+{
+    using Polygon = std::vector<std::array<float, 3>>; // x, y, z
+    struct Shape {
+        const char* name;
+        std::vector<Polygon> polygons;
+        bool visible; // some winding draws pixels into the frame
+    };
+    std::vector<Shape> shapes = {
+        {"small triangle", {{{100.3f, 50.2f, 20}, {96.1f, 56.8f, 24}, {104.7f, 57.5f, 30}}}, true},
+        {"runs of 9 to 16 pixels", {{{60.5f, 20.5f, 10}, {50.2f, 40.3f, 40}, {70.8f, 41.1f, 25}}}, true},
+        {"long runs", {{{20.5f, 60.5f, 5}, {10.2f, 90.3f, 50}, {120.8f, 95.1f, 25}}}, true},
+        {"short runs at the right edge", {{{318.2f, 20.3f, 12}, {305.4f, 120.6f, 30}, {319.9f, 180.2f, 20}}}, true},
+        {"short runs in the last row's corner", {{{319.5f, 185.5f, 12}, {310.2f, 199.9f, 30}, {319.9f, 199.95f, 20}}}, true},
+        {"right of the frame", {{{330.5f, 10.5f, 5}, {325.2f, 60.3f, 9}, {400.7f, 40.2f, 20}}}, false},
+        {"left of the frame", {{{-30.5f, 10.5f, 5}, {-60.2f, 60.3f, 9}, {-0.7f, 40.2f, 20}}}, false},
+        {"left of the frame, then inside", {{{-30.5f, 10.5f, 5}, {-60.2f, 60.3f, 9}, {40.7f, 80.2f, 20}}}, true},
+        {"left of the frame, then inside on one edge", {{{-50.5f, 10.5f, 5}, {-10.2f, 60.3f, 9}, {20.7f, 199.2f, 60}}}, true},
+        {"right of the frame, then inside on one edge", {{{370.5f, 10.5f, 5}, {330.2f, 60.3f, 9}, {300.7f, 199.2f, 60}}}, true},
+        {"cut by the left and top edges", {{{-80.5f, -40.2f, 12}, {-60.3f, 150.8f, 30}, {120.2f, 60.4f, 50}}}, true},
+        {"above and below the frame", {{{150.5f, -300.2f, 10}, {120.2f, 500.7f, 30}, {190.3f, 100.1f, 50}}}, true},
+        {"wholly above the frame", {{{150.5f, -300.2f, 10}, {120.2f, -50.7f, 30}, {190.3f, -100.1f, 50}}}, false},
+        {"one edge longer than the split length, each of the three",
+         {{{10.5f, 10.5f, 10}, {50.2f, 40.3f, 20}, {90.7f, 10.2f, 30}},
+          {{50.2f, 90.3f, 20}, {90.7f, 60.2f, 30}, {10.5f, 60.5f, 10}},
+          {{90.7f, 110.2f, 30}, {10.5f, 110.5f, 10}, {50.2f, 140.3f, 20}}},
+         true},
+        {"edges covering no row",
+         {{{50.2f, 30.1f, 10}, {40.5f, 30.6f, 12}, {45.1f, 60.4f, 20}, {70.3f, 60.2f, 25}, {75.1f, 45.3f, 14}}},
+         true},
+        {"six vertices",
+         {{{100, 10.5f, 13}, {30.2f, 55, 24}, {30.7f, 145, 36}, {100.1f, 190.2f, 48}, {170.6f, 145, 36},
+           {170.2f, 55.4f, 24}}},
+         true},
+        {"vertical slivers", {{{50.2f, 10, 30}, {50.6f, 190, 30}, {51.4f, 100, 30}}, {{80.7f, 5, 9}, {81.1f, 150, 40}, {80.9f, 60, 20}}}, true},
+        {"flat sliver", {{{10, 50.1f, 20}, {150, 50.6f, 40}, {300, 50.3f, 30}}}, false},
+        {"steps beyond 2^29 per row", {{{10.5f, 99.99999f, 20}, {300.5f, 100.00001f, 30}, {150.2f, 150.5f, 40}}}, true},
+        {"ends beyond 2^31",
+         {{{-3.0e9f, 40.5f, 20}, {-2.5e9f, 160.5f, 30}, {200.5f, 160.5f, 40}, {250.5f, 40.5f, 30}}},
+         true},
+        {"steps that wrap the 16.16 positions", {{{-1e30f, 10.5f, 20}, {1e30f, 20.5f, 30}, {150.5f, 150.5f, 40}}}, true},
+        {"coordinates near the float range", {{{-1e30f, -1e30f, 20}, {-1e30f, 1e30f, 30}, {1e30f, 50.5f, 40}}}, true},
+        {"one side crossing back over the other",
+         {{{100.5f, 10.5f, 10}, {100.2f, 70.5f, 60}, {130.3f, 42.4f, 30}, {80.6f, 40.3f, 25}, {80.2f, 22.6f, 20},
+           {130.7f, 20.2f, 15}}},
+         true},
+        {"crossing itself", {{{50.5f, 50.5f, 20}, {150.2f, 150.3f, 30}, {150.7f, 50.1f, 40}, {50.3f, 150.6f, 25}}}, true},
+        {"depth from near to very far", {{{10.5f, 5.5f, 1.01f}, {20.5f, 195.5f, 200000}, {310.5f, 100.5f, 50}}}, true},
+        {"depth steps beyond 2^15 a pixel", {{{10.5f, 10.5f, 1}, {12.5f, 100.5f, 2}, {200.5f, 50.5f, 1.0e10f}}}, true},
+    };
+    // Many small triangles of every orientation, over the frame and its edges.
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    Shape mesh{"small triangles of every orientation", {}, true};
+    for (int i = 0; i < 600; ++i) {
+        const float cx = -20.0f + 360.0f * unit(random), cy = -20.0f + 240.0f * unit(random);
+        const float size = i % 8 == 0 ? 30.0f : 12.0f;
+        Polygon p;
+        for (int k = 0; k < 3; ++k)
+            p.push_back({cx + size * (unit(random) - 0.5f), cy + size * (unit(random) - 0.5f), 5.0f + 50.0f * unit(random)});
+        mesh.polygons.push_back(p);
+    }
+    shapes.push_back(mesh);
+
+    struct Setting {
+        RasterPath path;
+        bool frame16;
+    };
+    const Setting settings[] = {
+        {RasterPath::SolidDepth, false}, {RasterPath::SolidDepth, true},
+        {RasterPath::Solid, false},      {RasterPath::Solid, true},
+    };
+    for (const Setting& setting : settings) {
+        Bitmap frame(320, 200, setting.frame16 ? RGB565 : ARGB8888);
+        const size_t frameBytes = size_t(frame.pitch) * frame.height;
+        std::vector<uint8_t> untouched(frameBytes);
+        std::mt19937 pattern(99);
+        for (uint8_t& p : untouched)
+            p = uint8_t(pattern());
+        std::vector<uint32_t> depthPattern;
+        for (const Shape& shape : shapes) {
+            bool drawn = false;
+            for (bool reversed : {false, true}) {
+                auto draw = [&](RasterForm form) {
+                    resetRenderState();
+                    bindRenderTarget(frame, nullptr);
+                    RenderState& s = renderState;
+                    std::copy(untouched.begin(), untouched.end(), frame.pixels);
+                    const size_t depthCount = size_t(s.depthWidth) * s.depthHeight;
+                    if (depthPattern.size() != depthCount) {
+                        // Stored depths on both sides of the polygons' values.
+                        std::mt19937 fill(98);
+                        depthPattern.resize(depthCount);
+                        for (uint32_t& d : depthPattern)
+                            d = fill() % 5 == 0 ? s.depthBase + (fill() & 0x3F) : RenderState::DepthFar;
+                    }
+                    std::copy(depthPattern.begin(), depthPattern.end(), s.depthBuffer.get());
+                    s.flat16 = 0x1234;
+                    s.flat32 = 0x00ABCDEF;
+                    Raster::setRasterForm(form);
+                    const Raster::FillFunction polygonFill = Raster::installFillPath(setting.path);
+                    std::vector<uint8_t> out;
+                    for (const Polygon& polygon : shape.polygons) {
+                        std::vector<RasterVertex> vertices(polygon.size());
+                        std::vector<RasterVertex*> list;
+                        for (size_t i = 0; i < vertices.size(); ++i) {
+                            const std::array<float, 3>& p = polygon[reversed ? polygon.size() - 1 - i : i];
+                            vertices[i].x = p[0];
+                            vertices[i].y = p[1];
+                            vertices[i].z = p[2];
+                            list.push_back(&vertices[i]);
+                        }
+                        polygonFill(int(list.size()), list.data());
+                        appendRecords(out, vertices);
+                    }
+                    appendFrameAndDepth(out, frame);
+                    return out;
+                };
+                const std::vector<uint8_t> plain = draw(RasterForm::Plain);
+                const std::string name = std::string(shape.name) + (reversed ? ", reversed" : "") + ", path " +
+                                         std::to_string(int(setting.path)) + (setting.frame16 ? ", 16-bit frame" : "");
+                const size_t at = plain.size() - frameBytes - size_t(renderState.depthWidth) * renderState.depthHeight * 4;
+                drawn = drawn || !std::equal(untouched.begin(), untouched.end(), plain.begin() + ptrdiff_t(at));
+                for (RasterForm form : DrawSetup::rasterForms(false))
+                    EXPECT_TRUE(draw(form) == plain) << name << ", form " << Raster::rasterFormName(form);
+            }
+            EXPECT_EQ(drawn, shape.visible) << shape.name << ", path " << int(setting.path);
+        }
+    }
+}
+
 // --- Whole scenes.
 
 // A scene of `materialCount` materials: 0 solid, then textured, colour-keyed
