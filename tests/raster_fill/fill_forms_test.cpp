@@ -968,10 +968,11 @@ TEST_F(RasterForms, MeshesWithUnusualTablesDrawAsInThePlainForm)
         if (i % 6 == 4)
             mesh.vertices[3].y = std::nanf("");
         // The same in the second vertex of a pair (the AVX2 form projects
-        // two at a time), far out across the frame, and one too far away
-        // for the depth values.
+        // two at a time): far out to the right, where its faces keep their
+        // winding and would cover much of the frame if kept; and one too
+        // far away for the depth values.
         if (i % 6 == 3)
-            mesh.vertices[1].x = mesh.vertices[1].x < 0 ? 1e11f : -1e11f;
+            mesh.vertices[1].x = 1e11f;
         if (i % 6 == 2)
             mesh.vertices[3] = Vector3(mesh.vertices[3].x * 1e31f, mesh.vertices[3].y * 1e31f, mesh.vertices[3].z * 1e31f);
     }
