@@ -8,9 +8,10 @@
 //   intro_draw [--fps N] [--until MS] DEMO_FOLDER
 //     one run in the raster form in use; prints one line of JSON:
 //     {"frames": N, "drawMs": T}.
-//   intro_draw --compare [--runs N] [DEMO_FOLDER]
+//   intro_draw --compare [--runs N] [--form plain|fastest] [DEMO_FOLDER]
 //     pinned to one core, N runs (default 5) in the plain raster form and N
-//     in the fastest one, alternating; prints frames per second, the median,
+//     in the fastest one, alternating (with --form, N runs of that form one
+//     after another, as an engine with one form plays them); prints frames per second, the median,
 //     the slowest frame (and where it falls) and the 99th percentile of each
 //     run; then per form the fastest run and the steady worst frame: the
 //     frames are the same in every run, so each frame's shortest time over
@@ -56,6 +57,7 @@ struct Options {
     long until = 0; // ms of the intro's clock; 0: to its end
     bool compare = false;
     int runs = DefaultRuns;
+    const char* only = nullptr; // "plain" or "fastest": that form alone, its runs one after another
     const char* demo = nullptr;
 };
 
@@ -185,11 +187,19 @@ struct FormChoice {
 
 int compareForms(const Options& o)
 {
-    const FormChoice forms[] = {{"plain", RasterForm::Plain},
-                                {Heron::Raster::rasterFormName(Heron::Raster::widestRasterForm()),
-                                 Heron::Raster::widestRasterForm()}};
-    constexpr size_t formCount = sizeof forms / sizeof forms[0];
-    FormRuns all[formCount];
+    const FormChoice both[] = {{"plain", RasterForm::Plain},
+                               {Heron::Raster::rasterFormName(Heron::Raster::widestRasterForm()),
+                                Heron::Raster::widestRasterForm()}};
+    // One form alone runs as an engine with only that form would: each run
+    // after a run of the same code, so that its first frames find the
+    // processor as the previous run left it.
+    const FormChoice* forms = both;
+    size_t formCount = 2;
+    if (o.only != nullptr) {
+        forms = std::strcmp(o.only, "plain") == 0 ? &both[0] : &both[1];
+        formCount = 1;
+    }
+    FormRuns all[2];
     std::printf("%-8s %6s %10s %10s %12s %12s %10s\n", "form", "frames", "draw (ms)", "fps", "median (ms)",
                 "worst (ms)", "worst at");
     std::printf("(and the 99th percentile of frame times, ms, last column)\n");
@@ -237,7 +247,9 @@ struct DemoFolder {
 
 int usage(const char* program)
 {
-    std::fprintf(stderr, "usage: %s [--fps N] [--until MS] DEMO_FOLDER\n       %s --compare [--runs N] [DEMO_FOLDER]\n",
+    std::fprintf(stderr,
+                 "usage: %s [--fps N] [--until MS] DEMO_FOLDER\n       %s --compare [--runs N] [--form plain|fastest] "
+                 "[DEMO_FOLDER]\n",
                  program, program);
     return 2;
 }
@@ -251,11 +263,12 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf("intro_draw [--fps N] [--until MS] DEMO_FOLDER: the intro's drawing time on a null sink,\n"
                         "  one line of JSON {\"frames\": N, \"drawMs\": T}\n"
-                        "intro_draw --compare [--runs N] [DEMO_FOLDER]: on one core, N runs (default %d) in the\n"
+                        "intro_draw --compare [--runs N] [--form plain|fastest] [DEMO_FOLDER]: on one core, N runs (default %d) in the\n"
                         "  plain raster form and N in the fastest one, alternating: frames per second, the\n"
                         "  slowest frame of each run and the steady worst frame (per frame the shortest time\n"
                         "  over the runs, then the slowest frame); without a folder the demo is written to a\n"
-                        "  temporary one\n",
+                        "  temporary one; --form plain or --form fastest plays that form alone, its runs one\n"
+                        "  after another\n",
                         DefaultRuns);
             return 0;
         }
@@ -267,12 +280,15 @@ int main(int argc, char** argv)
             o.runs = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--compare") == 0)
             o.compare = true;
+        else if (std::strcmp(argv[i], "--form") == 0 && i + 1 < argc &&
+                 (std::strcmp(argv[i + 1], "plain") == 0 || std::strcmp(argv[i + 1], "fastest") == 0))
+            o.only = argv[++i];
         else if (!o.demo && argv[i][0] != '-')
             o.demo = argv[i];
         else
             return usage(argv[0]);
     }
-    if ((!o.demo && !o.compare) || o.fps < 1 || o.until < 0 || o.runs < 1)
+    if ((!o.demo && !o.compare) || (o.only != nullptr && !o.compare) || o.fps < 1 || o.until < 0 || o.runs < 1)
         return usage(argv[0]);
 
     if (o.compare)
