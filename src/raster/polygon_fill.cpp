@@ -2,7 +2,7 @@
 // 1/z transform, subdivision of large solid polygons) and the two edge
 // walkers that call the installed span function once per scanline; the
 // faster forms' textured walker sets rows up in batches and draws short runs
-// of direct texels itself.
+// itself.
 #include "raster/polygon_fill.h"
 
 #include "pixels/bitmap.h"
@@ -728,34 +728,47 @@ void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width
 #endif
 
 // How the batched walker draws a row's run: through the installed span
-// functions (CalledSpans), or, for direct 32-bit texels on a 32-bit frame,
-// short runs in the walker itself, as the span members' per-pixel loop does
-// (InlineSpans); long runs still go to the wide span.
+// functions (CalledSpans), or, on a 32-bit frame, short runs in the walker
+// itself, as the span members' per-pixel loop does (InlineSpans: direct
+// 32-bit texels, or palette indices read through the 32-bit palette); long
+// runs still go to the wide span.
 struct CalledSpans {
     using Address = Texels256;
     static constexpr bool inlined = false;
     static const uint8_t* texels(const RasterSetup&) { return nullptr; }
+    static const uint8_t* palette(const RasterSetup&) { return nullptr; }
 };
 
-template <class AddressOf, bool Key, bool Environment>
+template <class AddressOf, bool Key, bool Environment, bool Indexed = false>
 struct InlineSpans {
     using Address = AddressOf;
     static constexpr bool inlined = true;
     static const uint8_t* texels(const RasterSetup& s) { return Environment ? s.envPixels : s.texPixels; }
+    static const uint8_t* palette(const RasterSetup& s) { return Environment ? s.envPalette : s.texPalette; }
 
     template <bool Depth>
-    [[gnu::always_inline]] static void draw(const uint8_t* texels, const Address& address, uint32_t base,
-                                            uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u, uint32_t v,
-                                            uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+    [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const Address& address,
+                                            uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u,
+                                            uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
     {
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t d = (z >> 16) | base;
             if (!Depth || d < depth[i]) {
-                const uint32_t texel = FramePixel32::load(texels + 4 * size_t(address(u, v)));
-                if (!Key || (texel & 0xFFFFFFu) != 0) {
-                    FramePixel32::store(frame + 4 * size_t(i), texel);
-                    if constexpr (Depth)
-                        depth[i] = d;
+                if constexpr (Indexed) {
+                    // Index 0 is the key colour.
+                    const uint32_t index = texels[address(u, v)];
+                    if (!Key || index != 0) {
+                        FramePixel32::store(frame + 4 * size_t(i), FramePixel32::load(palette + 4 * size_t(index)));
+                        if constexpr (Depth)
+                            depth[i] = d;
+                    }
+                } else {
+                    const uint32_t texel = FramePixel32::load(texels + 4 * size_t(address(u, v)));
+                    if (!Key || (texel & 0xFFFFFFu) != 0) {
+                        FramePixel32::store(frame + 4 * size_t(i), texel);
+                        if constexpr (Depth)
+                            depth[i] = d;
+                    }
                 }
             }
             u += du;
@@ -779,10 +792,13 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     const TexturedSpan wideSpan = r.spanWide.textured ? r.spanWide.textured : span;
     const uint32_t wideMin = r.wideRunMin;
     const uint8_t* inlineTexels = nullptr;
+    const uint8_t* inlinePalette = nullptr;
     const typename Spans::Address inlineAddress(r);
     const uint32_t depthBase = r.depthBase;
-    if constexpr (Spans::inlined)
+    if constexpr (Spans::inlined) {
         inlineTexels = Spans::texels(r);
+        inlinePalette = Spans::palette(r);
+    }
 
     FloatSide left, right;
     left.walk.end = right.walk.end = r.topIndex;
@@ -858,7 +874,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             const uint32_t n = runs.count[k];
             if constexpr (Spans::inlined) {
                 if (n != 0 && n < wideMin) {
-                    Spans::template draw<Depth>(inlineTexels, inlineAddress, depthBase,
+                    Spans::template draw<Depth>(inlineTexels, inlinePalette, inlineAddress, depthBase,
                                                 frameRow + ptrdiff_t(runs.first[k]) * 4,
                                                 Depth ? depthRow + runs.first[k] : nullptr, n, runs.u[k], runs.w[k],
                                                 runs.z[k], runs.du[k], runs.dv[k], runs.dz[k]);
@@ -1142,8 +1158,8 @@ constexpr FillFunction plainTexturedFills[3] = {
 };
 
 // The faster forms' walkers: the row set-up of the AVX2 form or not; those
-// below draw the short runs of direct 32-bit texels on a 32-bit frame
-// themselves, by addressing (256, power of two), key and depth.
+// below draw the short runs on a 32-bit frame themselves (direct 32-bit
+// texels, or indices into a 32-bit palette).
 template <bool Depth, bool Avx2>
 constexpr void (*rowSetUp)(const BatchEdges&, BatchRuns&, int, int64_t) =
 #if HERON_RASTER_X86
@@ -1157,19 +1173,21 @@ constexpr FillFunction batchedTexturedFills[3] = {
     triangleFill<texturedScanBatched<TextureCoordinates, true, rowSetUp<true, Avx2>>>,
     triangleFill<texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>>>,
 };
-template <bool Avx2, class Address, bool Key, bool Depth>
-constexpr FillFunction inlineTexturedFill = triangleFill<
-    texturedScanBatched<TextureCoordinates, Depth, rowSetUp<Depth, Avx2>, InlineSpans<Address, Key, false>>>;
-template <bool Avx2>
+template <bool Avx2, bool Indexed, class Address, bool Key, bool Depth>
+constexpr FillFunction inlineTexturedFill = triangleFill<texturedScanBatched<
+    TextureCoordinates, Depth, rowSetUp<Depth, Avx2>, InlineSpans<Address, Key, false, Indexed>>>;
+// By addressing (256, power of two), key and depth.
+template <bool Avx2, bool Indexed>
 constexpr FillFunction inlineTexturedFills[2][2][2] = {
-    {{inlineTexturedFill<Avx2, Texels256, false, false>, inlineTexturedFill<Avx2, Texels256, false, true>},
-     {inlineTexturedFill<Avx2, Texels256, true, false>, inlineTexturedFill<Avx2, Texels256, true, true>}},
-    {{inlineTexturedFill<Avx2, TexelsPow2, false, false>, inlineTexturedFill<Avx2, TexelsPow2, false, true>},
-     {inlineTexturedFill<Avx2, TexelsPow2, true, false>, inlineTexturedFill<Avx2, TexelsPow2, true, true>}},
+    {{inlineTexturedFill<Avx2, Indexed, Texels256, false, false>, inlineTexturedFill<Avx2, Indexed, Texels256, false, true>},
+     {inlineTexturedFill<Avx2, Indexed, Texels256, true, false>, inlineTexturedFill<Avx2, Indexed, Texels256, true, true>}},
+    {{inlineTexturedFill<Avx2, Indexed, TexelsPow2, false, false>,
+      inlineTexturedFill<Avx2, Indexed, TexelsPow2, false, true>},
+     {inlineTexturedFill<Avx2, Indexed, TexelsPow2, true, false>, inlineTexturedFill<Avx2, Indexed, TexelsPow2, true, true>}},
 };
-template <bool Avx2>
-constexpr FillFunction inlineSphereMapFill = triangleFill<
-    texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>, InlineSpans<Texels256, false, true>>>;
+template <bool Avx2, bool Indexed>
+constexpr FillFunction inlineSphereMapFill = triangleFill<texturedScanBatched<
+    EnvironmentCoordinates, true, rowSetUp<true, Avx2>, InlineSpans<Texels256, false, true, Indexed>>>;
 
 enum TexturedWalker { TexturedNoDepth = 0, TexturedWithDepth = 1, SphereMapWithDepth = 2 };
 
@@ -1239,10 +1257,12 @@ FillFunction installFillPath(RasterPath path)
         }
         const SpanMember* member =
             findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth);
-        if (form != RasterForm::Plain && !indexed && !frame16)
-            r.triangleFill = (form == RasterForm::Avx2 ? inlineTexturedFills<true>
-                                                       : inlineTexturedFills<false>)[size256 ? 0 : 1][colorKey ? 1 : 0]
-                                                                                    [depth ? 1 : 0];
+        if (form != RasterForm::Plain && !frame16) {
+            const auto& fills = form == RasterForm::Avx2
+                                    ? (indexed ? inlineTexturedFills<true, true> : inlineTexturedFills<true, false>)
+                                    : (indexed ? inlineTexturedFills<false, true> : inlineTexturedFills<false, false>);
+            r.triangleFill = fills[size256 ? 0 : 1][colorKey ? 1 : 0][depth ? 1 : 0];
+        }
         r.spanFill = member->function;
         r.spanWide = spanOf(member);
         r.texPixels = texture->pixels;
@@ -1261,8 +1281,10 @@ FillFunction installFillPath(RasterPath path)
             return fill;
         const bool indexed = isIndexedFormat(texture->format.code);
         const SpanMember* member = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true);
-        if (form != RasterForm::Plain && !indexed && !frame16)
-            r.triangleFill = form == RasterForm::Avx2 ? inlineSphereMapFill<true> : inlineSphereMapFill<false>;
+        if (form != RasterForm::Plain && !frame16)
+            r.triangleFill = form == RasterForm::Avx2
+                                 ? (indexed ? inlineSphereMapFill<true, true> : inlineSphereMapFill<true, false>)
+                                 : (indexed ? inlineSphereMapFill<false, true> : inlineSphereMapFill<false, false>);
         r.spanFill = member->function;
         r.spanWide = spanOf(member);
         r.envPixels = texture->pixels;
