@@ -900,6 +900,57 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     }
 }
 
+#if defined(__SSE2__)
+// texturedFill's two passes over a triangle of three distinct records, the
+// divides two at a time: the pass before the walk, and the values the pass
+// after it gives the records, computed before the walk (which reads the
+// records and writes none). The same quotients, products and roundings per
+// lane as the scalar passes.
+template <class Coordinates>
+[[gnu::always_inline]] inline void texturedTriangleWalk(RasterVertex** v)
+{
+    RasterVertex& p0 = *v[0];
+    RasterVertex& p1 = *v[1];
+    RasterVertex& p2 = *v[2];
+    const __m128d one = _mm_set1_pd(1.0);
+    // 1 / z, and 1 / (1/z) of the rounded 1/z.
+    const __m128d q01 = _mm_div_pd(one, _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(&p0.z), _mm_load_ss(&p1.z))));
+    const __m128d q22 = _mm_div_pd(one, _mm_set1_pd(double(p2.z)));
+    const __m128 qf = _mm_movelh_ps(_mm_cvtpd_ps(q01), _mm_cvtpd_ps(q22)); // q0, q1, q2, q2 as floats
+    const __m128d back01 = _mm_div_pd(one, _mm_cvtps_pd(qf));
+    const __m128d back22 = _mm_div_pd(one, _mm_cvtps_pd(_mm_movehl_ps(qf, qf)));
+    const __m128 zBack = _mm_movelh_ps(_mm_cvtpd_ps(back01), _mm_cvtpd_ps(back22));
+    // Per record: the two coordinates over z, and those times 1 / (1/z).
+    auto pair = [](RasterVertex& p) {
+        return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(&Coordinates::first(p)), _mm_load_ss(&Coordinates::second(p))));
+    };
+    const __m128 over0 = _mm_cvtpd_ps(_mm_mul_pd(pair(p0), _mm_unpacklo_pd(q01, q01)));
+    const __m128 over1 = _mm_cvtpd_ps(_mm_mul_pd(pair(p1), _mm_unpackhi_pd(q01, q01)));
+    const __m128 over2 = _mm_cvtpd_ps(_mm_mul_pd(pair(p2), q22));
+    alignas(16) float back[3][4];
+    _mm_store_ps(back[0], _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(over0), _mm_unpacklo_pd(back01, back01))));
+    _mm_store_ps(back[1], _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(over1), _mm_unpackhi_pd(back01, back01))));
+    _mm_store_ps(back[2], _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(over2), back22)));
+    alignas(16) float z[4];
+    _mm_store_ps(z, zBack);
+    auto store = [](RasterVertex& p, __m128 pairValue, float q) {
+        _mm_store_ss(&Coordinates::first(p), pairValue);
+        _mm_store_ss(&Coordinates::second(p), _mm_shuffle_ps(pairValue, pairValue, 1));
+        p.z = q;
+    };
+    store(p0, over0, _mm_cvtss_f32(qf));
+    store(p1, over1, _mm_cvtss_f32(_mm_shuffle_ps(qf, qf, 1)));
+    store(p2, over2, _mm_cvtss_f32(_mm_movehl_ps(qf, qf)));
+    rasterSetup.triangleFill(3, v);
+    RasterVertex* const records[3] = {&p0, &p1, &p2};
+    for (int i = 0; i < 3; ++i) {
+        Coordinates::first(*records[i]) = back[i][0];
+        Coordinates::second(*records[i]) = back[i][1];
+        records[i]->z = z[i];
+    }
+}
+#endif
+
 // Textured set-up: the walker interpolates first/z, second/z and 1/z
 // linearly in screen space; the records get their values back afterwards.
 template <class Coordinates, bool Fast>
@@ -917,6 +968,14 @@ void texturedFill(int count, RasterVertex** v)
             return;
         findTopAndBottom(count, v);
     }
+#if defined(__SSE2__)
+    if constexpr (Fast) {
+        if (count == 3 && v[0] != v[1] && v[1] != v[2] && v[0] != v[2]) {
+            texturedTriangleWalk<Coordinates>(v);
+            return;
+        }
+    }
+#endif
     auto divideByZ = [&]() {
         for (int i = 0; i < count; ++i) {
             RasterVertex& vertex = *v[i];

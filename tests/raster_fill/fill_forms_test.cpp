@@ -632,6 +632,57 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
     }
 }
 
+// A list may name one record more than once: the textured fillers divide
+// it by z (and restore it) once per mention, in every form alike.
+TEST_F(RasterForms, TexturedListsNamingARecordTwiceLeaveTheRecordsAsInThePlainForm)
+{
+    const int lists[][4] = {{0, 1, 0, 3}, {0, 0, 1, 3}, {1, 0, 0, 3}, {0, 1, 2, 3}}; // records, count
+    Bitmap texture(256, 256, ARGB8888);
+    for (uint32_t i = 0; i < texture.size; ++i)
+        texture.pixels[i] = uint8_t(i * 7 + 3);
+    Bitmap frame(320, 200, ARGB8888);
+    for (RasterPath path : {RasterPath::Textured, RasterPath::TexturedDepth, RasterPath::SphereMapDepth}) {
+        for (const auto& list : lists) {
+            auto draw = [&](RasterForm form) {
+                resetRenderState();
+                bindRenderTarget(frame, nullptr);
+                RenderState& s = renderState;
+                std::fill(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height, uint8_t(0x55));
+                std::fill(s.depthBuffer.get(), s.depthBuffer.get() + size_t(s.depthWidth) * s.depthHeight,
+                          RenderState::DepthFar);
+                s.texture = s.envTexture = &texture;
+                Raster::setRasterForm(form);
+                const Raster::FillFunction polygonFill = Raster::installFillPath(path);
+                // Record 0 comes out of two passes (divided and restored)
+                // other than out of four.
+                RasterVertex vertices[3] = {};
+                const float corners[3][5] = {{40.5f, 20.5f, 2.25275826f, 119.783783f, 23.5471706f},
+                                             {20.2f, 150.3f, 7.3f, 40.3f, 200.7f},
+                                             {250.7f, 90.1f, 1.7f, 250.2f, 25.1f}};
+                for (int i = 0; i < 3; ++i) {
+                    vertices[i].x = corners[i][0];
+                    vertices[i].y = corners[i][1];
+                    vertices[i].z = corners[i][2];
+                    vertices[i].u = vertices[i].s = corners[i][3];
+                    vertices[i].v = vertices[i].t = corners[i][4];
+                }
+                RasterVertex* records[3];
+                for (int i = 0; i < 3; ++i)
+                    records[i] = &vertices[list[i]];
+                polygonFill(list[3], records);
+                std::vector<uint8_t> out;
+                appendFrameAndDepth(out, frame);
+                appendRecords(out, vertices);
+                return out;
+            };
+            const std::vector<uint8_t> plain = draw(RasterForm::Plain);
+            for (RasterForm form : DrawSetup::rasterForms(false))
+                EXPECT_TRUE(draw(form) == plain) << "list " << list[0] << list[1] << list[2] << ", path " << int(path)
+                                                 << ", form " << Raster::rasterFormName(form);
+        }
+    }
+}
+
 TEST_F(RasterForms, ListsTheFillersRefuseAreRefusedAsInThePlainForm)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
