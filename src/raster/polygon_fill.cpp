@@ -779,6 +779,48 @@ struct InlineSpans {
     }
 };
 
+#if defined(__SSE2__)
+// A side of the batched walk: x, first/z, second/z and 1/z in one vector,
+// their steps along the edge in another.
+struct VectorSide {
+    SideWalk walk;
+    __m128 values = _mm_setzero_ps(), steps = _mm_setzero_ps();
+};
+
+// takeEdge on the four quantities at once, two per 128-bit double: the
+// same differences, quotients (each lane correctly rounded, as the scalar
+// divide), products, sums and roundings to float.
+template <class Coordinates>
+[[gnu::always_inline]] inline void takeVectorEdge(VectorSide& side, const RasterVertex& a, const RasterVertex& b,
+                                                  double pre)
+{
+    const __m128d dy = _mm_set1_pd(double(b.y) - a.y), rows = _mm_set1_pd(pre);
+    const __m128 from = _mm_setr_ps(a.x, Coordinates::first(a), Coordinates::second(a), a.z);
+    const __m128 to = _mm_setr_ps(b.x, Coordinates::first(b), Coordinates::second(b), b.z);
+    const __m128d fromLow = _mm_cvtps_pd(from), fromHigh = _mm_cvtps_pd(_mm_movehl_ps(from, from));
+    const __m128d slopeLow = _mm_div_pd(_mm_sub_pd(_mm_cvtps_pd(to), fromLow), dy);
+    const __m128d slopeHigh = _mm_div_pd(_mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(to, to)), fromHigh), dy);
+    side.values = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(fromLow, _mm_mul_pd(slopeLow, rows))),
+                                _mm_cvtpd_ps(_mm_add_pd(fromHigh, _mm_mul_pd(slopeHigh, rows))));
+    side.steps = _mm_movelh_ps(_mm_cvtpd_ps(slopeLow), _mm_cvtpd_ps(slopeHigh));
+}
+
+// advanceSide for a vector side, inline, with ceilLineFast (the same lines).
+template <class Coordinates, bool Forward>
+[[gnu::always_inline]] inline void advanceVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom,
+                                                     int32_t y)
+{
+    for (int guard = 0; guard < count && y >= side.walk.endLine && side.walk.end != bottom; ++guard) {
+        const int start = side.walk.end;
+        const int next = Forward ? nextIndex(start, count) : previousIndex(start, count);
+        side.walk.end = next;
+        side.walk.endLine = ceilLineFast(v[next]->y);
+        if (y < side.walk.endLine)
+            takeVectorEdge<Coordinates>(side, *v[start], *v[next], double(y) - double(v[start]->y));
+    }
+}
+#endif
+
 template <class Coordinates, bool Depth, void (*SetUp)(const BatchEdges&, BatchRuns&, int, int64_t),
           class Spans = CalledSpans>
 void texturedScanBatched(int count, RasterVertex* const* v)
@@ -800,7 +842,11 @@ void texturedScanBatched(int count, RasterVertex* const* v)
         inlinePalette = Spans::palette(r);
     }
 
+#if defined(__SSE2__)
+    VectorSide left, right;
+#else
     FloatSide left, right;
+#endif
     left.walk.end = right.walk.end = r.topIndex;
     int32_t y, endRow;
     visibleRows(r, y, endRow);
@@ -810,6 +856,28 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     while (y < endRow) {
         const int32_t batchStart = y;
         const int rows = int(std::min<int64_t>(RowBatch, int64_t(endRow) - y));
+#if defined(__SSE2__)
+        for (int k = 0; k < rows;) {
+            advanceVectorSide<Coordinates, true>(left, count, v, r.bottomIndex, y);
+            advanceVectorSide<Coordinates, false>(right, count, v, r.bottomIndex, y);
+            // The rows up to the next edge change step the same edges: a
+            // side stays as it is while y is before its end line, or once
+            // it has reached the bottom vertex.
+            int64_t run = rows - k;
+            if (left.walk.end != r.bottomIndex)
+                run = std::min<int64_t>(run, int64_t(left.walk.endLine) - y);
+            if (right.walk.end != r.bottomIndex)
+                run = std::min<int64_t>(run, int64_t(right.walk.endLine) - y);
+            const int end = k + int(std::max<int64_t>(run, 1));
+            for (; k < end; ++k) {
+                _mm_store_ps(e.left[k], left.values);
+                _mm_store_ps(e.right[k], right.values);
+                left.values = _mm_add_ps(left.values, left.steps);
+                right.values = _mm_add_ps(right.values, right.steps);
+            }
+            y = batchStart + k;
+        }
+#else
         for (int k = 0; k < rows;) {
             advanceSide(left.walk, true, count, v, r.bottomIndex, y, edgeTaker<Coordinates, true>(left));
             advanceSide(right.walk, false, count, v, r.bottomIndex, y, edgeTaker<Coordinates, true>(right));
@@ -822,25 +890,6 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             if (right.walk.end != r.bottomIndex)
                 run = std::min<int64_t>(run, int64_t(right.walk.endLine) - y);
             const int end = k + int(std::max<int64_t>(run, 1));
-#if defined(__SSE2__)
-            // The four values of a side in one vector: each lane is the same
-            // float sum as the scalar one.
-            __m128 leftValues = _mm_setr_ps(left.x, left.a, left.b, left.q);
-            __m128 rightValues = _mm_setr_ps(right.x, right.a, right.b, right.q);
-            const __m128 dl = _mm_setr_ps(left.dx, left.da, left.db, left.dq);
-            const __m128 dr = _mm_setr_ps(right.dx, right.da, right.db, right.dq);
-            for (; k < end; ++k) {
-                _mm_store_ps(e.left[k], leftValues);
-                _mm_store_ps(e.right[k], rightValues);
-                leftValues = _mm_add_ps(leftValues, dl);
-                rightValues = _mm_add_ps(rightValues, dr);
-            }
-            alignas(16) float after[2][4];
-            _mm_store_ps(after[0], leftValues);
-            _mm_store_ps(after[1], rightValues);
-            left.x = after[0][0], left.a = after[0][1], left.b = after[0][2], left.q = after[0][3];
-            right.x = after[1][0], right.a = after[1][1], right.b = after[1][2], right.q = after[1][3];
-#else
             float lx = left.x, la = left.a, lb = left.b, lq = left.q;
             float rx = right.x, ra = right.a, rb = right.b, rq = right.q;
             for (; k < end; ++k) {
@@ -857,9 +906,9 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             }
             left.x = lx, left.a = la, left.b = lb, left.q = lq;
             right.x = rx, right.a = ra, right.b = rb, right.q = rq;
-#endif
             y = batchStart + k;
         }
+#endif
         // The lanes past the last row up to a whole group of four repeat
         // it, so every group computes values of a real row.
         for (int k = rows; k % 4 != 0; ++k) {
