@@ -805,10 +805,11 @@ template <class Coordinates>
     side.steps = _mm_movelh_ps(_mm_cvtpd_ps(slopeLow), _mm_cvtpd_ps(slopeHigh));
 }
 
-// advanceSide for a vector side, inline, with ceilLineFast (the same lines).
+// advanceSide for a vector side, with ceilLineFast (the same lines). The
+// walker tests whether the side moves on at all (the loop's first test)
+// before it calls this.
 template <class Coordinates, bool Forward>
-[[gnu::always_inline]] inline void advanceVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom,
-                                                     int32_t y)
+[[gnu::noinline]] void moveVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom, int32_t y)
 {
     for (int guard = 0; guard < count && y >= side.walk.endLine && side.walk.end != bottom; ++guard) {
         const int start = side.walk.end;
@@ -858,8 +859,10 @@ void texturedScanBatched(int count, RasterVertex* const* v)
         const int rows = int(std::min<int64_t>(RowBatch, int64_t(endRow) - y));
 #if defined(__SSE2__)
         for (int k = 0; k < rows;) {
-            advanceVectorSide<Coordinates, true>(left, count, v, r.bottomIndex, y);
-            advanceVectorSide<Coordinates, false>(right, count, v, r.bottomIndex, y);
+            if (y >= left.walk.endLine && left.walk.end != r.bottomIndex)
+                moveVectorSide<Coordinates, true>(left, count, v, r.bottomIndex, y);
+            if (y >= right.walk.endLine && right.walk.end != r.bottomIndex)
+                moveVectorSide<Coordinates, false>(right, count, v, r.bottomIndex, y);
             // The rows up to the next edge change step the same edges: a
             // side stays as it is while y is before its end line, or once
             // it has reached the bottom vertex.
