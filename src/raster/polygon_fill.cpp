@@ -2,7 +2,7 @@
 // 1/z transform, subdivision of large solid polygons) and the two edge
 // walkers that call the installed span function once per scanline; the
 // faster forms' textured walker sets rows up in batches and draws short runs
-// of direct texels itself.
+// itself.
 #include "raster/polygon_fill.h"
 
 #include "pixels/bitmap.h"
@@ -729,34 +729,47 @@ void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width
 #endif
 
 // How the batched walker draws a row's run: through the installed span
-// functions (CalledSpans), or, for direct 32-bit texels on a 32-bit frame,
-// short runs in the walker itself, as the span members' per-pixel loop does
-// (InlineSpans); long runs still go to the wide span.
+// functions (CalledSpans), or, on a 32-bit frame, short runs in the walker
+// itself, as the span members' per-pixel loop does (InlineSpans: direct
+// 32-bit texels, or palette indices read through the 32-bit palette); long
+// runs still go to the wide span.
 struct CalledSpans {
     using Address = Texels256;
     static constexpr bool inlined = false;
     static const uint8_t* texels(const RasterSetup&) { return nullptr; }
+    static const uint8_t* palette(const RasterSetup&) { return nullptr; }
 };
 
-template <class AddressOf, bool Key, bool Environment>
+template <class AddressOf, bool Key, bool Environment, bool Indexed = false>
 struct InlineSpans {
     using Address = AddressOf;
     static constexpr bool inlined = true;
     static const uint8_t* texels(const RasterSetup& s) { return Environment ? s.envPixels : s.texPixels; }
+    static const uint8_t* palette(const RasterSetup& s) { return Environment ? s.envPalette : s.texPalette; }
 
     template <bool Depth>
-    [[gnu::always_inline]] static void draw(const uint8_t* texels, const Address& address, uint32_t base,
-                                            uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u, uint32_t v,
-                                            uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+    [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const Address& address,
+                                            uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u,
+                                            uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
     {
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t d = (z >> 16) | base;
             if (!Depth || d < depth[i]) {
-                const uint32_t texel = FramePixel32::load(texels + 4 * size_t(address(u, v)));
-                if (!Key || (texel & 0xFFFFFFu) != 0) {
-                    FramePixel32::store(frame + 4 * size_t(i), texel);
-                    if constexpr (Depth)
-                        depth[i] = d;
+                if constexpr (Indexed) {
+                    // Index 0 is the key colour.
+                    const uint32_t index = texels[address(u, v)];
+                    if (!Key || index != 0) {
+                        FramePixel32::store(frame + 4 * size_t(i), FramePixel32::load(palette + 4 * size_t(index)));
+                        if constexpr (Depth)
+                            depth[i] = d;
+                    }
+                } else {
+                    const uint32_t texel = FramePixel32::load(texels + 4 * size_t(address(u, v)));
+                    if (!Key || (texel & 0xFFFFFFu) != 0) {
+                        FramePixel32::store(frame + 4 * size_t(i), texel);
+                        if constexpr (Depth)
+                            depth[i] = d;
+                    }
                 }
             }
             u += du;
@@ -766,6 +779,49 @@ struct InlineSpans {
         }
     }
 };
+
+#if defined(__SSE2__)
+// A side of the batched walk: x, first/z, second/z and 1/z in one vector,
+// their steps along the edge in another.
+struct VectorSide {
+    SideWalk walk;
+    __m128 values = _mm_setzero_ps(), steps = _mm_setzero_ps();
+};
+
+// takeEdge on the four quantities at once, two per 128-bit double: the
+// same differences, quotients (each lane correctly rounded, as the scalar
+// divide), products, sums and roundings to float.
+template <class Coordinates>
+[[gnu::always_inline]] inline void takeVectorEdge(VectorSide& side, const RasterVertex& a, const RasterVertex& b,
+                                                  double pre)
+{
+    const __m128d dy = _mm_set1_pd(double(b.y) - a.y), rows = _mm_set1_pd(pre);
+    const __m128 from = _mm_setr_ps(a.x, Coordinates::first(a), Coordinates::second(a), a.z);
+    const __m128 to = _mm_setr_ps(b.x, Coordinates::first(b), Coordinates::second(b), b.z);
+    const __m128d fromLow = _mm_cvtps_pd(from), fromHigh = _mm_cvtps_pd(_mm_movehl_ps(from, from));
+    const __m128d slopeLow = _mm_div_pd(_mm_sub_pd(_mm_cvtps_pd(to), fromLow), dy);
+    const __m128d slopeHigh = _mm_div_pd(_mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(to, to)), fromHigh), dy);
+    side.values = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(fromLow, _mm_mul_pd(slopeLow, rows))),
+                                _mm_cvtpd_ps(_mm_add_pd(fromHigh, _mm_mul_pd(slopeHigh, rows))));
+    side.steps = _mm_movelh_ps(_mm_cvtpd_ps(slopeLow), _mm_cvtpd_ps(slopeHigh));
+}
+
+// advanceSide for a vector side, with ceilLineFast (the same lines). The
+// walker tests whether the side moves on at all (the loop's first test)
+// before it calls this.
+template <class Coordinates, bool Forward>
+[[gnu::noinline]] void moveVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom, int32_t y)
+{
+    for (int guard = 0; guard < count && y >= side.walk.endLine && side.walk.end != bottom; ++guard) {
+        const int start = side.walk.end;
+        const int next = Forward ? nextIndex(start, count) : previousIndex(start, count);
+        side.walk.end = next;
+        side.walk.endLine = ceilLineFast(v[next]->y);
+        if (y < side.walk.endLine)
+            takeVectorEdge<Coordinates>(side, *v[start], *v[next], double(y) - double(v[start]->y));
+    }
+}
+#endif
 
 template <class Coordinates, bool Depth, void (*SetUp)(const BatchEdges&, BatchRuns&, int, int64_t),
           class Spans = CalledSpans>
@@ -780,12 +836,19 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     const TexturedSpan wideSpan = r.spanWide.textured ? r.spanWide.textured : span;
     const uint32_t wideMin = r.wideRunMin;
     const uint8_t* inlineTexels = nullptr;
+    const uint8_t* inlinePalette = nullptr;
     const typename Spans::Address inlineAddress(r);
     const uint32_t depthBase = r.depthBase;
-    if constexpr (Spans::inlined)
+    if constexpr (Spans::inlined) {
         inlineTexels = Spans::texels(r);
+        inlinePalette = Spans::palette(r);
+    }
 
+#if defined(__SSE2__)
+    VectorSide left, right;
+#else
     FloatSide left, right;
+#endif
     left.walk.end = right.walk.end = r.topIndex;
     int32_t y, endRow;
     visibleRows(r, y, endRow);
@@ -795,6 +858,30 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     while (y < endRow) {
         const int32_t batchStart = y;
         const int rows = int(std::min<int64_t>(RowBatch, int64_t(endRow) - y));
+#if defined(__SSE2__)
+        for (int k = 0; k < rows;) {
+            if (y >= left.walk.endLine && left.walk.end != r.bottomIndex)
+                moveVectorSide<Coordinates, true>(left, count, v, r.bottomIndex, y);
+            if (y >= right.walk.endLine && right.walk.end != r.bottomIndex)
+                moveVectorSide<Coordinates, false>(right, count, v, r.bottomIndex, y);
+            // The rows up to the next edge change step the same edges: a
+            // side stays as it is while y is before its end line, or once
+            // it has reached the bottom vertex.
+            int64_t run = rows - k;
+            if (left.walk.end != r.bottomIndex)
+                run = std::min<int64_t>(run, int64_t(left.walk.endLine) - y);
+            if (right.walk.end != r.bottomIndex)
+                run = std::min<int64_t>(run, int64_t(right.walk.endLine) - y);
+            const int end = k + int(std::max<int64_t>(run, 1));
+            for (; k < end; ++k) {
+                _mm_store_ps(e.left[k], left.values);
+                _mm_store_ps(e.right[k], right.values);
+                left.values = _mm_add_ps(left.values, left.steps);
+                right.values = _mm_add_ps(right.values, right.steps);
+            }
+            y = batchStart + k;
+        }
+#else
         for (int k = 0; k < rows;) {
             advanceSide(left.walk, true, count, v, r.bottomIndex, y, edgeTaker<Coordinates, true>(left));
             advanceSide(right.walk, false, count, v, r.bottomIndex, y, edgeTaker<Coordinates, true>(right));
@@ -807,25 +894,6 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             if (right.walk.end != r.bottomIndex)
                 run = std::min<int64_t>(run, int64_t(right.walk.endLine) - y);
             const int end = k + int(std::max<int64_t>(run, 1));
-#if defined(__SSE2__)
-            // The four values of a side in one vector: each lane is the same
-            // float sum as the scalar one.
-            __m128 leftValues = _mm_setr_ps(left.x, left.a, left.b, left.q);
-            __m128 rightValues = _mm_setr_ps(right.x, right.a, right.b, right.q);
-            const __m128 dl = _mm_setr_ps(left.dx, left.da, left.db, left.dq);
-            const __m128 dr = _mm_setr_ps(right.dx, right.da, right.db, right.dq);
-            for (; k < end; ++k) {
-                _mm_store_ps(e.left[k], leftValues);
-                _mm_store_ps(e.right[k], rightValues);
-                leftValues = _mm_add_ps(leftValues, dl);
-                rightValues = _mm_add_ps(rightValues, dr);
-            }
-            alignas(16) float after[2][4];
-            _mm_store_ps(after[0], leftValues);
-            _mm_store_ps(after[1], rightValues);
-            left.x = after[0][0], left.a = after[0][1], left.b = after[0][2], left.q = after[0][3];
-            right.x = after[1][0], right.a = after[1][1], right.b = after[1][2], right.q = after[1][3];
-#else
             float lx = left.x, la = left.a, lb = left.b, lq = left.q;
             float rx = right.x, ra = right.a, rb = right.b, rq = right.q;
             for (; k < end; ++k) {
@@ -842,9 +910,9 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             }
             left.x = lx, left.a = la, left.b = lb, left.q = lq;
             right.x = rx, right.a = ra, right.b = rb, right.q = rq;
-#endif
             y = batchStart + k;
         }
+#endif
         // The lanes past the last row up to a whole group of four repeat
         // it, so every group computes values of a real row.
         for (int k = rows; k % 4 != 0; ++k) {
@@ -859,7 +927,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             const uint32_t n = runs.count[k];
             if constexpr (Spans::inlined) {
                 if (n != 0 && n < wideMin) {
-                    Spans::template draw<Depth>(inlineTexels, inlineAddress, depthBase,
+                    Spans::template draw<Depth>(inlineTexels, inlinePalette, inlineAddress, depthBase,
                                                 frameRow + ptrdiff_t(runs.first[k]) * 4,
                                                 Depth ? depthRow + runs.first[k] : nullptr, n, runs.u[k], runs.w[k],
                                                 runs.z[k], runs.du[k], runs.dv[k], runs.dz[k]);
@@ -885,6 +953,57 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     }
 }
 
+#if defined(__SSE2__)
+// texturedFill's two passes over a triangle of three distinct records, the
+// divides two at a time: the pass before the walk, and the values the pass
+// after it gives the records, computed before the walk (which reads the
+// records and writes none). The same quotients, products and roundings per
+// lane as the scalar passes.
+template <class Coordinates>
+[[gnu::always_inline]] inline void texturedTriangleWalk(RasterVertex** v)
+{
+    RasterVertex& p0 = *v[0];
+    RasterVertex& p1 = *v[1];
+    RasterVertex& p2 = *v[2];
+    const __m128d one = _mm_set1_pd(1.0);
+    // 1 / z, and 1 / (1/z) of the rounded 1/z.
+    const __m128d q01 = _mm_div_pd(one, _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(&p0.z), _mm_load_ss(&p1.z))));
+    const __m128d q22 = _mm_div_pd(one, _mm_set1_pd(double(p2.z)));
+    const __m128 qf = _mm_movelh_ps(_mm_cvtpd_ps(q01), _mm_cvtpd_ps(q22)); // q0, q1, q2, q2 as floats
+    const __m128d back01 = _mm_div_pd(one, _mm_cvtps_pd(qf));
+    const __m128d back22 = _mm_div_pd(one, _mm_cvtps_pd(_mm_movehl_ps(qf, qf)));
+    const __m128 zBack = _mm_movelh_ps(_mm_cvtpd_ps(back01), _mm_cvtpd_ps(back22));
+    // Per record: the two coordinates over z, and those times 1 / (1/z).
+    auto pair = [](RasterVertex& p) {
+        return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(&Coordinates::first(p)), _mm_load_ss(&Coordinates::second(p))));
+    };
+    const __m128 over0 = _mm_cvtpd_ps(_mm_mul_pd(pair(p0), _mm_unpacklo_pd(q01, q01)));
+    const __m128 over1 = _mm_cvtpd_ps(_mm_mul_pd(pair(p1), _mm_unpackhi_pd(q01, q01)));
+    const __m128 over2 = _mm_cvtpd_ps(_mm_mul_pd(pair(p2), q22));
+    alignas(16) float back[3][4];
+    _mm_store_ps(back[0], _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(over0), _mm_unpacklo_pd(back01, back01))));
+    _mm_store_ps(back[1], _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(over1), _mm_unpackhi_pd(back01, back01))));
+    _mm_store_ps(back[2], _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(over2), back22)));
+    alignas(16) float z[4];
+    _mm_store_ps(z, zBack);
+    auto store = [](RasterVertex& p, __m128 pairValue, float q) {
+        _mm_store_ss(&Coordinates::first(p), pairValue);
+        _mm_store_ss(&Coordinates::second(p), _mm_shuffle_ps(pairValue, pairValue, 1));
+        p.z = q;
+    };
+    store(p0, over0, _mm_cvtss_f32(qf));
+    store(p1, over1, _mm_cvtss_f32(_mm_shuffle_ps(qf, qf, 1)));
+    store(p2, over2, _mm_cvtss_f32(_mm_movehl_ps(qf, qf)));
+    rasterSetup.triangleFill(3, v);
+    RasterVertex* const records[3] = {&p0, &p1, &p2};
+    for (int i = 0; i < 3; ++i) {
+        Coordinates::first(*records[i]) = back[i][0];
+        Coordinates::second(*records[i]) = back[i][1];
+        records[i]->z = z[i];
+    }
+}
+#endif
+
 // Textured set-up: the walker interpolates first/z, second/z and 1/z
 // linearly in screen space; the records get their values back afterwards.
 template <class Coordinates, bool Fast>
@@ -902,6 +1021,14 @@ void texturedFill(int count, RasterVertex** v)
             return;
         findTopAndBottom(count, v);
     }
+#if defined(__SSE2__)
+    if constexpr (Fast) {
+        if (count == 3 && v[0] != v[1] && v[1] != v[2] && v[0] != v[2]) {
+            texturedTriangleWalk<Coordinates>(v);
+            return;
+        }
+    }
+#endif
     auto divideByZ = [&]() {
         for (int i = 0; i < count; ++i) {
             RasterVertex& vertex = *v[i];
@@ -1166,8 +1293,8 @@ constexpr FillFunction plainTexturedFills[3] = {
 };
 
 // The faster forms' walkers: the row set-up of the AVX2 form or not; those
-// below draw the short runs of direct 32-bit texels on a 32-bit frame
-// themselves, by addressing (256, power of two), key and depth.
+// below draw the short runs on a 32-bit frame themselves (direct 32-bit
+// texels, or indices into a 32-bit palette).
 template <bool Depth, bool Avx2>
 constexpr void (*rowSetUp)(const BatchEdges&, BatchRuns&, int, int64_t) =
 #if HERON_RASTER_X86
@@ -1181,19 +1308,21 @@ constexpr FillFunction batchedTexturedFills[3] = {
     triangleFill<texturedScanBatched<TextureCoordinates, true, rowSetUp<true, Avx2>>>,
     triangleFill<texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>>>,
 };
-template <bool Avx2, class Address, bool Key, bool Depth>
-constexpr FillFunction inlineTexturedFill = triangleFill<
-    texturedScanBatched<TextureCoordinates, Depth, rowSetUp<Depth, Avx2>, InlineSpans<Address, Key, false>>>;
-template <bool Avx2>
+template <bool Avx2, bool Indexed, class Address, bool Key, bool Depth>
+constexpr FillFunction inlineTexturedFill = triangleFill<texturedScanBatched<
+    TextureCoordinates, Depth, rowSetUp<Depth, Avx2>, InlineSpans<Address, Key, false, Indexed>>>;
+// By addressing (256, power of two), key and depth.
+template <bool Avx2, bool Indexed>
 constexpr FillFunction inlineTexturedFills[2][2][2] = {
-    {{inlineTexturedFill<Avx2, Texels256, false, false>, inlineTexturedFill<Avx2, Texels256, false, true>},
-     {inlineTexturedFill<Avx2, Texels256, true, false>, inlineTexturedFill<Avx2, Texels256, true, true>}},
-    {{inlineTexturedFill<Avx2, TexelsPow2, false, false>, inlineTexturedFill<Avx2, TexelsPow2, false, true>},
-     {inlineTexturedFill<Avx2, TexelsPow2, true, false>, inlineTexturedFill<Avx2, TexelsPow2, true, true>}},
+    {{inlineTexturedFill<Avx2, Indexed, Texels256, false, false>, inlineTexturedFill<Avx2, Indexed, Texels256, false, true>},
+     {inlineTexturedFill<Avx2, Indexed, Texels256, true, false>, inlineTexturedFill<Avx2, Indexed, Texels256, true, true>}},
+    {{inlineTexturedFill<Avx2, Indexed, TexelsPow2, false, false>,
+      inlineTexturedFill<Avx2, Indexed, TexelsPow2, false, true>},
+     {inlineTexturedFill<Avx2, Indexed, TexelsPow2, true, false>, inlineTexturedFill<Avx2, Indexed, TexelsPow2, true, true>}},
 };
-template <bool Avx2>
-constexpr FillFunction inlineSphereMapFill = triangleFill<
-    texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>, InlineSpans<Texels256, false, true>>>;
+template <bool Avx2, bool Indexed>
+constexpr FillFunction inlineSphereMapFill = triangleFill<texturedScanBatched<
+    EnvironmentCoordinates, true, rowSetUp<true, Avx2>, InlineSpans<Texels256, false, true, Indexed>>>;
 
 enum TexturedWalker { TexturedNoDepth = 0, TexturedWithDepth = 1, SphereMapWithDepth = 2 };
 
@@ -1264,10 +1393,12 @@ FillFunction installFillPath(RasterPath path)
         }
         const SpanMember* member =
             findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth);
-        if (form != RasterForm::Plain && !indexed && !frame16)
-            r.triangleFill = (form == RasterForm::Avx2 ? inlineTexturedFills<true>
-                                                       : inlineTexturedFills<false>)[size256 ? 0 : 1][colorKey ? 1 : 0]
-                                                                                    [depth ? 1 : 0];
+        if (form != RasterForm::Plain && !frame16) {
+            const auto& fills = form == RasterForm::Avx2
+                                    ? (indexed ? inlineTexturedFills<true, true> : inlineTexturedFills<true, false>)
+                                    : (indexed ? inlineTexturedFills<false, true> : inlineTexturedFills<false, false>);
+            r.triangleFill = fills[size256 ? 0 : 1][colorKey ? 1 : 0][depth ? 1 : 0];
+        }
         r.spanFill = member->function;
         r.spanWide = spanOf(member);
         r.texPixels = texture->pixels;
@@ -1286,8 +1417,10 @@ FillFunction installFillPath(RasterPath path)
             return fill;
         const bool indexed = isIndexedFormat(texture->format.code);
         const SpanMember* member = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true);
-        if (form != RasterForm::Plain && !indexed && !frame16)
-            r.triangleFill = form == RasterForm::Avx2 ? inlineSphereMapFill<true> : inlineSphereMapFill<false>;
+        if (form != RasterForm::Plain && !frame16)
+            r.triangleFill = form == RasterForm::Avx2
+                                 ? (indexed ? inlineSphereMapFill<true, true> : inlineSphereMapFill<true, false>)
+                                 : (indexed ? inlineSphereMapFill<false, true> : inlineSphereMapFill<false, false>);
         r.spanFill = member->function;
         r.spanWide = spanOf(member);
         r.envPixels = texture->pixels;

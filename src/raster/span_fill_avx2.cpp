@@ -26,7 +26,7 @@ namespace {
 
 // --- Shared with the vector loops, compiled for any processor: the texture
 // sources and the per-pixel loop, which draws runs too short for the
-// vectors and the last pixels of the others exactly as the plain members.
+// vectors exactly as the plain members.
 
 struct BoundTexture {
     static const uint8_t* texels(const RasterSetup& s) { return s.texPixels; }
@@ -144,7 +144,8 @@ inline void store8(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i
 // Direct 32-bit texels on a 32-bit frame. Whole groups of eight pixels are
 // read, merged by the lane mask and written back (the lanes that draw
 // nothing keep what they held); the last pixels of a run, fewer than eight,
-// take the per-pixel loop, so nothing past the run is touched. The texel
+// are the end of a group that overlaps the one before, so nothing past the
+// run is touched. The texel
 // offsets of every lane are masked into the texture, so the gather needs no
 // mask.
 template <class Address, bool Key, bool Depth, class Source>
@@ -154,45 +155,54 @@ void texturedRun(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, ui
     const int* const texels = reinterpret_cast<const int*>(Source::texels(s));
     const uint32_t du = Source::du(s), dv = Source::dv(s), dz = s.dz16, depthBase = s.depthBase;
     const Address address(s);
-    uint32_t i = 0;
-    if (count >= VectorRunMin) {
-        const __m256i base = _mm256_set1_epi32(int32_t(depthBase));
-        __m256i vu = lanesFrom(u, du), vv = lanesFrom(v, dv), vz = lanesFrom(z, dz);
-        const __m256i stepU = _mm256_set1_epi32(int32_t(du * 8u)), stepV = _mm256_set1_epi32(int32_t(dv * 8u));
-        const __m256i stepZ = _mm256_set1_epi32(int32_t(dz * 8u));
-        const __m256i colour = _mm256_set1_epi32(0xFFFFFF);
-        for (; i + 8 <= count; i += 8) {
-            uint8_t* const pixels = frame + 4 * size_t(i);
-            const __m256i texel = _mm256_i32gather_epi32(texels, address(vu, vv), 4);
-            __m256i mask = _mm256_set1_epi32(-1);
-            __m256i d, stored;
-            if constexpr (Depth) {
-                d = _mm256_or_si256(_mm256_srli_epi32(vz, 16), base);
-                stored = load8(depth + i);
-                mask = lessUnsigned(d, stored);
-            }
-            if constexpr (Key)
-                mask = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texel, colour), _mm256_setzero_si256()),
-                                           mask);
-            if constexpr (Depth || Key)
-                store8(pixels, _mm256_blendv_epi8(load8(pixels), texel, mask));
-            else
-                store8(pixels, texel);
-            if constexpr (Depth) {
-                store8(depth + i, _mm256_blendv_epi8(stored, d, mask));
-                vz = _mm256_add_epi32(vz, stepZ);
-            }
-            vu = _mm256_add_epi32(vu, stepU);
-            vv = _mm256_add_epi32(vv, stepV);
-        }
-        u += du * i;
-        v += dv * i;
-        z += dz * i;
+    if (count < VectorRunMin) {
+        // A short run one pixel at a time.
+        scalarRun<typename Address::Scalar, Key, Depth, Source>(frame, depth, count, u, v, z);
+        return;
     }
-    // The last pixels (or a short run) one by one.
-    if (i < count)
-        scalarRun<typename Address::Scalar, Key, Depth, Source>(frame + 4 * size_t(i), Depth ? depth + i : nullptr,
-                                                                count - i, u, v, z);
+    const __m256i base = _mm256_set1_epi32(int32_t(depthBase));
+    const __m256i colour = _mm256_set1_epi32(0xFFFFFF);
+    // The group of eight pixels from pixel `at`, lane k at the values of
+    // pixel at + k.
+    auto group = [&](uint32_t at, __m256i lu, __m256i lv, __m256i lz) {
+        uint8_t* const pixels = frame + 4 * size_t(at);
+        const __m256i texel = _mm256_i32gather_epi32(texels, address(lu, lv), 4);
+        __m256i mask = _mm256_set1_epi32(-1);
+        __m256i d, stored;
+        if constexpr (Depth) {
+            d = _mm256_or_si256(_mm256_srli_epi32(lz, 16), base);
+            stored = load8(depth + at);
+            mask = lessUnsigned(d, stored);
+        }
+        if constexpr (Key)
+            mask = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texel, colour), _mm256_setzero_si256()),
+                                       mask);
+        if constexpr (Depth || Key)
+            store8(pixels, _mm256_blendv_epi8(load8(pixels), texel, mask));
+        else
+            store8(pixels, texel);
+        if constexpr (Depth)
+            store8(depth + at, _mm256_blendv_epi8(stored, d, mask));
+    };
+    __m256i vu = lanesFrom(u, du), vv = lanesFrom(v, dv), vz = lanesFrom(z, dz);
+    const __m256i stepU = _mm256_set1_epi32(int32_t(du * 8u)), stepV = _mm256_set1_epi32(int32_t(dv * 8u));
+    const __m256i stepZ = _mm256_set1_epi32(int32_t(dz * 8u));
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        group(i, vu, vv, vz);
+        vu = _mm256_add_epi32(vu, stepU);
+        vv = _mm256_add_epi32(vv, stepV);
+        vz = _mm256_add_epi32(vz, stepZ);
+    }
+    // The last pixels: the group of eight that ends with the run, whose
+    // first lanes take pixels drawn already. Testing those again changes
+    // nothing: a drawn pixel's stored depth is now its own depth (not
+    // smaller than itself), a pixel left out fails as before (the same
+    // depth and texel), and without depth the same texel is written again.
+    if (i < count) {
+        const uint32_t at = count - 8;
+        group(at, lanesFrom(u + du * at, du), lanesFrom(v + dv * at, dv), lanesFrom(z + dz * at, dz));
+    }
 }
 
 template <class Address, bool Key, class Source>

@@ -632,6 +632,152 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
     }
 }
 
+// Many random polygons straight into the textured fillers, unclipped: tall
+// and flat ones, vertices far above, below and beside the frame (edges
+// entered many rows below their start), both windings, three to six
+// vertices, runs of every length around the inline and vector limits, in
+// every texture kind and addressing, with and without key and depth.
+TEST_F(RasterForms, RandomTexturedPolygonsDrawTheSameInEveryForm)
+{
+    struct Setting {
+        RasterPath path;
+        int texture; // 0: 256 direct, 1: 64 x 32 direct, 2: 256 indexed, 3: 64 x 32 indexed
+        bool key;
+    };
+    const Setting settings[] = {
+        {RasterPath::TexturedDepth, 0, false}, {RasterPath::TexturedDepth, 1, true},  {RasterPath::Textured, 0, true},
+        {RasterPath::TexturedDepth, 2, false}, {RasterPath::TexturedDepth, 3, true},  {RasterPath::Textured, 3, false},
+        {RasterPath::TexturedDepth, 2, true},  {RasterPath::SphereMapDepth, 0, false}, {RasterPath::SphereMapDepth, 2, false},
+    };
+    std::mt19937 random(8642);
+    Bitmap textures[4] = {Bitmap(256, 256, ARGB8888), Bitmap(64, 32, ARGB8888), Bitmap(256, 256, Indexed8Pal32),
+                          Bitmap(64, 32, Indexed8Pal32)};
+    for (Bitmap& t : textures) {
+        for (uint32_t i = 0; i < t.size; ++i)
+            t.pixels[i] = random() % 9 == 0 ? 0 : uint8_t(random());
+        if (t.palette != nullptr)
+            for (int i = 0; i < 256 * 4; ++i)
+                t.palette[i] = uint8_t(random());
+    }
+    // The polygons: convex, around a centre, in the fillers' winding or
+    // the other one.
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<std::vector<std::array<float, 5>>> polygons;
+    for (int i = 0; i < 300; ++i) {
+        const int n = 3 + int(random() % 4);
+        const float cx = -100 + 520 * unit(random), cy = -80 + 360 * unit(random);
+        const float size = i % 4 == 0 ? 300 * unit(random) : 4 + 30 * unit(random);
+        const float stretch = i % 7 == 0 ? 6.0f : (i % 7 == 1 ? 0.15f : 1.0f); // tall, flat
+        const float turn = 6.2831853f * unit(random);
+        const bool reversed = random() % 5 == 0;
+        const float u0 = 512 * unit(random) - 256, v0 = 512 * unit(random) - 256;
+        std::vector<std::array<float, 5>> points;
+        for (int k = 0; k < n; ++k) {
+            const float a = turn + (reversed ? -1.0f : 1.0f) * 6.2831853f * (float(k) + 0.3f * unit(random)) / float(n);
+            const float x = cx + size * std::cos(a), y = cy + stretch * size * std::sin(a);
+            points.push_back({x, y, 1.5f + 40 * unit(random), u0 + 2 * (x - cx), v0 + 3 * (y - cy)});
+        }
+        polygons.push_back(points);
+    }
+    Bitmap frame(320, 200, ARGB8888);
+    for (const Setting& setting : settings) {
+        auto draw = [&](RasterForm form) {
+            resetRenderState();
+            bindRenderTarget(frame, nullptr);
+            RenderState& s = renderState;
+            std::mt19937 fill(99);
+            for (uint32_t i = 0; i < frame.pitch * frame.height; ++i)
+                frame.pixels[i] = uint8_t(fill());
+            for (uint32_t i = 0; i < s.depthWidth * s.depthHeight; ++i)
+                s.depthBuffer[i] = RenderState::DepthFar;
+            s.texture = s.envTexture = &textures[setting.texture];
+            s.caps = setting.key ? uint32_t(CapBitColorKey) : 0u;
+            Raster::setRasterForm(form);
+            const Raster::FillFunction polygonFill = Raster::installFillPath(setting.path);
+            std::vector<uint8_t> out;
+            for (const auto& points : polygons) {
+                std::vector<RasterVertex> vertices(points.size());
+                std::vector<RasterVertex*> list;
+                for (size_t i = 0; i < points.size(); ++i) {
+                    vertices[i].x = points[i][0];
+                    vertices[i].y = points[i][1];
+                    vertices[i].z = points[i][2];
+                    vertices[i].u = vertices[i].s = points[i][3];
+                    vertices[i].v = vertices[i].t = points[i][4];
+                    list.push_back(&vertices[i]);
+                }
+                polygonFill(int(list.size()), list.data());
+                appendRecords(out, vertices);
+            }
+            appendFrameAndDepth(out, frame);
+            return out;
+        };
+        const std::vector<uint8_t> plain = draw(RasterForm::Plain);
+        // Most of the frame is drawn over.
+        size_t drawn = 0;
+        const uint8_t* depth = plain.data() + plain.size() - size_t(320) * 200 * 4;
+        for (size_t i = 0; i < size_t(320) * 200; ++i)
+            drawn += std::memcmp(depth + 4 * i, &RenderState::DepthFar, 4) != 0 ? 1 : 0;
+        if (setting.path != RasterPath::Textured)
+            EXPECT_GT(drawn, 32000u) << "path " << int(setting.path) << ", texture " << setting.texture;
+        for (RasterForm form : DrawSetup::rasterForms(false))
+            EXPECT_TRUE(draw(form) == plain) << "path " << int(setting.path) << ", texture " << setting.texture
+                                             << (setting.key ? ", key" : "") << ", form "
+                                             << Raster::rasterFormName(form);
+    }
+}
+
+// A list may name one record more than once: the textured fillers divide
+// it by z (and restore it) once per mention, in every form alike.
+TEST_F(RasterForms, TexturedListsNamingARecordTwiceLeaveTheRecordsAsInThePlainForm)
+{
+    const int lists[][4] = {{0, 1, 0, 3}, {0, 0, 1, 3}, {1, 0, 0, 3}, {0, 1, 2, 3}}; // records, count
+    Bitmap texture(256, 256, ARGB8888);
+    for (uint32_t i = 0; i < texture.size; ++i)
+        texture.pixels[i] = uint8_t(i * 7 + 3);
+    Bitmap frame(320, 200, ARGB8888);
+    for (RasterPath path : {RasterPath::Textured, RasterPath::TexturedDepth, RasterPath::SphereMapDepth}) {
+        for (const auto& list : lists) {
+            auto draw = [&](RasterForm form) {
+                resetRenderState();
+                bindRenderTarget(frame, nullptr);
+                RenderState& s = renderState;
+                std::fill(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height, uint8_t(0x55));
+                std::fill(s.depthBuffer.get(), s.depthBuffer.get() + size_t(s.depthWidth) * s.depthHeight,
+                          RenderState::DepthFar);
+                s.texture = s.envTexture = &texture;
+                Raster::setRasterForm(form);
+                const Raster::FillFunction polygonFill = Raster::installFillPath(path);
+                // Record 0 comes out of two passes (divided and restored)
+                // other than out of four.
+                RasterVertex vertices[3] = {};
+                const float corners[3][5] = {{40.5f, 20.5f, 2.25275826f, 119.783783f, 23.5471706f},
+                                             {20.2f, 150.3f, 7.3f, 40.3f, 200.7f},
+                                             {250.7f, 90.1f, 1.7f, 250.2f, 25.1f}};
+                for (int i = 0; i < 3; ++i) {
+                    vertices[i].x = corners[i][0];
+                    vertices[i].y = corners[i][1];
+                    vertices[i].z = corners[i][2];
+                    vertices[i].u = vertices[i].s = corners[i][3];
+                    vertices[i].v = vertices[i].t = corners[i][4];
+                }
+                RasterVertex* records[3];
+                for (int i = 0; i < 3; ++i)
+                    records[i] = &vertices[list[i]];
+                polygonFill(list[3], records);
+                std::vector<uint8_t> out;
+                appendFrameAndDepth(out, frame);
+                appendRecords(out, vertices);
+                return out;
+            };
+            const std::vector<uint8_t> plain = draw(RasterForm::Plain);
+            for (RasterForm form : DrawSetup::rasterForms(false))
+                EXPECT_TRUE(draw(form) == plain) << "list " << list[0] << list[1] << list[2] << ", path " << int(path)
+                                                 << ", form " << Raster::rasterFormName(form);
+        }
+    }
+}
+
 TEST_F(RasterForms, ListsTheFillersRefuseAreRefusedAsInThePlainForm)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
