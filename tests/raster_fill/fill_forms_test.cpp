@@ -718,8 +718,9 @@ TEST_F(RasterForms, RandomTexturedPolygonsDrawTheSameInEveryForm)
         const uint8_t* depth = plain.data() + plain.size() - size_t(320) * 200 * 4;
         for (size_t i = 0; i < size_t(320) * 200; ++i)
             drawn += std::memcmp(depth + 4 * i, &RenderState::DepthFar, 4) != 0 ? 1 : 0;
-        if (setting.path != RasterPath::Textured)
+        if (setting.path != RasterPath::Textured) {
             EXPECT_GT(drawn, 32000u) << "path " << int(setting.path) << ", texture " << setting.texture;
+        }
         for (RasterForm form : DrawSetup::rasterForms(false))
             EXPECT_TRUE(draw(form) == plain) << "path " << int(setting.path) << ", texture " << setting.texture
                                              << (setting.key ? ", key" : "") << ", form "
