@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -736,6 +737,7 @@ void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width
 struct CalledSpans {
     using Address = Texels256;
     static constexpr bool inlined = false;
+    static constexpr bool wholeBatch = false;
     static const uint8_t* texels(const RasterSetup&) { return nullptr; }
     static const uint8_t* palette(const RasterSetup&) { return nullptr; }
 };
@@ -744,6 +746,7 @@ template <class AddressOf, bool Key, bool Environment, bool Indexed = false>
 struct InlineSpans {
     using Address = AddressOf;
     static constexpr bool inlined = true;
+    static constexpr bool wholeBatch = false;
     static const uint8_t* texels(const RasterSetup& s) { return Environment ? s.envPixels : s.texPixels; }
     static const uint8_t* palette(const RasterSetup& s) { return Environment ? s.envPalette : s.texPalette; }
 
@@ -779,6 +782,173 @@ struct InlineSpans {
         }
     }
 };
+
+#if HERON_RASTER_X86
+// The AVX2 form's runs on a 32-bit frame with direct 32-bit texels: a whole
+// batch's rows drawn here, eight pixels per step, as the AVX2 span members
+// draw them (lane k carries u + k du, v + k dv and z + k dz modulo 2^32, the
+// values k steps of the per-pixel loop reach; the depth test is one unsigned
+// compare, the texels one gather). A run of eight or more is whole groups
+// and its last pixels: a group from the first of them whose lanes past the
+// run keep what they held, where the row has room for it, or else the group
+// of eight that ends with the run, overlapping the one before (testing a
+// pixel again changes nothing: a drawn pixel's stored depth is now its own,
+// one left out fails as before, and without depth the same texel is written
+// again). Shorter runs take the per-pixel loop: on them it costs less than a
+// gather. The texel offsets of every lane are masked into the texture, so
+// the gather needs no mask.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+// The scalar texel addressing of the walker, eight lanes at a time.
+template <class Scalar>
+struct VectorAddress;
+
+template <>
+struct VectorAddress<Texels256> {
+    explicit VectorAddress(const RasterSetup&) {}
+    __m256i operator()(__m256i u, __m256i v) const
+    {
+        const __m256i low = _mm256_set1_epi32(0xFF);
+        const __m256i column = _mm256_and_si256(_mm256_srli_epi32(u, 16), low);
+        const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, 16), low);
+        return _mm256_or_si256(_mm256_slli_epi32(row, 8), column);
+    }
+};
+
+template <>
+struct VectorAddress<TexelsPow2> {
+    explicit VectorAddress(const RasterSetup& s)
+        : uMaskHigh(_mm256_set1_epi32(int32_t(s.uMask >> 16))), vMask(_mm256_set1_epi32(int32_t(s.vMask))),
+          vShift(_mm_cvtsi32_si128(int32_t(s.vShift)))
+    {
+    }
+    __m256i operator()(__m256i u, __m256i v) const
+    {
+        return _mm256_or_si256(_mm256_and_si256(uMaskHigh, _mm256_srli_epi32(u, 16)),
+                               _mm256_srl_epi32(_mm256_and_si256(vMask, v), vShift));
+    }
+    __m256i uMaskHigh, vMask;
+    __m128i vShift;
+};
+
+inline __m256i load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+inline void store8(void* p, __m256i value) { _mm256_storeu_si256(static_cast<__m256i*>(p), value); }
+
+// start + k step in lane k (lanes: 0..7).
+inline __m256i lanesStepped(uint32_t start, uint32_t step, __m256i lanes)
+{
+    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(start)), _mm256_mullo_epi32(_mm256_set1_epi32(int32_t(step)), lanes));
+}
+
+// Returns the last row whose run is at least wideMin pixels long (-1: none),
+// whose steps the walker leaves in the set-up as the called spans do.
+template <class Scalar, bool Key, bool Environment, bool Depth>
+[[gnu::noinline]] int drawRunsAvx2(const RasterSetup& r, const BatchRuns& runs, int rows, uint8_t* frameRow,
+                                   uint32_t* depthRow, uint32_t wideMin)
+{
+    int lastWide = -1;
+    const uint8_t* const texelBytes = Environment ? r.envPixels : r.texPixels;
+    const int* const texels = reinterpret_cast<const int*>(texelBytes);
+    const VectorAddress<Scalar> address(r);
+    const int32_t width = r.frameWidth;
+    const uint32_t depthBase = r.depthBase;
+    const __m256i base = _mm256_set1_epi32(int32_t(depthBase));
+    const __m256i colour = _mm256_set1_epi32(0xFFFFFF);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i sign = _mm256_set1_epi32(int32_t(0x80000000u));
+    auto from = [&lanes](uint32_t start, uint32_t step) { return lanesStepped(start, step, lanes); };
+    // The group of eight pixels from `pixels` (and `depth`), lane k at the
+    // values lu, lv, lz of its pixel; only the lanes of `active` may draw.
+    auto group = [&](uint8_t* pixels, uint32_t* depth, __m256i lu, __m256i lv, __m256i lz, __m256i active,
+                     bool whole) {
+        const __m256i texel = _mm256_i32gather_epi32(texels, address(lu, lv), 4);
+        __m256i mask = active;
+        __m256i d, stored;
+        if constexpr (Depth) {
+            d = _mm256_or_si256(_mm256_srli_epi32(lz, 16), base);
+            stored = load8(depth);
+            mask = _mm256_and_si256(mask, _mm256_cmpgt_epi32(_mm256_xor_si256(stored, sign), _mm256_xor_si256(d, sign)));
+        }
+        if constexpr (Key)
+            mask = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texel, colour), _mm256_setzero_si256()), mask);
+        if (Depth || Key || !whole)
+            store8(pixels, _mm256_blendv_epi8(load8(pixels), texel, mask));
+        else
+            store8(pixels, texel);
+        if constexpr (Depth)
+            store8(depth, _mm256_blendv_epi8(stored, d, mask));
+    };
+    const __m256i all = _mm256_set1_epi32(-1);
+    for (int k = 0; k < rows; ++k, frameRow += r.framePitch) {
+        const uint32_t n = runs.count[k];
+        uint32_t* const depth = Depth ? depthRow : nullptr;
+        if constexpr (Depth)
+            depthRow += r.depthPitch;
+        if (n == 0)
+            continue;
+        if (n >= wideMin)
+            lastWide = k;
+        const int32_t first = runs.first[k];
+        const uint32_t u = runs.u[k], v = runs.w[k], z = runs.z[k];
+        const uint32_t du = runs.du[k], dv = runs.dv[k], dz = runs.dz[k];
+        uint8_t* const pixels = frameRow + 4 * ptrdiff_t(first);
+        uint32_t* const depthAt = Depth ? depth + first : nullptr;
+        if (n >= 8) {
+            __m256i vu = from(u, du), vv = from(v, dv), vz = from(z, dz);
+            const __m256i stepU = _mm256_set1_epi32(int32_t(du * 8u)), stepV = _mm256_set1_epi32(int32_t(dv * 8u));
+            const __m256i stepZ = _mm256_set1_epi32(int32_t(dz * 8u));
+            uint32_t i = 0;
+            for (; i + 8 <= n; i += 8) {
+                group(pixels + 4 * size_t(i), Depth ? depthAt + i : nullptr, vu, vv, vz, all, true);
+                vu = _mm256_add_epi32(vu, stepU);
+                vv = _mm256_add_epi32(vv, stepV);
+                vz = _mm256_add_epi32(vz, stepZ);
+            }
+            if (i < n && int64_t(first) + i + 8 <= width) {
+                // The last pixels as a group from pixel i, its lanes past
+                // the run keeping what they held.
+                const __m256i active = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(n - i)), lanes);
+                group(pixels + 4 * size_t(i), Depth ? depthAt + i : nullptr, vu, vv, vz, active, false);
+            } else if (i < n) {
+                const uint32_t at = n - 8;
+                group(pixels + 4 * size_t(at), Depth ? depthAt + at : nullptr, from(u + du * at, du),
+                      from(v + dv * at, dv), from(z + dz * at, dz), all, true);
+            }
+        } else {
+            InlineSpans<Scalar, Key, Environment>::template draw<Depth>(
+                texelBytes, nullptr, Scalar(r), depthBase, pixels, depthAt, n, u, v, z, du, dv, dz);
+        }
+    }
+    return lastWide;
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+// The batched walker's runs through drawRunsAvx2.
+template <class AddressOf, bool Key, bool Environment>
+struct VectorRuns {
+    using Address = AddressOf;
+    static constexpr bool inlined = false;
+    static constexpr bool wholeBatch = true;
+    static const uint8_t* texels(const RasterSetup&) { return nullptr; }
+    static const uint8_t* palette(const RasterSetup&) { return nullptr; }
+    template <bool Depth>
+    static int drawBatch(const RasterSetup& r, const BatchRuns& runs, int rows, uint8_t* frameRow, uint32_t* depthRow,
+                         uint32_t wideMin)
+    {
+        return drawRunsAvx2<AddressOf, Key, Environment, Depth>(r, runs, rows, frameRow, depthRow, wideMin);
+    }
+};
+#endif
 
 #if defined(__SSE2__)
 // A side of the batched walk: x, first/z, second/z and 1/z in one vector,
@@ -923,6 +1093,15 @@ void texturedScanBatched(int count, RasterVertex* const* v)
 
         uint8_t* frameRow = r.framePixels + ptrdiff_t(batchStart) * r.framePitch;
         uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(batchStart) * r.depthPitch : nullptr;
+        if constexpr (Spans::wholeBatch) {
+            const int k = Spans::template drawBatch<Depth>(r, runs, rows, frameRow, depthRow, wideMin);
+            if (k >= 0) {
+                Coordinates::setSteps(r, runs.du[k], runs.dv[k]);
+                if constexpr (Depth)
+                    r.dz16 = runs.dz[k];
+            }
+            continue;
+        }
         for (int k = 0; k < rows; ++k, frameRow += r.framePitch) {
             const uint32_t n = runs.count[k];
             if constexpr (Spans::inlined) {
@@ -1308,9 +1487,18 @@ constexpr FillFunction batchedTexturedFills[3] = {
     triangleFill<texturedScanBatched<TextureCoordinates, true, rowSetUp<true, Avx2>>>,
     triangleFill<texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>>>,
 };
+// The AVX2 form draws direct texels through drawRunsAvx2.
+#if HERON_RASTER_X86
+template <bool Avx2, bool Indexed, class Address, bool Key, bool Environment>
+using RunsOf = std::conditional_t<Avx2 && !Indexed, VectorRuns<Address, Key, Environment>,
+                                  InlineSpans<Address, Key, Environment, Indexed>>;
+#else
+template <bool Avx2, bool Indexed, class Address, bool Key, bool Environment>
+using RunsOf = InlineSpans<Address, Key, Environment, Indexed>;
+#endif
 template <bool Avx2, bool Indexed, class Address, bool Key, bool Depth>
 constexpr FillFunction inlineTexturedFill = triangleFill<texturedScanBatched<
-    TextureCoordinates, Depth, rowSetUp<Depth, Avx2>, InlineSpans<Address, Key, false, Indexed>>>;
+    TextureCoordinates, Depth, rowSetUp<Depth, Avx2>, RunsOf<Avx2, Indexed, Address, Key, false>>>;
 // By addressing (256, power of two), key and depth.
 template <bool Avx2, bool Indexed>
 constexpr FillFunction inlineTexturedFills[2][2][2] = {
@@ -1322,7 +1510,7 @@ constexpr FillFunction inlineTexturedFills[2][2][2] = {
 };
 template <bool Avx2, bool Indexed>
 constexpr FillFunction inlineSphereMapFill = triangleFill<texturedScanBatched<
-    EnvironmentCoordinates, true, rowSetUp<true, Avx2>, InlineSpans<Texels256, false, true, Indexed>>>;
+    EnvironmentCoordinates, true, rowSetUp<true, Avx2>, RunsOf<Avx2, Indexed, Texels256, false, true>>>;
 
 enum TexturedWalker { TexturedNoDepth = 0, TexturedWithDepth = 1, SphereMapWithDepth = 2 };
 
