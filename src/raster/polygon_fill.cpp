@@ -788,15 +788,15 @@ struct InlineSpans {
 // batch's rows drawn here, eight pixels per step, as the AVX2 span members
 // draw them (lane k carries u + k du, v + k dv and z + k dz modulo 2^32, the
 // values k steps of the per-pixel loop reach; the depth test is one unsigned
-// compare, the texels one gather). A run of eight or more is whole groups
-// and its last pixels: a group from the first of them whose lanes past the
-// run keep what they held, where the row has room for it, or else the group
-// of eight that ends with the run, overlapping the one before (testing a
-// pixel again changes nothing: a drawn pixel's stored depth is now its own,
-// one left out fails as before, and without depth the same texel is written
-// again). Shorter runs take the per-pixel loop: on them it costs less than a
-// gather. The texel offsets of every lane are masked into the texture, so
-// the gather needs no mask.
+// compare). A run of eight or more is whole groups and its last pixels: a
+// group from the first of them whose lanes past the run keep what they held,
+// where the row has room for it, or else the group of eight that ends with
+// the run, overlapping the one before (testing a pixel again changes
+// nothing: a drawn pixel's stored depth is now its own, one left out fails
+// as before, and without depth the same texel is written again). Shorter
+// runs take the per-pixel loop, which costs less on them. The texel offsets
+// of every lane are masked into the texture, so every lane's read stays
+// inside it.
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
@@ -839,6 +839,22 @@ struct VectorAddress<TexelsPow2> {
 inline __m256i load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 inline void store8(void* p, __m256i value) { _mm256_storeu_si256(static_cast<__m256i*>(p), value); }
 
+// The eight texels at the lanes' offsets, read one by one (on some
+// processors faster than a gather).
+inline __m256i texelsAt(const int* texels, __m256i offsets)
+{
+    const __m128i low = _mm256_castsi256_si128(offsets), high = _mm256_extracti128_si256(offsets, 1);
+    __m128i a = _mm_cvtsi32_si128(texels[uint32_t(_mm_cvtsi128_si32(low))]);
+    __m128i b = _mm_cvtsi32_si128(texels[uint32_t(_mm_cvtsi128_si32(high))]);
+    a = _mm_insert_epi32(a, texels[uint32_t(_mm_extract_epi32(low, 1))], 1);
+    b = _mm_insert_epi32(b, texels[uint32_t(_mm_extract_epi32(high, 1))], 1);
+    a = _mm_insert_epi32(a, texels[uint32_t(_mm_extract_epi32(low, 2))], 2);
+    b = _mm_insert_epi32(b, texels[uint32_t(_mm_extract_epi32(high, 2))], 2);
+    a = _mm_insert_epi32(a, texels[uint32_t(_mm_extract_epi32(low, 3))], 3);
+    b = _mm_insert_epi32(b, texels[uint32_t(_mm_extract_epi32(high, 3))], 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
 // start + k step in lane k (lanes: 0..7).
 inline __m256i lanesStepped(uint32_t start, uint32_t step, __m256i lanes)
 {
@@ -866,7 +882,7 @@ template <class Scalar, bool Key, bool Environment, bool Depth>
     // values lu, lv, lz of its pixel; only the lanes of `active` may draw.
     auto group = [&](uint8_t* pixels, uint32_t* depth, __m256i lu, __m256i lv, __m256i lz, __m256i active,
                      bool whole) {
-        const __m256i texel = _mm256_i32gather_epi32(texels, address(lu, lv), 4);
+        const __m256i texel = texelsAt(texels, address(lu, lv));
         __m256i mask = active;
         __m256i d, stored;
         if constexpr (Depth) {
