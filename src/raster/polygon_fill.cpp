@@ -65,10 +65,12 @@ struct SideWalk {
 // y is always an edge's start line, so pre = y - A.y is the distance from
 // the edge's start vertex to its first row; when rows above the frame are
 // skipped, y lies further down and pre positions the edge there. Edges
-// that cover no row (start line = end line) are passed over.
+// that cover no row (start line = end line) are passed over. Always inline:
+// the walkers call it twice a row, and left to itself the compiler inlines
+// it or not as the size of this file moves.
 template <class TakeEdge>
-void advanceSide(SideWalk& side, bool forward, int count, RasterVertex* const* v, int bottom, int32_t y,
-                 TakeEdge&& take)
+[[gnu::always_inline]] inline void advanceSide(SideWalk& side, bool forward, int count, RasterVertex* const* v,
+                                               int bottom, int32_t y, TakeEdge&& take)
 {
     for (int guard = 0; guard < count && y >= side.endLine && side.end != bottom; ++guard) {
         const int start = side.end;
