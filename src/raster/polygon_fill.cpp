@@ -25,6 +25,7 @@
 // The AVX2 row set-up shares the SSE2 helpers.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(HERON_RASTER_PORTABLE)
 #define HERON_RASTER_X86 1
+#include "raster/texel_address_avx2.h"
 #include <immintrin.h>
 #else
 #define HERON_RASTER_X86 0
@@ -324,7 +325,11 @@ inline void divide2(double a, double b, double da, double db, double& qa, double
 #endif
 }
 
-inline void divide2(double a, double b, double d, double& qa, double& qb) { divide2(a, b, d, d, qa, qb); }
+// One divisor for both (the walkers without SSE2 take their edges this way).
+[[maybe_unused]] inline void divide2(double a, double b, double d, double& qa, double& qb)
+{
+    divide2(a, b, d, d, qa, qb);
+}
 
 // A side's start values and steps along the edge from a to b, pre rows
 // below a's line. Packed issues the four divides by dy two at a time; each
@@ -805,38 +810,6 @@ struct InlineSpans {
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #endif
-
-// The scalar texel addressing of the walker, eight lanes at a time.
-template <class Scalar>
-struct VectorAddress;
-
-template <>
-struct VectorAddress<Texels256> {
-    explicit VectorAddress(const RasterSetup&) {}
-    __m256i operator()(__m256i u, __m256i v) const
-    {
-        const __m256i low = _mm256_set1_epi32(0xFF);
-        const __m256i column = _mm256_and_si256(_mm256_srli_epi32(u, 16), low);
-        const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, 16), low);
-        return _mm256_or_si256(_mm256_slli_epi32(row, 8), column);
-    }
-};
-
-template <>
-struct VectorAddress<TexelsPow2> {
-    explicit VectorAddress(const RasterSetup& s)
-        : uMaskHigh(_mm256_set1_epi32(int32_t(s.uMask >> 16))), vMask(_mm256_set1_epi32(int32_t(s.vMask))),
-          vShift(_mm_cvtsi32_si128(int32_t(s.vShift)))
-    {
-    }
-    __m256i operator()(__m256i u, __m256i v) const
-    {
-        return _mm256_or_si256(_mm256_and_si256(uMaskHigh, _mm256_srli_epi32(u, 16)),
-                               _mm256_srl_epi32(_mm256_and_si256(vMask, v), vShift));
-    }
-    __m256i uMaskHigh, vMask;
-    __m128i vShift;
-};
 
 inline __m256i load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 inline void store8(void* p, __m256i value) { _mm256_storeu_si256(static_cast<__m256i*>(p), value); }

@@ -12,6 +12,7 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
 #define HERON_RASTER_X86 1
+#include "raster/texel_address_avx2.h"
 #include <immintrin.h>
 #else
 #define HERON_RASTER_X86 0
@@ -85,34 +86,6 @@ void scalarSolid(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t d, ui
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #endif
-
-struct Address256 {
-    using Scalar = Texels256;
-    explicit Address256(const RasterSetup&) {}
-    __m256i operator()(__m256i u, __m256i v) const
-    {
-        const __m256i low = _mm256_set1_epi32(0xFF);
-        const __m256i column = _mm256_and_si256(_mm256_srli_epi32(u, 16), low);
-        const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, 16), low);
-        return _mm256_or_si256(_mm256_slli_epi32(row, 8), column);
-    }
-};
-
-struct AddressPow2 {
-    using Scalar = TexelsPow2;
-    explicit AddressPow2(const RasterSetup& s)
-        : uMaskHigh(_mm256_set1_epi32(int32_t(s.uMask >> 16))), vMask(_mm256_set1_epi32(int32_t(s.vMask))),
-          vShift(_mm_cvtsi32_si128(int32_t(s.vShift)))
-    {
-    }
-    __m256i operator()(__m256i u, __m256i v) const
-    {
-        return _mm256_or_si256(_mm256_and_si256(uMaskHigh, _mm256_srli_epi32(u, 16)),
-                               _mm256_srl_epi32(_mm256_and_si256(vMask, v), vShift));
-    }
-    __m256i uMaskHigh, vMask;
-    __m128i vShift;
-};
 
 const __m256i& laneIndex()
 {
