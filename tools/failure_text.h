@@ -20,7 +20,7 @@ namespace ToolText {
 inline bool isFileNotSupported(const Heron::Exception& failure)
 {
     return failure.category == int32_t(Heron::Exception::Category::FileManager) &&
-           failure.code == int32_t(Heron::Exception::Code::None) && failure.detail == "File not supported";
+        failure.code == int32_t(Heron::Exception::Code::None) && failure.detail == "File not supported";
 }
 
 // "dir/titulo.png and dir/titulo.txt (looked for .BMP, .PCX or .TGA)", or

@@ -46,13 +46,13 @@ void randomPixels(Bitmap& b, uint32_t seed, bool keyedRuns)
 }
 
 struct Images {
-    Bitmap frame{frameWidth, frameHeight, ARGB8888};
-    Bitmap picture{frameWidth, frameHeight, ARGB8888};
-    Bitmap keyed{frameWidth, frameHeight, ARGB8888};
-    Bitmap small{160, 100, ARGB8888};
-    Bitmap large{640, 400, ARGB8888};
-    Bitmap odd{256, 160, ARGB8888}; // a ratio without its own path: 0.8
-    Bitmap frame565{frameWidth, frameHeight, RGB565}; // the Screen's other format
+    Bitmap frame {frameWidth, frameHeight, ARGB8888};
+    Bitmap picture {frameWidth, frameHeight, ARGB8888};
+    Bitmap keyed {frameWidth, frameHeight, ARGB8888};
+    Bitmap small {160, 100, ARGB8888};
+    Bitmap large {640, 400, ARGB8888};
+    Bitmap odd {256, 160, ARGB8888}; // a ratio without its own path: 0.8
+    Bitmap frame565 {frameWidth, frameHeight, RGB565}; // the Screen's other format
 
     Images()
     {
@@ -76,12 +76,12 @@ Images& images()
 
 pixman_image_t* pixmanView(Bitmap& b)
 {
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, int(b.width), int(b.height),
-                                    reinterpret_cast<uint32_t*>(b.pixels), int(b.pitch));
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, int(b.width), int(b.height), reinterpret_cast<uint32_t*>(b.pixels),
+                                    int(b.pitch));
 }
 
 struct PixmanImage {
-    explicit PixmanImage(Bitmap& b) : image(pixmanView(b)) {}
+    explicit PixmanImage(Bitmap& b) : image(pixmanView(b)) { }
     ~PixmanImage() { pixman_image_unref(image); }
     pixman_image_t* image;
 };
@@ -173,10 +173,22 @@ void Magnify_Heron(benchmark::State& s) { heronBlit(s, images().small, Copy, wid
 void Magnify_HeronPlain(benchmark::State& s) { heronBlit(s, images().small, Copy, BlitPath::Plain); }
 void Reduce_Heron(benchmark::State& s) { heronBlit(s, images().large, Copy, widestBlitPath()); }
 void Reduce_HeronPlain(benchmark::State& s) { heronBlit(s, images().large, Copy, BlitPath::Plain); }
-void Copy565_Heron(benchmark::State& s) { heronBlitOnto(s, images().picture, images().frame565, Copy, widestBlitPath()); }
-void Copy565_HeronPlain(benchmark::State& s) { heronBlitOnto(s, images().picture, images().frame565, Copy, BlitPath::Plain); }
-void Alpha565_Heron(benchmark::State& s) { heronBlitOnto(s, images().picture, images().frame565, Alpha, widestBlitPath()); }
-void Alpha565_HeronPlain(benchmark::State& s) { heronBlitOnto(s, images().picture, images().frame565, Alpha, BlitPath::Plain); }
+void Copy565_Heron(benchmark::State& s)
+{
+    heronBlitOnto(s, images().picture, images().frame565, Copy, widestBlitPath());
+}
+void Copy565_HeronPlain(benchmark::State& s)
+{
+    heronBlitOnto(s, images().picture, images().frame565, Copy, BlitPath::Plain);
+}
+void Alpha565_Heron(benchmark::State& s)
+{
+    heronBlitOnto(s, images().picture, images().frame565, Alpha, widestBlitPath());
+}
+void Alpha565_HeronPlain(benchmark::State& s)
+{
+    heronBlitOnto(s, images().picture, images().frame565, Alpha, BlitPath::Plain);
+}
 void OddScale_Heron(benchmark::State& s) { heronBlit(s, images().odd, Copy, widestBlitPath()); }
 void OddScale_HeronPlain(benchmark::State& s) { heronBlit(s, images().odd, Copy, BlitPath::Plain); }
 void OddScaleAlpha_Heron(benchmark::State& s) { heronBlit(s, images().odd, Alpha, widestBlitPath()); }
@@ -227,8 +239,8 @@ void Copy565_SDL(benchmark::State& state)
 {
     Images& im = images();
     SdlSurface source(im.picture);
-    SDL_Surface* destination = SDL_CreateRGBSurfaceWithFormatFrom(
-        im.frame565.pixels, int(frameWidth), int(frameHeight), 16, int(im.frame565.pitch), SDL_PIXELFORMAT_RGB565);
+    SDL_Surface* destination = SDL_CreateRGBSurfaceWithFormatFrom(im.frame565.pixels, int(frameWidth), int(frameHeight),
+                                                                  16, int(im.frame565.pitch), SDL_PIXELFORMAT_RGB565);
     for (auto _ : state) {
         SDL_BlitSurface(source.surface, nullptr, destination, nullptr);
         benchmark::ClobberMemory();
@@ -240,7 +252,7 @@ void sdlScaled(benchmark::State& state, Bitmap& picture)
 {
     Images& im = images();
     SdlSurface source(picture), destination(im.frame);
-    SDL_Rect whole{0, 0, int(frameWidth), int(frameHeight)};
+    SDL_Rect whole {0, 0, int(frameWidth), int(frameHeight)};
     for (auto _ : state) {
         SDL_Rect target = whole;
         SDL_BlitScaled(source.surface, nullptr, destination.surface, &target);
@@ -306,7 +318,6 @@ public:
             std::printf("%-22s %-24s %10.2f %10.2f %7.3f  %s\n", p.ours, p.peer, a->second, b->second, ratio, target);
         }
     }
-
 };
 
 } // namespace

@@ -60,8 +60,8 @@ void prepare()
 
 // The present filters with zlib's run-length matching only: on the demo's
 // frames no faster than the default matching, and larger files.
-const Capture::PngSettings runLengthOnly = {1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_RLE,
-                                            "direct, level 1, sub or up filter, run-length", true, true};
+const Capture::PngSettings runLengthOnly = {
+    1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_RLE, "direct, level 1, sub or up filter, run-length", true, true};
 
 std::map<std::string, double> bytesPerFrame;
 
@@ -83,7 +83,10 @@ void encodeSample(benchmark::State& state, const Capture::PngSettings& settings,
     state.SetLabel(settings.name);
 }
 
-void BM_PngEncodePrevious(benchmark::State& state) { encodeSample(state, Capture::PngSettings::previous(), "previous"); }
+void BM_PngEncodePrevious(benchmark::State& state)
+{
+    encodeSample(state, Capture::PngSettings::previous(), "previous");
+}
 void BM_PngEncodeCapture(benchmark::State& state) { encodeSample(state, Capture::PngSettings::capture(), "capture"); }
 void BM_PngEncodeNoFilterRle(benchmark::State& state) { encodeSample(state, runLengthOnly, "nofilter"); }
 
@@ -153,7 +156,8 @@ public:
             std::printf("  present / earlier: %.2f of the time (target at most 0.5), %.2f of the size\n",
                         present / previous, bytesPerFrame["capture"] / bytesPerFrame["previous"]);
 
-        const double one = time("BM_WholeIntro1Job"), two = time("BM_WholeIntro2Jobs"), eight = time("BM_WholeIntro8Jobs");
+        const double one = time("BM_WholeIntro1Job"), two = time("BM_WholeIntro2Jobs"),
+                     eight = time("BM_WholeIntro8Jobs");
         const double before = time("BM_WholeIntroPreviousPng1Job");
         std::printf("\nThe whole intro (%.0f s) at %d fps to PNG, on %d cores:\n", IntroSeconds, Fps,
                     Capture::availableCores());

@@ -90,7 +90,7 @@ RunResult playIntro(int fps, long until)
     std::vector<double>& frameMs = result.frameMs;
     frameMs.reserve(size_t(int64_t(expectedMs) * fps / 1000) + 16);
     int frames = 0;
-    Clock::time_point last{};
+    Clock::time_point last {};
     ptc::headless::setFrameSink([&](const ptc::headless::Frame&) {
         const Clock::time_point now = Clock::now();
         if (frames > 0)
@@ -136,11 +136,11 @@ RunResult playIntro(int fps, long until)
 const char* phaseAt(int clock)
 {
     using namespace Heron::Timeline;
-    return clock < SceneEnd        ? "the scene over the fading background"
-           : clock < CreditsEnd    ? "the scene under the credit pictures"
-           : clock < TitleEnd      ? "the title picture"
-           : clock < PictureRunEnd ? "the pictures the curve picks"
-                                   : "the closing picture";
+    return clock < SceneEnd     ? "the scene over the fading background"
+        : clock < CreditsEnd    ? "the scene under the credit pictures"
+        : clock < TitleEnd      ? "the title picture"
+        : clock < PictureRunEnd ? "the pictures the curve picks"
+                                : "the closing picture";
 }
 
 // Every run of one form: the fastest run, and per frame the shortest time
@@ -187,9 +187,9 @@ struct FormChoice {
 
 int compareForms(const Options& o)
 {
-    const FormChoice both[] = {{"plain", RasterForm::Plain},
-                               {Heron::Raster::rasterFormName(Heron::Raster::widestRasterForm()),
-                                Heron::Raster::widestRasterForm()}};
+    const FormChoice both[] = {
+        {"plain", RasterForm::Plain},
+        {Heron::Raster::rasterFormName(Heron::Raster::widestRasterForm()), Heron::Raster::widestRasterForm()}};
     // One form alone runs as an engine with only that form would: each run
     // after a run of the same code, so that its first frames find the
     // processor as the previous run left it.
@@ -209,8 +209,8 @@ int compareForms(const Options& o)
             const RunResult r = playIntro(o.fps, o.until);
             if (!r.ok)
                 return 1;
-            std::printf("%-8s %6d %10.1f %10.1f %12.3f %12.3f %8d ms %8.3f\n", forms[f].name, r.frames, r.drawMs,
-                        r.fps, r.medianMs, r.worstMs, r.worstAtMs, r.p99Ms);
+            std::printf("%-8s %6d %10.1f %10.1f %12.3f %12.3f %8d ms %8.3f\n", forms[f].name, r.frames, r.drawMs, r.fps,
+                        r.medianMs, r.worstMs, r.worstAtMs, r.p99Ms);
             all[f].add(r);
         }
     }
@@ -263,7 +263,8 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf("intro_draw [--fps N] [--until MS] DEMO_FOLDER: the intro's drawing time on a null sink,\n"
                         "  one line of JSON {\"frames\": N, \"drawMs\": T}\n"
-                        "intro_draw --compare [--runs N] [--form plain|fastest] [DEMO_FOLDER]: on one core, N runs (default %d) in the\n"
+                        "intro_draw --compare [--runs N] [--form plain|fastest] [DEMO_FOLDER]: on one core, N runs "
+                        "(default %d) in the\n"
                         "  plain raster form and N in the fastest one, alternating: frames per second, the\n"
                         "  slowest frame of each run and the steady worst frame (per frame the shortest time\n"
                         "  over the runs, then the slowest frame); without a folder the demo is written to a\n"

@@ -36,10 +36,15 @@ std::vector<Quad> makeQuads(bool clipped, int count)
         if (clipped) {
             switch (i % 5) {
             case 0: cx = -11.5f; break; // left edge
-            case 1: cx = 11.5f; break;  // right edge
-            case 2: cy = 7.3f; break;   // top edge
-            case 3: cy = -7.3f; break;  // bottom edge
-            default: d = 2.5f; dz = 1.2f; cx *= 0.1f; cy *= 0.1f; break; // near plane
+            case 1: cx = 11.5f; break; // right edge
+            case 2: cy = 7.3f; break; // top edge
+            case 3: cy = -7.3f; break; // bottom edge
+            default:
+                d = 2.5f;
+                dz = 1.2f;
+                cx *= 0.1f;
+                cy *= 0.1f;
+                break; // near plane
             }
         }
         const float h = d == 20 ? 0.6f : 0.1f;
@@ -73,7 +78,7 @@ struct Target {
 
     Bitmap frame;
     Bitmap texture;
-    RenderDriver d{};
+    RenderDriver d {};
 };
 
 void drawQuads(benchmark::State& state, bool clipped, int fillCap)

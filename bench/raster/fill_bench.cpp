@@ -34,10 +34,10 @@ constexpr uint32_t Width = 320, Height = 200;
 // The frame bound to the render state, with random 256 x 256 and 64 x 64
 // textures (direct and indexed); about one texel in eight is black.
 struct Scene {
-    Bitmap frame{Width, Height, ARGB8888};
-    Bitmap texture{256, 256, ARGB8888};
-    Bitmap small{64, 64, ARGB8888};
-    Bitmap indexed{256, 256, Indexed8Pal32};
+    Bitmap frame {Width, Height, ARGB8888};
+    Bitmap texture {256, 256, ARGB8888};
+    Bitmap small {64, 64, ARGB8888};
+    Bitmap indexed {256, 256, Indexed8Pal32};
     std::vector<uint32_t> row = std::vector<uint32_t>(Width);
 
     Scene()
@@ -269,7 +269,7 @@ void Frame_memcpy(benchmark::State& state)
 void Lines_Random(benchmark::State& state)
 {
     Scene& s = scene();
-    Bitmap frame16{Width, Height, RGB565};
+    Bitmap frame16 {Width, Height, RGB565};
     if (state.range(2) != 0)
         bindRenderTarget(frame16, nullptr);
     setRasterForm(state.range(0) != 0 ? widestRasterForm() : RasterForm::Plain);
@@ -308,13 +308,20 @@ public:
     void printSummary() const
     {
         const std::pair<const char*, const char*> pairs[] = {
-            {"Span_Texture256", "Row_memcpy"},        {"Span_Texture256Depth", "Row_memcpy"},
-            {"Span_Texture256KeyDepth", "Row_memcpy"}, {"Span_Texture256Indexed", "Row_memcpy"},
-            {"Span_TexturePow2Depth", "Row_memcpy"},  {"Span_SphereMap", "Row_memcpy"},
-            {"Span_Solid", "Row_memset"},             {"Span_SolidDepth", "Row_memset"},
-            {"Quad_Solid", "Frame_memcpy"},           {"Quad_SolidDepth", "Frame_memcpy"},
-            {"Quad_Textured", "Frame_memcpy"},        {"Quad_TexturedDepth", "Frame_memcpy"},
-            {"Quad_SphereMapDepth", "Frame_memcpy"},  {"Quad_TexturedDepth", "Quad_Textured"},
+            {"Span_Texture256", "Row_memcpy"},
+            {"Span_Texture256Depth", "Row_memcpy"},
+            {"Span_Texture256KeyDepth", "Row_memcpy"},
+            {"Span_Texture256Indexed", "Row_memcpy"},
+            {"Span_TexturePow2Depth", "Row_memcpy"},
+            {"Span_SphereMap", "Row_memcpy"},
+            {"Span_Solid", "Row_memset"},
+            {"Span_SolidDepth", "Row_memset"},
+            {"Quad_Solid", "Frame_memcpy"},
+            {"Quad_SolidDepth", "Frame_memcpy"},
+            {"Quad_Textured", "Frame_memcpy"},
+            {"Quad_TexturedDepth", "Frame_memcpy"},
+            {"Quad_SphereMapDepth", "Frame_memcpy"},
+            {"Quad_TexturedDepth", "Quad_Textured"},
             {"Small_TexturedDepthScalar", "Small_TexturedDepthPlain"},
             {"Small_TexturedDepthFastest", "Small_TexturedDepthPlain"},
         };
@@ -326,7 +333,6 @@ public:
             std::printf("  %-26s / %-14s %7.2f\n", ours, reference, a->second / b->second);
         }
     }
-
 };
 
 } // namespace

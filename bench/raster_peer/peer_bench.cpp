@@ -62,7 +62,7 @@ struct Geometry {
 
 RasterVertex makeVertex(float x, float y, float z, float u, float v)
 {
-    RasterVertex r{};
+    RasterVertex r {};
     r.x = x;
     r.y = y;
     r.z = z;
@@ -149,7 +149,7 @@ constexpr float LineR = 0.9f, LineG = 0.8f, LineB = 0.3f;
 struct Ours {
     Bitmap frame;
     Bitmap texture;
-    RenderDriver d{};
+    RenderDriver d {};
     Geometry geometry[WorkloadCount];
     std::vector<RasterVertex> work;
 
@@ -287,8 +287,7 @@ struct Theirs {
         const std::vector<uint32_t> texels = texturePixels();
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, TextureSize, TextureSize, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                     texels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, TextureSize, TextureSize, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -503,10 +502,11 @@ public:
                 continue;
             known[w] = true;
             ratios[w] = a->second / b->second;
-            std::printf("%-20s %12.1f %16.1f %7.3f %7.2f\n", workloadNames[w], a->second, b->second,
-                        ratios[w], targets[w]);
+            std::printf("%-20s %12.1f %16.1f %7.3f %7.2f\n", workloadNames[w], a->second, b->second, ratios[w],
+                        targets[w]);
         }
-        std::printf("\nour forms (us): %s is the one measured above\n", Raster::rasterFormName(Raster::widestRasterForm()));
+        std::printf("\nour forms (us): %s is the one measured above\n",
+                    Raster::rasterFormName(Raster::widestRasterForm()));
         for (int w = 0; w < WorkloadCount; ++w) {
             std::printf("  %-20s", workloadNames[w]);
             for (const char* form : {"OursPlain/", "OursScalar/", "Ours/"}) {
@@ -594,9 +594,10 @@ int main(int argc, char** argv)
         for (Raster::RasterForm form : {Raster::RasterForm::Plain, Raster::RasterForm::Scalar}) {
             if (form == widest)
                 continue;
-            const std::string name = std::string(form == Raster::RasterForm::Plain ? "OursPlain/" : "OursScalar/") +
-                                     workloadNames[w];
-            benchmark::RegisterBenchmark(name.c_str(), [w, form](benchmark::State& s) { runOurs(s, Workload(w), form); })
+            const std::string name =
+                std::string(form == Raster::RasterForm::Plain ? "OursPlain/" : "OursScalar/") + workloadNames[w];
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [w, form](benchmark::State& s) { runOurs(s, Workload(w), form); })
                 ->Unit(benchmark::kMicrosecond)
                 ->Repetitions(12);
         }

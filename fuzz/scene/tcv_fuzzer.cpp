@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Heron::Curve curve;
     try {
         Heron::TCV::load(stream, curve);
-    } catch (const Heron::Exception&) {
-    }
+    } catch (const Heron::Exception&) { }
     const int32_t times[] = {0, 1, -1, 999, 1000, 58000, INT32_MAX, INT32_MIN};
     for (int32_t t : times)
         for (int32_t channel = -1; channel <= curve.dimension; ++channel)

@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     folder = pattern;
     std::atexit(removeFolder);
     // 2 x 2, true colour, 24 bits, top row first.
-    const uint8_t tga[18 + 12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20,
-                                  1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const uint8_t tga[18 + 12] = {0, 0,  2,    0, 0, 0, 0, 0, 0, 0, 0, 0, 2,  0,  2,
+                                  0, 24, 0x20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     std::FILE* out = std::fopen((folder + "/tex.tga").c_str(), "wb");
     if (!out || std::fwrite(tga, 1, sizeof tga, out) != sizeof tga)
         std::abort();
@@ -75,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Heron::Scene scene;
     try {
         Heron::TSC::load(stream, scene, files);
-    } catch (const Heron::Exception&) {
-    }
+    } catch (const Heron::Exception&) { }
     poseEverything(scene.firstChild);
     return 0;
 }

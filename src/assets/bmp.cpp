@@ -18,10 +18,7 @@ namespace {
 
 constexpr auto Category = Exception::Category::BMP;
 
-[[noreturn]] void fail(const char* detail)
-{
-    throw Exception(Category, Exception::Code::BadFileFormat, detail);
-}
+[[noreturn]] void fail(const char* detail) { throw Exception(Category, Exception::Code::BadFileFormat, detail); }
 
 struct Headers {
     FileHeader file;
@@ -99,8 +96,7 @@ struct RowOrder {
 // four, which is read and dropped (a last row without its padding is
 // accepted). `expand` turns one stored row into one bitmap row.
 template <class Expand>
-void readRawRows(Stream& stream, Bitmap& bitmap, const RowOrder& order, uint32_t rowBytes,
-                 Expand expand)
+void readRawRows(Stream& stream, Bitmap& bitmap, const RowOrder& order, uint32_t rowBytes, Expand expand)
 {
     if (rowBytes == 0) // a picture 0 pixels wide: rows of no bytes, no padding
         return;
@@ -251,8 +247,7 @@ void decode(Stream& stream, Bitmap& bitmap)
     const InfoHeader& info = h.info;
 
     const uint64_t width = static_cast<uint64_t>(info.biWidth);
-    const uint64_t height = info.biHeight < 0 ? uint64_t(-int64_t(info.biHeight))
-                                              : uint64_t(info.biHeight);
+    const uint64_t height = info.biHeight < 0 ? uint64_t(-int64_t(info.biHeight)) : uint64_t(info.biHeight);
     checkPictureSize(Category, "BMP::load()", width, height);
 
     // The pixel data lies at start + bfOffBits. Raw rows must all be there
@@ -272,7 +267,7 @@ void decode(Stream& stream, Bitmap& bitmap)
     if (!refusal)
         checkFileHolds(Category, "BMP::load()", dataStart + needed, end);
 
-    const RowOrder order{static_cast<uint32_t>(height), info.biHeight < 0};
+    const RowOrder order {static_cast<uint32_t>(height), info.biHeight < 0};
     const int format = info.biBitCount == 24 ? RGB888 : Indexed8Pal24;
     bitmap.create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), format);
     if (format == Indexed8Pal24)
@@ -307,12 +302,10 @@ PictureInfo inspect(Stream& stream)
     PictureInfo info;
     info.format = "BMP";
     info.width = static_cast<uint32_t>(h.info.biWidth);
-    info.height = h.info.biHeight < 0 ? uint32_t(-int64_t(h.info.biHeight))
-                                      : uint32_t(h.info.biHeight);
+    info.height = h.info.biHeight < 0 ? uint32_t(-int64_t(h.info.biHeight)) : uint32_t(h.info.biHeight);
     info.bitDepth = h.info.biBitCount;
     static const char* const compression[] = {"raw", "run-length 8-bit", "run-length 4-bit"};
-    info.variant = std::to_string(h.info.biSize) + "-byte info header, " +
-                   compression[h.info.biCompression];
+    info.variant = std::to_string(h.info.biSize) + "-byte info header, " + compression[h.info.biCompression];
     if (h.info.biHeight < 0)
         info.variant += ", top-down";
     return info;

@@ -40,10 +40,7 @@ const char* const curveExtensions[] = {".TCV"};
     throw Exception(Category, code, detail.c_str());
 }
 
-[[noreturn]] void fail(const std::string& detail)
-{
-    throw Exception(Category, Exception::Code::None, detail.c_str());
-}
+[[noreturn]] void fail(const std::string& detail) { throw Exception(Category, Exception::Code::None, detail.c_str()); }
 
 std::string upperCase(std::string text)
 {
@@ -80,8 +77,7 @@ Found locate(const char* name, const char* const* accepted, size_t acceptedCount
 
 // Opens `path` with `mode`; a path the stream's name cannot hold is refused,
 // since cutting it would open some other file.
-void openStream(FileStream& stream, const std::string& path, uint32_t mode,
-                Exception::Code failure)
+void openStream(FileStream& stream, const std::string& path, uint32_t mode, Exception::Code failure)
 {
     if (path.size() >= Stream::NameSize)
         fail(failure, path);
@@ -93,8 +89,7 @@ void openStream(FileStream& stream, const std::string& path, uint32_t mode,
 
 void openForReading(FileStream& stream, const std::string& path)
 {
-    openStream(stream, path, FileStream::ModeRead | FileStream::ModeBinary,
-               Exception::Code::FileNotOpened);
+    openStream(stream, path, FileStream::ModeRead | FileStream::ModeBinary, Exception::Code::FileNotOpened);
 }
 
 // Opens a found asset. Positions travel through the streams' 32-bit seek and
@@ -138,10 +133,10 @@ uint32_t crcUpdate(uint32_t crc, const uint8_t* bytes, size_t count)
     static const CrcSlices slices;
     const auto& t = slices.slice;
     while (count >= 8) {
-        const uint32_t low = crc ^ (uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
-                                    uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
-        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
-              t[4][low >> 24] ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+        const uint32_t low =
+            crc ^ (uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][bytes[4]] ^
+            t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
         bytes += 8;
         count -= 8;
     }
@@ -181,8 +176,7 @@ void writeExtracted(const std::string& target, const std::vector<uint8_t>& bytes
         fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
     // O_NOFOLLOW: a link at the target fails the open instead of being
     // followed; O_NONBLOCK: a FIFO there cannot stall it.
-    const int fd = ::open(target.c_str(),
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         struct stat info;
         if ((errno == ELOOP || errno == EISDIR || errno == ENXIO) && ::lstat(target.c_str(), &info) == 0)
@@ -231,8 +225,7 @@ FileManager::~FileManager()
     if (isOpen) {
         try {
             close();
-        } catch (const Exception&) {
-        }
+        } catch (const Exception&) { }
     }
 }
 
@@ -256,8 +249,8 @@ void FileManager::chargePicture(FileStream& file, size_t kind, const std::string
     const uint64_t bytes = pixels * 4;
     if (bytes > pictureBudget || pictureBytes > pictureBudget - bytes) {
         const bool mebibytes = pictureBudget % (uint64_t(1) << 20) == 0;
-        const std::string budget = mebibytes ? std::to_string(pictureBudget >> 20) + " MiB"
-                                             : std::to_string(pictureBudget) + " bytes";
+        const std::string budget =
+            mebibytes ? std::to_string(pictureBudget >> 20) + " MiB" : std::to_string(pictureBudget) + " bytes";
         fail(Exception::Code::TooBig, path + " (decoded pictures over " + budget + ")");
     }
     pictureBytes += bytes;
@@ -281,9 +274,8 @@ void FileManager::loadPicture(const char* name, Bitmap& bitmap)
 std::string FileManager::locatePicture(const char* name)
 {
     std::string path;
-    failingAsNotEnoughMemory(Category, [&] {
-        path = locate(name, pictureExtensions, std::size(pictureExtensions)).path;
-    });
+    failingAsNotEnoughMemory(Category,
+                             [&] { path = locate(name, pictureExtensions, std::size(pictureExtensions)).path; });
     return path;
 }
 
@@ -536,8 +528,7 @@ void FileManager::open(const char* path)
             fail(Exception::Code::ReadError, source);
         const uint64_t trailerAt = le32(trailer);
         const uint64_t directoryAt = trailerAt - uint64_t(count) * RecordSize;
-        if (trailerAt != uint64_t(fileSize) - 4 || uint64_t(count) * RecordSize > trailerAt ||
-            directoryAt < HeaderSize)
+        if (trailerAt != uint64_t(fileSize) - 4 || uint64_t(count) * RecordSize > trailerAt || directoryAt < HeaderSize)
             fail(Exception::Code::BadFileFormat, source + ": damaged directory");
         if (stream.seek(static_cast<int32_t>(directoryAt), 0) != 0)
             fail(Exception::Code::ReadError, source);
@@ -547,8 +538,8 @@ void FileManager::open(const char* path)
                 fail(Exception::Code::ReadError, source);
             const uint64_t offset = le32(record + NameSize);
             const uint64_t size = le32(record + NameSize + 4);
-            if (record[0] == 0 || std::memchr(record, 0, NameSize) == nullptr ||
-                offset < HeaderSize || offset + size > directoryAt)
+            if (record[0] == 0 || std::memchr(record, 0, NameSize) == nullptr || offset < HeaderSize ||
+                offset + size > directoryAt)
                 fail(Exception::Code::BadFileFormat, source + ": damaged directory");
             directory.append(record);
         }
@@ -582,7 +573,7 @@ std::vector<uint8_t> FileManager::extract(const char* name)
         const std::string found(reinterpret_cast<const char*>(record),
                                 strnlen(reinterpret_cast<const char*>(record), NameSize));
         if (Platform::sameNameIgnoringCase(found, wanted))
-            return extract(Entry{found, le32(record + NameSize), le32(record + NameSize + 4)});
+            return extract(Entry {found, le32(record + NameSize), le32(record + NameSize + 4)});
     }
     fail(Exception::Code::FileNotFound, printableName(wanted));
 }
@@ -597,21 +588,14 @@ std::vector<uint8_t> FileManager::extract(const Entry& entry)
     std::vector<uint8_t> bytes(entry.size);
     if (entry.size == 0)
         return bytes;
-    if (stream.seek(static_cast<int32_t>(entry.offset), 0) != 0 ||
-        stream.read(bytes.data(), entry.size) != entry.size)
+    if (stream.seek(static_cast<int32_t>(entry.offset), 0) != 0 || stream.read(bytes.data(), entry.size) != entry.size)
         fail(Exception::Code::ReadError, archivePath);
     return bytes;
 }
 
-void FileManager::extractTo(const char* name, const char* path)
-{
-    writeExtracted(path ? path : "", extract(name));
-}
+void FileManager::extractTo(const char* name, const char* path) { writeExtracted(path ? path : "", extract(name)); }
 
-void FileManager::extractTo(const Entry& entry, const char* path)
-{
-    writeExtracted(path ? path : "", extract(entry));
-}
+void FileManager::extractTo(const Entry& entry, const char* path) { writeExtracted(path ? path : "", extract(entry)); }
 
 void FileManager::checkExtractTarget(const char* path)
 {

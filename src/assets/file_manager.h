@@ -62,8 +62,8 @@ public:
     // Exception(FileManager, TooBig) naming its file. The count only grows:
     // it is the sum of every picture this FileManager has loaded.
     void loadPicture(const char* name, Bitmap& bitmap); // .BMP, .PCX, .TGA
-    void loadScene(const char* name, Scene& scene);     // .TSC
-    void loadCurves(const char* name, Curve& curve);    // .TCV
+    void loadScene(const char* name, Scene& scene); // .TSC
+    void loadCurves(const char* name, Curve& curve); // .TCV
     // The path loadPicture would open for `name`; throws as loadPicture does.
     std::string locatePicture(const char* name);
 

@@ -10,10 +10,8 @@ constexpr size_t MaxSize = 0x7FFFFFFF;
 } // namespace
 
 MemoryStream::MemoryStream(const void* data, size_t size)
-    : bytes(static_cast<const uint8_t*>(data),
-            static_cast<const uint8_t*>(data) + (size < MaxSize ? size : MaxSize))
-{
-}
+    : bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + (size < MaxSize ? size : MaxSize))
+{ }
 
 uint32_t MemoryStream::read(void* buffer, uint32_t count)
 {

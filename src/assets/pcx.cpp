@@ -38,8 +38,7 @@ void load8(Stream& stream, const Header& h, Bitmap& bitmap)
             std::memcpy(bitmap.pixels + size_t(y) * bitmap.pitch, line.data(), width);
     }
     if (stream.readByte() != 0x0C)
-        throw Exception(Category, Exception::Code::UnknownFileFormat,
-                        "PCX::load8(ifstream&, Bitmap&, Header&)");
+        throw Exception(Category, Exception::Code::UnknownFileFormat, "PCX::load8(ifstream&, Bitmap&, Header&)");
     // A palette cut short by the end of the file leaves its last entries black.
     uint8_t rgb[768] = {};
     stream.read(rgb, sizeof rgb);
@@ -186,8 +185,7 @@ PictureInfo inspect(Stream& stream)
     info.height = h.height();
     info.bitDepth = uint32_t(h.bitsPerPixel) * h.nPlanes;
     info.variant = std::to_string(h.nPlanes) + " plane" + (h.nPlanes > 1 ? "s" : "") + " of " +
-                   std::to_string(h.bitsPerPixel) + " bit" + (h.bitsPerPixel > 1 ? "s" : "") +
-                   ", run-length";
+        std::to_string(h.bitsPerPixel) + " bit" + (h.bitsPerPixel > 1 ? "s" : "") + ", run-length";
     return info;
 }
 

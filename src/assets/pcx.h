@@ -16,8 +16,8 @@ namespace PCX {
 
 struct Header {
     uint8_t manufacturer = 0; // 0x0A
-    uint8_t version = 0;      // 5
-    uint8_t encoding = 0;     // 1: run-length
+    uint8_t version = 0; // 5
+    uint8_t encoding = 0; // 1: run-length
     uint8_t bitsPerPixel = 0; // per plane
     uint16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     uint16_t hDpi = 0, vDpi = 0;

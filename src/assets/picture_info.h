@@ -8,7 +8,7 @@
 namespace Heron {
 
 struct PictureInfo {
-    std::string format;  // "TGA", "PCX", "BMP"
+    std::string format; // "TGA", "PCX", "BMP"
     std::string variant; // e.g. "true colour, run-length, top-to-bottom"
     uint32_t width = 0;
     uint32_t height = 0;

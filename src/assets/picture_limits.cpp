@@ -5,8 +5,7 @@
 
 namespace Heron {
 
-void checkPictureSize(Exception::Category category, const char* function, uint64_t width,
-                      uint64_t height)
+void checkPictureSize(Exception::Category category, const char* function, uint64_t width, uint64_t height)
 {
     if (width <= MaxPictureSide && height <= MaxPictureSide && width * height <= MaxPicturePixels)
         return;
@@ -15,8 +14,7 @@ void checkPictureSize(Exception::Category category, const char* function, uint64
     throw Exception(category, Exception::Code::TooBig, detail);
 }
 
-void checkFileHolds(Exception::Category category, const char* function, uint64_t needed,
-                    uint64_t available)
+void checkFileHolds(Exception::Category category, const char* function, uint64_t needed, uint64_t available)
 {
     if (needed <= available)
         return;

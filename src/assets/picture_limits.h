@@ -15,12 +15,10 @@ constexpr uint64_t MaxPictureSide = 32768;
 
 // Throws Exception(category, TooBig, "<function>: W x H") for a picture above
 // the limits.
-void checkPictureSize(Exception::Category category, const char* function, uint64_t width,
-                      uint64_t height);
+void checkPictureSize(Exception::Category category, const char* function, uint64_t width, uint64_t height);
 
 // Throws Exception(category, BadFileFormat, "<function>: picture data larger
 // than the file") when `needed` bytes exceed the `available` ones.
-void checkFileHolds(Exception::Category category, const char* function, uint64_t needed,
-                    uint64_t available);
+void checkFileHolds(Exception::Category category, const char* function, uint64_t needed, uint64_t available);
 
 } // namespace Heron

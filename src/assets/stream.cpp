@@ -15,10 +15,7 @@ namespace {
 constexpr char ReadErrorText[] = "Error reading";
 }
 
-void throwReadError()
-{
-    throw Exception(Exception::Category::None, Exception::Code::None, ReadErrorText);
-}
+void throwReadError() { throw Exception(Exception::Category::None, Exception::Code::None, ReadErrorText); }
 
 bool isReadError(const Exception& failure)
 {
@@ -53,18 +50,15 @@ void skipBytes(Stream& stream, uint32_t count)
 
 // ---------------------------------------------------------------- FileStream
 
-FileStream::~FileStream()
-{
-    close();
-}
+FileStream::~FileStream() { close(); }
 
 void FileStream::modeString(uint32_t bits, char out[8])
 {
     static const struct {
         uint32_t bit;
         char letter;
-    } letters[] = {{ModeRead, 'r'},  {ModeWrite, 'w'},  {ModeAppend, 'a'},
-                   {ModeText, 't'},  {ModeBinary, 'b'}, {ModeUpdate, '+'}};
+    } letters[] = {{ModeRead, 'r'}, {ModeWrite, 'w'},  {ModeAppend, 'a'},
+                   {ModeText, 't'}, {ModeBinary, 'b'}, {ModeUpdate, '+'}};
     int n = 0;
     for (const auto& l : letters)
         if (bits & l.bit)
@@ -159,8 +153,7 @@ uint32_t printTo(Stream& stream, const char* format, ...)
     va_end(args);
     if (n <= 0)
         return 0;
-    const uint32_t length = n < static_cast<int>(sizeof text) ? static_cast<uint32_t>(n)
-                                                              : sizeof text - 1;
+    const uint32_t length = n < static_cast<int>(sizeof text) ? static_cast<uint32_t>(n) : sizeof text - 1;
     return stream.write(text, length);
 }
 

@@ -57,10 +57,10 @@ void skipBytes(Stream& stream, uint32_t count);
 class FileStream : public Stream {
 public:
     enum Mode : uint32_t {
-        ModeRead = 0x01,   // "r"
-        ModeWrite = 0x02,  // "w"
+        ModeRead = 0x01, // "r"
+        ModeWrite = 0x02, // "w"
         ModeAppend = 0x04, // "a"
-        ModeText = 0x08,   // "t"
+        ModeText = 0x08, // "t"
         ModeBinary = 0x10, // "b"
         ModeUpdate = 0x20, // "+": read and write, as the archive needs
     };

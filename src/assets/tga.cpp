@@ -18,32 +18,17 @@ namespace {
 
 constexpr auto Category = Exception::Category::TGA;
 
-[[noreturn]] void fail(const char* detail)
-{
-    throw Exception(Category, Exception::Code::BadFileFormat, detail);
-}
+[[noreturn]] void fail(const char* detail) { throw Exception(Category, Exception::Code::BadFileFormat, detail); }
 
-uint32_t bytesPerPixel(const Header& h)
-{
-    return (h.pixelDepth + 7u) / 8u;
-}
+uint32_t bytesPerPixel(const Header& h) { return (h.pixelDepth + 7u) / 8u; }
 
-uint32_t bytesPerEntry(const Header& h)
-{
-    return (h.colorMapEntrySize + 7u) / 8u;
-}
+uint32_t bytesPerEntry(const Header& h) { return (h.colorMapEntrySize + 7u) / 8u; }
 
 // Bytes of the colour map that precede the pixel data.
-uint32_t colorMapBytes(const Header& h)
-{
-    return h.colorMapType != 0 ? bytesPerEntry(h) * h.colorMapLength : 0;
-}
+uint32_t colorMapBytes(const Header& h) { return h.colorMapType != 0 ? bytesPerEntry(h) * h.colorMapLength : 0; }
 
 // A 5-bit field widened to 0..255, rounded to the nearest level.
-uint8_t widen5(uint32_t v)
-{
-    return static_cast<uint8_t>((v * 255 + 15) / 31);
-}
+uint8_t widen5(uint32_t v) { return static_cast<uint8_t>((v * 255 + 15) / 31); }
 
 // The colour map into the palette, or a grey ramp when there is none. The
 // entry size has been checked.
@@ -168,8 +153,8 @@ void Header::read(Stream& stream)
 
 void Header::check() const
 {
-    const bool typeKnown = imageType == 1 || imageType == 2 || imageType == 3 ||
-                           imageType == 9 || imageType == 10 || imageType == 11;
+    const bool typeKnown =
+        imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 || imageType == 10 || imageType == 11;
     if (colorMapType > 1 || !typeKnown)
         fail("TGA::Header::check()");
 }
@@ -248,8 +233,8 @@ PictureInfo inspect(Stream& stream)
     default: info.variant = "greyscale"; break;
     }
     if (h.colorMapType)
-        info.variant += ", " + std::to_string(h.colorMapLength) + "-entry " +
-                        std::to_string(h.colorMapEntrySize) + "-bit colour map";
+        info.variant += ", " + std::to_string(h.colorMapLength) + "-entry " + std::to_string(h.colorMapEntrySize) +
+            "-bit colour map";
     info.variant += (h.imageType & 8) ? ", run-length" : ", raw";
     info.variant += (h.imageDescriptor & 0x20) ? ", top-to-bottom" : ", bottom-to-top";
     if (h.imageDescriptor & 0x10)

@@ -16,7 +16,7 @@ namespace TGA {
 struct Header {
     uint8_t idLength = 0;
     uint8_t colorMapType = 0; // 0 none, 1 present
-    uint8_t imageType = 0;    // 1 colour-mapped, 2 true colour, 3 greyscale; +8 run-length
+    uint8_t imageType = 0; // 1 colour-mapped, 2 true colour, 3 greyscale; +8 run-length
     uint16_t colorMapFirstEntry = 0;
     uint16_t colorMapLength = 0;
     uint8_t colorMapEntrySize = 0; // bits: 15, 16, 24 or 32

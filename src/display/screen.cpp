@@ -18,9 +18,7 @@ const char* const WindowedOption = "windowed output";
 
 } // namespace
 
-Screen::Screen() : console(std::make_unique<ptc::Console>()), palette(std::make_unique<ptc::Palette>())
-{
-}
+Screen::Screen() : console(std::make_unique<ptc::Console>()), palette(std::make_unique<ptc::Palette>()) { }
 
 Screen::~Screen()
 {

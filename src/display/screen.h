@@ -27,12 +27,10 @@ struct ScreenMode {
 
     ScreenMode(int32_t width_, int32_t height_, int32_t flags_, const ColorFormat& format_)
         : width(width_), height(height_), flags(flags_), format(format_)
-    {
-    }
+    { }
     ScreenMode(int32_t width_, int32_t height_, int32_t flags_, int formatCode)
         : ScreenMode(width_, height_, flags_, ColorFormat(formatCode))
-    {
-    }
+    { }
 
     int32_t width;
     int32_t height;
@@ -78,7 +76,7 @@ public:
     std::unique_ptr<ptc::Surface> surface;
     std::unique_ptr<ptc::Console> console;
     std::unique_ptr<ptc::Palette> palette;
-    RenderDriver renderDriver{};
+    RenderDriver renderDriver {};
 
 private:
     void openDirect(const ScreenMode& mode);

@@ -76,18 +76,15 @@ std::string copyDetail(const char* detail)
 
 Exception::Exception(Category categoryValue, Code codeValue, const char* detailText)
     : Exception(static_cast<int32_t>(categoryValue), static_cast<int32_t>(codeValue), detailText)
-{
-}
+{ }
 
 Exception::Exception(Category categoryValue, const char* detailText)
     : Exception(static_cast<int32_t>(categoryValue), 0, detailText)
-{
-}
+{ }
 
 Exception::Exception(int32_t categoryValue, int32_t codeValue, const char* detailText)
-    : category(categoryValue), code(codeValue), detail(copyDetail(detailText)), message{}
-{
-}
+    : category(categoryValue), code(codeValue), detail(copyDetail(detailText)), message {}
+{ }
 
 void Exception::buildMessage()
 {

@@ -26,7 +26,7 @@ List::Node* newNode()
 
 } // namespace
 
-List::List() : head(newNode()), tail(head), current(head) {}
+List::List() : head(newNode()), tail(head), current(head) { }
 
 List::~List()
 {

@@ -26,7 +26,7 @@ int64_t mulDivRounded(int64_t value, int64_t multiplier, int64_t divisor)
     return int64_t(result);
 }
 
-Timer::Timer() : frequency(Platform::queryFrequency()) {}
+Timer::Timer() : frequency(Platform::queryFrequency()) { }
 
 void Timer::start() { startCount = Platform::queryCounter(); }
 

@@ -20,16 +20,13 @@ namespace Timeline {
 namespace {
 
 const char* const pictureNames[PictureCount] = {
-    "kolibri", "pampa", "fast",  "cred1", "cred2",  "cred3", "cred4", "bata1",  "bata2",
-    "gay",     "elite", "globo", "globo2", "tio1", "tio2",  "tio3",  "titulo", "logo",
+    "kolibri", "pampa", "fast",  "cred1",  "cred2", "cred3", "cred4", "bata1",  "bata2",
+    "gay",     "elite", "globo", "globo2", "tio1",  "tio2",  "tio3",  "titulo", "logo",
 };
 
 } // namespace
 
-const char* pictureName(int number)
-{
-    return number >= 1 && number <= PictureCount ? pictureNames[number - 1] : "";
-}
+const char* pictureName(int number) { return number >= 1 && number <= PictureCount ? pictureNames[number - 1] : ""; }
 
 float backgroundLevel(int32_t time)
 {

@@ -19,12 +19,12 @@ public:
 // while the time is below its end.
 namespace Timeline {
 
-constexpr int32_t FadeEnd = 5000;        // the background is white from here on
-constexpr int32_t SceneEnd = 10000;      // phase A: the scene over the fading background
-constexpr int32_t CreditsEnd = 27700;    // phase B: the scene under the credit pictures
-constexpr int32_t TitleEnd = 28342;      // phase C: the title picture
+constexpr int32_t FadeEnd = 5000; // the background is white from here on
+constexpr int32_t SceneEnd = 10000; // phase A: the scene over the fading background
+constexpr int32_t CreditsEnd = 27700; // phase B: the scene under the credit pictures
+constexpr int32_t TitleEnd = 28342; // phase C: the title picture
 constexpr int32_t PictureRunEnd = 53799; // phase D: the pictures the curve picks
-constexpr int32_t ClosingEnd = 58000;    // phase E: the closing picture
+constexpr int32_t ClosingEnd = 58000; // phase E: the closing picture
 
 // The eighteen pictures, numbered in loading order.
 enum Picture : int {

@@ -14,9 +14,9 @@ constexpr uint32_t ExpectedVersion = 0x80000;
 constexpr int DefaultDevice = -1;
 constexpr int SilentDevice = -2; // plays in silence: the intro runs without sound
 constexpr uint32_t OutputRate = 44100;
-constexpr uint32_t LoadRamp = 1;    // soft volume changes
-constexpr int PlayLoop = 4;         // start over at the module's end
-constexpr int PlayReset = 1;        // from the start, fresh channels
+constexpr uint32_t LoadRamp = 1; // soft volume changes
+constexpr int PlayLoop = 4; // start over at the module's end
+constexpr int PlayReset = 1; // from the start, fresh channels
 
 [[noreturn]] void fail(const char* detail)
 {

@@ -70,9 +70,9 @@ void Bitmap::release()
     format = ColorFormat();
     width = height = size = pitch = 0;
     log2Width = log2Height = 0;
-    layout = Layout{};
-    viewport = IntRect{};
-    clipRect = ClipRect{};
+    layout = Layout {};
+    viewport = IntRect {};
+    clipRect = ClipRect {};
 }
 
 void Bitmap::create(uint32_t width_, uint32_t height_, int formatCode)
@@ -188,12 +188,12 @@ void Bitmap::unlock()
     resetDirty();
 }
 
-void Bitmap::resetDirty() { dirtyRect = DirtyRect{0, 0, width, height}; }
+void Bitmap::resetDirty() { dirtyRect = DirtyRect {0, 0, width, height}; }
 
 void Bitmap::growDirty(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
 {
     if (dirtyRect.x == 0 && dirtyRect.y == 0 && dirtyRect.w == 0 && dirtyRect.h == 0) {
-        dirtyRect = DirtyRect{x, y, w, h};
+        dirtyRect = DirtyRect {x, y, w, h};
         return;
     }
     // Right and bottom edges in 64 bits so that large rectangles cannot wrap.
@@ -202,8 +202,8 @@ void Bitmap::growDirty(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
     const uint32_t left = std::min(dirtyRect.x, x);
     const uint32_t top = std::min(dirtyRect.y, y);
     constexpr uint64_t maxValue = std::numeric_limits<uint32_t>::max();
-    dirtyRect = DirtyRect{left, top, uint32_t(std::min(right - left, maxValue)),
-                          uint32_t(std::min(bottom - top, maxValue))};
+    dirtyRect =
+        DirtyRect {left, top, uint32_t(std::min(right - left, maxValue)), uint32_t(std::min(bottom - top, maxValue))};
 }
 
 void Bitmap::clear() { clear(clearColor); }
@@ -229,8 +229,7 @@ void Bitmap::clear(uint32_t value)
         return;
 
     // Pixel values are stored little-endian in `bpp` bytes.
-    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                              uint8_t(value >> 24)};
+    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
     const size_t rowPixels = size_t(x1 - x0);
     uint8_t* first = pixels + size_t(y0) * layout.pitch + size_t(x0) * bpp;
     size_t rows = size_t(y1 - y0);
@@ -254,8 +253,7 @@ void Bitmap::clear(uint32_t value)
 void Bitmap::genPal(uint32_t first, uint32_t last, const Color& from, const Color& to)
 {
     if ((format.code != Indexed8Pal24 && format.code != Indexed8Pal32) || !palette)
-        throw Exception(Exception::Category::Bitmap, Exception::Code::None,
-                        "genPal doesn't support this depth");
+        throw Exception(Exception::Category::Bitmap, Exception::Code::None, "genPal doesn't support this depth");
     if (first > last)
         return;
 

@@ -92,26 +92,26 @@ public:
 
     bool initialized = false;
     int32_t blendMode = Copy;
-    FloatRect srcWindow{0, 0, 1, 1};
-    FloatRect dstWindow{0, 0, 1, 1};
+    FloatRect srcWindow {0, 0, 1, 1};
+    FloatRect dstWindow {0, 0, 1, 1};
     // Working state of the last blit, 16.16 fixed point.
-    FixedRect srcRect{}, dstRect{}, srcWork{}, dstWork{};
+    FixedRect srcRect {}, dstRect {}, srcWork {}, dstWork {};
     uint32_t stepX = 0, stepY = 0;
     bool locked = false;
     bool clipping = true;
     float anchorX = 0, anchorY = 0;
     uint32_t clearColor = 0;
-    Layout layout{};
-    IntRect viewport{};
-    ClipRect clipRect{};
-    DirtyRect dirtyRect{};
+    Layout layout {};
+    IntRect viewport {};
+    ClipRect clipRect {};
+    DirtyRect dirtyRect {};
     char name[NameSize] = {};
     uint32_t width = 0, height = 0;
     uint32_t size = 0;
     uint32_t pitch = 0;
     uint32_t log2Width = 0, log2Height = 0;
     ColorFormat format;
-    uint8_t* pixels = nullptr;  // owned (the Screen may point it elsewhere for a while)
+    uint8_t* pixels = nullptr; // owned (the Screen may point it elsewhere for a while)
     uint8_t* palette = nullptr; // owned; indexed formats only
 
 private:

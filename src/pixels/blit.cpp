@@ -40,10 +40,9 @@ int32_t saturate32(int64_t v) { return int32_t(std::clamp(v, int32Min, int32Max)
 FixedRect fixedRect(const IntRect& viewport, const FloatRect& window)
 {
     auto fixed = [](double v) { return int32_t(truncSaturated(v * double(fixedOne), int32Min, int32Max)); };
-    return FixedRect{fixed(double(viewport.x) + double(viewport.w) * double(window.x)),
-                     fixed(double(viewport.y) + double(viewport.h) * double(window.y)),
-                     fixed(double(viewport.w) * double(window.w)),
-                     fixed(double(viewport.h) * double(window.h))};
+    return FixedRect {fixed(double(viewport.x) + double(viewport.w) * double(window.x)),
+                      fixed(double(viewport.y) + double(viewport.h) * double(window.y)),
+                      fixed(double(viewport.w) * double(window.w)), fixed(double(viewport.h) * double(window.h))};
 }
 
 // Source size over destination size in unsigned 16.16. A negative ratio
@@ -79,13 +78,13 @@ bool clipWork(Bitmap& source, const ClipRect& clip)
     const int64_t Y0 = int64_t(clip.y0) * fixedOne, Y1 = int64_t(clip.y1) * fixedOne;
     int64_t x = source.dstWork.x, y = source.dstWork.y, w = source.dstWork.w, h = source.dstWork.h;
     int64_t sourceX = source.srcWork.x, sourceY = source.srcWork.y;
-    const bool visible = cutBefore(x, w, sourceX, X0, source.stepX) && cutBefore(y, h, sourceY, Y0, source.stepY) &&
-                         x <= X1 && y <= Y1;
+    const bool visible =
+        cutBefore(x, w, sourceX, X0, source.stepX) && cutBefore(y, h, sourceY, Y0, source.stepY) && x <= X1 && y <= Y1;
     if (visible) {
         w = std::min(w, X1 - x);
         h = std::min(h, Y1 - y);
     }
-    source.dstWork = FixedRect{saturate32(x), saturate32(y), saturate32(w), saturate32(h)};
+    source.dstWork = FixedRect {saturate32(x), saturate32(y), saturate32(w), saturate32(h)};
     source.srcWork.x = saturate32(sourceX);
     source.srcWork.y = saturate32(sourceY);
     return visible;
@@ -169,8 +168,7 @@ void Bitmap::blit(Bitmap& destination)
     if (!initialized)
         throw Exception(Exception::Category::Bitmap, Exception::Code::None, "You must initialize this Bitmap!");
     const int32_t sourceCode = format.code;
-    if (sourceCode != ARGB8888 && sourceCode != Indexed8Pal32 && sourceCode != RGB565 &&
-        sourceCode != Indexed8Pal16)
+    if (sourceCode != ARGB8888 && sourceCode != Indexed8Pal32 && sourceCode != RGB565 && sourceCode != Indexed8Pal16)
         throw Exception(Exception::Category::Bitmap, Exception::Code::NotPrepared, name);
     const int32_t destinationCode = destination.format.code;
     if (destinationCode != ARGB8888 && destinationCode != RGB565)
@@ -182,8 +180,10 @@ void Bitmap::blit(Bitmap& destination)
     stepY = fixedStep(srcRect.h, dstRect.h);
     srcWork = srcRect;
     dstWork = dstRect;
-    dstWork.x = saturate32(int64_t(dstWork.x) - truncSaturated(double(dstWork.w) * double(anchorX), int32Min, int32Max));
-    dstWork.y = saturate32(int64_t(dstWork.y) - truncSaturated(double(dstWork.h) * double(anchorY), int32Min, int32Max));
+    dstWork.x =
+        saturate32(int64_t(dstWork.x) - truncSaturated(double(dstWork.w) * double(anchorX), int32Min, int32Max));
+    dstWork.y =
+        saturate32(int64_t(dstWork.y) - truncSaturated(double(dstWork.h) * double(anchorY), int32Min, int32Max));
 
     if (clipping && !clipWork(*this, destination.clipRect))
         return;
@@ -191,10 +191,10 @@ void Bitmap::blit(Bitmap& destination)
     // The first sample sits half a destination pixel into the source span
     // when magnifying, half a source pixel otherwise. Destination edges round
     // half up (arithmetic shifts).
-    Axis across{(int64_t(dstWork.x) + fixedHalf) >> 16, (int64_t(dstWork.w) + fixedHalf) >> 16,
-                int64_t(srcWork.x) + (stepX >= 0x10000 ? fixedHalf : int64_t(stepX / 2)), int64_t(stepX)};
-    Axis down{(int64_t(dstWork.y) + fixedHalf) >> 16, (int64_t(dstWork.h) + fixedHalf) >> 16,
-              int64_t(srcWork.y) + (stepY >= 0x10000 ? fixedHalf : int64_t(stepY / 2)), int64_t(stepY)};
+    Axis across {(int64_t(dstWork.x) + fixedHalf) >> 16, (int64_t(dstWork.w) + fixedHalf) >> 16,
+                 int64_t(srcWork.x) + (stepX >= 0x10000 ? fixedHalf : int64_t(stepX / 2)), int64_t(stepX)};
+    Axis down {(int64_t(dstWork.y) + fixedHalf) >> 16, (int64_t(dstWork.h) + fixedHalf) >> 16,
+               int64_t(srcWork.y) + (stepY >= 0x10000 ? fixedHalf : int64_t(stepY / 2)), int64_t(stepY)};
     if (across.count <= 0 || down.count <= 0)
         return;
 

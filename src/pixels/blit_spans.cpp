@@ -46,10 +46,7 @@ struct Vec {
     static constexpr uint32_t lanes = 4;
     static T load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint8_t* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    static T fromPixels(const uint32_t* v)
-    {
-        return _mm_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
-    }
+    static T fromPixels(const uint32_t* v) { return _mm_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3])); }
     static T doubled(const uint8_t* p)
     {
         const T v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -72,8 +69,14 @@ struct Vec {
     static T add(T d, T s) { return _mm_adds_epu8(_mm_and_si128(d, colour()), _mm_and_si128(s, colour())); }
     static T subtract(T d, T s) { return _mm_subs_epu8(_mm_and_si128(d, colour()), _mm_and_si128(s, colour())); }
     // lanes RGB565 pixels, one per 32-bit lane.
-    static T loadNarrow(const uint8_t* p) { return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
-    static void storeNarrow(uint8_t* p, T v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi32(v, v)); }
+    static T loadNarrow(const uint8_t* p)
+    {
+        return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    static void storeNarrow(uint8_t* p, T v)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi32(v, v));
+    }
     static T bits(T v, int mask) { return _mm_and_si128(v, _mm_set1_epi32(mask)); }
     // 565 fields into the top bits of the r, g, b bytes, the rest 0.
     static T widen565(T d)
@@ -147,8 +150,8 @@ struct Vec {
     static void store(uint8_t* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static T fromPixels(const uint32_t* v)
     {
-        return _mm256_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]), int(v[4]), int(v[5]),
-                                 int(v[6]), int(v[7]));
+        return _mm256_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]), int(v[4]), int(v[5]), int(v[6]),
+                                 int(v[7]));
     }
     static T doubled(const uint8_t* p)
     {
@@ -170,7 +173,10 @@ struct Vec {
         return _mm256_blendv_epi8(s, d, isKey);
     }
     static T add(T d, T s) { return _mm256_adds_epu8(_mm256_and_si256(d, colour()), _mm256_and_si256(s, colour())); }
-    static T subtract(T d, T s) { return _mm256_subs_epu8(_mm256_and_si256(d, colour()), _mm256_and_si256(s, colour())); }
+    static T subtract(T d, T s)
+    {
+        return _mm256_subs_epu8(_mm256_and_si256(d, colour()), _mm256_and_si256(s, colour()));
+    }
     static T loadNarrow(const uint8_t* p)
     {
         return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -198,8 +204,8 @@ struct Vec {
     static T field(T v, int mask) { return _mm256_and_si256(v, _mm256_set1_epi16(short(mask))); }
     static T add565(T d, T s)
     {
-        const T r = _mm256_min_epu16(_mm256_adds_epu16(field(d, 0xF800), field(s, 0xF800)),
-                                     _mm256_set1_epi16(short(0xF800)));
+        const T r =
+            _mm256_min_epu16(_mm256_adds_epu16(field(d, 0xF800), field(s, 0xF800)), _mm256_set1_epi16(short(0xF800)));
         const T g = _mm256_min_epu16(_mm256_add_epi16(field(d, 0x07E0), field(s, 0x07E0)), _mm256_set1_epi16(0x07E0));
         const T b = _mm256_min_epu16(_mm256_add_epi16(field(d, 0x001F), field(s, 0x001F)), _mm256_set1_epi16(0x001F));
         return _mm256_or_si256(_mm256_or_si256(r, g), b);
@@ -283,7 +289,8 @@ struct Vec {
     static T field(T v, int mask) { return wasm_v128_and(v, wasm_i16x8_splat(short(mask))); }
     static T add565(T d, T s)
     {
-        const T r = wasm_u16x8_min(wasm_u16x8_add_sat(field(d, 0xF800), field(s, 0xF800)), wasm_i16x8_splat(short(0xF800)));
+        const T r =
+            wasm_u16x8_min(wasm_u16x8_add_sat(field(d, 0xF800), field(s, 0xF800)), wasm_i16x8_splat(short(0xF800)));
         const T g = wasm_u16x8_min(wasm_i16x8_add(field(d, 0x07E0), field(s, 0x07E0)), wasm_i16x8_splat(0x07E0));
         const T b = wasm_u16x8_min(wasm_i16x8_add(field(d, 0x001F), field(s, 0x001F)), wasm_i16x8_splat(0x001F));
         return wasm_v128_or(wasm_v128_or(r, g), b);
@@ -332,21 +339,26 @@ struct Combination {
     {
         constexpr SpanFunction plain = &plainRow<Rule, Src, Dst, Step>;
 #if HERON_BLIT_X86
+        return {
+            Rule::mode,
+            Src::code,
+            Dst::code,
+            Step::oneToOne,
+            {plain, &SpansSse42::vectorRow<Rule, Src, Dst, Step>, &SpansAvx2::vectorRow<Rule, Src, Dst, Step>, plain},
+            Rule::label,
+            Src::label,
+            Dst::label};
+#elif HERON_BLIT_WASM
         return {Rule::mode,
                 Src::code,
                 Dst::code,
                 Step::oneToOne,
-                {plain, &SpansSse42::vectorRow<Rule, Src, Dst, Step>, &SpansAvx2::vectorRow<Rule, Src, Dst, Step>,
-                 plain},
+                {plain, plain, plain, &SpansSimd128::vectorRow<Rule, Src, Dst, Step>},
                 Rule::label,
                 Src::label,
                 Dst::label};
-#elif HERON_BLIT_WASM
-        return {Rule::mode, Src::code, Dst::code, Step::oneToOne,
-                {plain, plain, plain, &SpansSimd128::vectorRow<Rule, Src, Dst, Step>},
-                Rule::label, Src::label, Dst::label};
 #else
-        return {Rule::mode, Src::code, Dst::code, Step::oneToOne, {plain, plain, plain, plain},
+        return {Rule::mode,  Src::code,  Dst::code, Step::oneToOne, {plain, plain, plain, plain},
                 Rule::label, Src::label, Dst::label};
 #endif
     }
@@ -359,28 +371,19 @@ constexpr std::array<SpanMember, 2 * sizeof...(Combinations)> buildTable()
 }
 
 // The 21 combinations; each becomes a one-to-one and a stepping member.
-constexpr auto spanTable = buildTable<
-    Combination<CopyRule, FromARGB8888, ToARGB8888>,
-    Combination<CopyRule, FromARGB8888, ToRGB565>,
-    Combination<CopyRule, FromIndexed8Pal32, ToARGB8888>,
-    Combination<CopyRule, FromRGB565, ToRGB565>,
-    Combination<CopyRule, FromIndexed8Pal16, ToRGB565>,
-    Combination<ColorKeyRule, FromARGB8888, ToARGB8888>,
-    Combination<ColorKeyRule, FromIndexed8Pal32, ToARGB8888>,
-    Combination<ColorKeyRule, FromRGB565, ToRGB565>,
-    Combination<ColorKeyRule, FromIndexed8Pal16, ToRGB565>,
-    Combination<AddRule, FromARGB8888, ToARGB8888>,
-    Combination<AddRule, FromIndexed8Pal32, ToARGB8888>,
-    Combination<AddRule, FromRGB565, ToRGB565>,
-    Combination<AddRule, FromIndexed8Pal16, ToRGB565>,
-    Combination<SubtractRule, FromARGB8888, ToARGB8888>,
-    Combination<SubtractRule, FromIndexed8Pal32, ToARGB8888>,
-    Combination<SubtractRule, FromRGB565, ToRGB565>,
-    Combination<SubtractRule, FromIndexed8Pal16, ToRGB565>,
-    Combination<AlphaRule, FromARGB8888, ToARGB8888>,
-    Combination<AlphaRule, FromIndexed8Pal32, ToARGB8888>,
-    Combination<AlphaRule, FromARGB8888, ToRGB565>,
-    Combination<AlphaRule, FromIndexed8Pal32, ToRGB565>>();
+constexpr auto spanTable =
+    buildTable<Combination<CopyRule, FromARGB8888, ToARGB8888>, Combination<CopyRule, FromARGB8888, ToRGB565>,
+               Combination<CopyRule, FromIndexed8Pal32, ToARGB8888>, Combination<CopyRule, FromRGB565, ToRGB565>,
+               Combination<CopyRule, FromIndexed8Pal16, ToRGB565>, Combination<ColorKeyRule, FromARGB8888, ToARGB8888>,
+               Combination<ColorKeyRule, FromIndexed8Pal32, ToARGB8888>,
+               Combination<ColorKeyRule, FromRGB565, ToRGB565>, Combination<ColorKeyRule, FromIndexed8Pal16, ToRGB565>,
+               Combination<AddRule, FromARGB8888, ToARGB8888>, Combination<AddRule, FromIndexed8Pal32, ToARGB8888>,
+               Combination<AddRule, FromRGB565, ToRGB565>, Combination<AddRule, FromIndexed8Pal16, ToRGB565>,
+               Combination<SubtractRule, FromARGB8888, ToARGB8888>,
+               Combination<SubtractRule, FromIndexed8Pal32, ToARGB8888>,
+               Combination<SubtractRule, FromRGB565, ToRGB565>, Combination<SubtractRule, FromIndexed8Pal16, ToRGB565>,
+               Combination<AlphaRule, FromARGB8888, ToARGB8888>, Combination<AlphaRule, FromIndexed8Pal32, ToARGB8888>,
+               Combination<AlphaRule, FromARGB8888, ToRGB565>, Combination<AlphaRule, FromIndexed8Pal32, ToRGB565>>();
 
 static_assert(spanTable.size() == 42, "21 combinations, two stepping kinds each");
 
@@ -422,7 +425,7 @@ BlitPath& currentPath()
 std::string SpanMember::name() const
 {
     return std::string(blendLabel) + " " + sourceLabel + " -> " + destinationLabel +
-           (oneToOne ? ", one-to-one" : ", stepping");
+        (oneToOne ? ", one-to-one" : ", stepping");
 }
 
 const SpanMember* spanMembers() { return spanTable.data(); }
@@ -440,9 +443,9 @@ const SpanMember* findSpan(int32_t blendMode, int32_t sourceCode, int32_t destin
 
 BlitPath widestBlitPath()
 {
-    static const BlitPath widest = processorRuns(BlitPath::Simd128)  ? BlitPath::Simd128
-                                   : processorRuns(BlitPath::Avx2)  ? BlitPath::Avx2
-                                   : processorRuns(BlitPath::Sse42) ? BlitPath::Sse42
+    static const BlitPath widest = processorRuns(BlitPath::Simd128) ? BlitPath::Simd128
+        : processorRuns(BlitPath::Avx2)                             ? BlitPath::Avx2
+        : processorRuns(BlitPath::Sse42)                            ? BlitPath::Sse42
                                                                     : BlitPath::Plain;
     return widest;
 }

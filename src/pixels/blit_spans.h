@@ -32,8 +32,8 @@ const char* blitPathName(BlitPath path);
 // sample). `palette` is read for indexed sources only. The caller guarantees
 // that every sample lies inside the source row and that sx + k * step does
 // not pass 2^32.
-using SpanFunction = void (*)(uint8_t* destination, const uint8_t* source, uint32_t count,
-                              uint32_t sx, uint32_t step, const uint8_t* palette);
+using SpanFunction = void (*)(uint8_t* destination, const uint8_t* source, uint32_t count, uint32_t sx, uint32_t step,
+                              const uint8_t* palette);
 
 struct SpanMember {
     int32_t blendMode;
@@ -54,7 +54,6 @@ struct SpanMember {
 // combination has no span function: such blits draw nothing).
 const SpanMember* spanMembers();
 size_t spanMemberCount();
-const SpanMember* findSpan(int32_t blendMode, int32_t sourceCode, int32_t destinationCode,
-                           bool oneToOne);
+const SpanMember* findSpan(int32_t blendMode, int32_t sourceCode, int32_t destinationCode, bool oneToOne);
 
 } // namespace Heron

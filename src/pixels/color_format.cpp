@@ -10,22 +10,58 @@ ColorFormat::ColorFormat(int code_)
 {
     // bits, bytes, palette bits, palette bytes
     switch (code_) {
-    case Indexed8Pal16: bitsPerPixel = 8; bytesPerPixel = 1; paletteBits = 16; paletteBytes = 2; break;
-    case Indexed8Pal24: bitsPerPixel = 8; bytesPerPixel = 1; paletteBits = 24; paletteBytes = 3; break;
-    case Indexed8Pal32: bitsPerPixel = 8; bytesPerPixel = 1; paletteBits = 32; paletteBytes = 4; break;
-    case Grey8: bitsPerPixel = 8; bytesPerPixel = 1; paletteBits = 8; paletteBytes = 1; break;
-    case Indexed8Pal24B: bitsPerPixel = 8; bytesPerPixel = 1; paletteBits = 24; paletteBytes = 3; break;
+    case Indexed8Pal16:
+        bitsPerPixel = 8;
+        bytesPerPixel = 1;
+        paletteBits = 16;
+        paletteBytes = 2;
+        break;
+    case Indexed8Pal24:
+        bitsPerPixel = 8;
+        bytesPerPixel = 1;
+        paletteBits = 24;
+        paletteBytes = 3;
+        break;
+    case Indexed8Pal32:
+        bitsPerPixel = 8;
+        bytesPerPixel = 1;
+        paletteBits = 32;
+        paletteBytes = 4;
+        break;
+    case Grey8:
+        bitsPerPixel = 8;
+        bytesPerPixel = 1;
+        paletteBits = 8;
+        paletteBytes = 1;
+        break;
+    case Indexed8Pal24B:
+        bitsPerPixel = 8;
+        bytesPerPixel = 1;
+        paletteBits = 24;
+        paletteBytes = 3;
+        break;
     case RGB555:
-    case BGR555: bitsPerPixel = 15; bytesPerPixel = 2; break;
+    case BGR555:
+        bitsPerPixel = 15;
+        bytesPerPixel = 2;
+        break;
     case RGB565:
-    case BGR565: bitsPerPixel = 16; bytesPerPixel = 2; break;
+    case BGR565:
+        bitsPerPixel = 16;
+        bytesPerPixel = 2;
+        break;
     case RGB888:
-    case BGR888: bitsPerPixel = 24; bytesPerPixel = 3; break;
+    case BGR888:
+        bitsPerPixel = 24;
+        bytesPerPixel = 3;
+        break;
     case ARGB8888:
-    case ABGR8888: bitsPerPixel = 32; bytesPerPixel = 4; break;
+    case ABGR8888:
+        bitsPerPixel = 32;
+        bytesPerPixel = 4;
+        break;
     default:
-        throw Exception(Exception::Category::ColorFormat, Exception::Code::None,
-                        "Invalid ctor color configuration");
+        throw Exception(Exception::Category::ColorFormat, Exception::Code::None, "Invalid ctor color configuration");
     }
     code = code_;
 }

@@ -35,15 +35,15 @@ public:
 
     int32_t bitsPerPixel = 0;
     int32_t bytesPerPixel = 0;
-    int32_t paletteBits = 0;  // indexed formats and Grey8 only
+    int32_t paletteBits = 0; // indexed formats and Grey8 only
     int32_t paletteBytes = 0; // indexed formats and Grey8 only
-    int32_t code = 0;         // 0: no format yet
+    int32_t code = 0; // 0: no format yet
 };
 
 class Color {
 public:
     Color() = default;
-    Color(float r_, float g_, float b_) : r(r_), g(g_), b(b_) {}
+    Color(float r_, float g_, float b_) : r(r_), g(g_), b(b_) { }
 
     // Packs into a pixel (or palette-entry) value of `format`; 0 for formats
     // without a packing rule. Channels are not clamped, except that Grey8
@@ -58,7 +58,7 @@ public:
 class ColorA {
 public:
     ColorA() = default;
-    ColorA(float r_, float g_, float b_, float a_) : r(r_), g(g_), b(b_), a(a_) {}
+    ColorA(float r_, float g_, float b_, float a_) : r(r_), g(g_), b(b_), a(a_) { }
 
     uint32_t toPixel(const ColorFormat& format) const;
     void fromPixel(uint32_t value, const ColorFormat& format);

@@ -168,9 +168,7 @@ void convertGeneral(Bitmap& bitmap, const ColorFormat& source, const ColorFormat
     const uint8_t* pal = bitmap.palette;
 
     // Value of palette item `i` (or of grey level i) in the source format.
-    auto entry = [&](uint32_t i) -> uint32_t {
-        return sourceGrey ? i : readValue(pal + size_t(i) * cpb, cpb);
-    };
+    auto entry = [&](uint32_t i) -> uint32_t { return sourceGrey ? i : readValue(pal + size_t(i) * cpb, cpb); };
     auto translate = [&](uint32_t value) -> uint32_t {
         ColorA color;
         color.fromPixel(value, source);

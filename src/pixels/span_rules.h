@@ -52,7 +52,10 @@ struct FromIndexed8Pal32 {
     static constexpr int bytes = 1;
     static constexpr bool wide = true;
     static constexpr const char* label = "Indexed8Pal32";
-    static uint32_t pixel(const uint8_t* row, uint32_t i, const uint8_t* palette) { return load32(palette + 4 * size_t(row[i])); }
+    static uint32_t pixel(const uint8_t* row, uint32_t i, const uint8_t* palette)
+    {
+        return load32(palette + 4 * size_t(row[i]));
+    }
     // Index 0 is the key, whatever colour its entry holds.
     static bool isKey(const uint8_t* row, uint32_t i) { return row[i] == 0; }
 };
@@ -71,7 +74,10 @@ struct FromIndexed8Pal16 {
     static constexpr int bytes = 1;
     static constexpr bool wide = false;
     static constexpr const char* label = "Indexed8Pal16";
-    static uint32_t pixel(const uint8_t* row, uint32_t i, const uint8_t* palette) { return load16(palette + 2 * size_t(row[i])); }
+    static uint32_t pixel(const uint8_t* row, uint32_t i, const uint8_t* palette)
+    {
+        return load16(palette + 2 * size_t(row[i]));
+    }
     static bool isKey(const uint8_t* row, uint32_t i) { return row[i] == 0; }
 };
 
@@ -147,12 +153,12 @@ struct AddRule {
     {
         if constexpr (Dst::wide) // bytes 0..2; byte 3 becomes 0
             return uint32_t(add8[channel(d, 16, 0xFF) + channel(s, 16, 0xFF)]) << 16 |
-                   uint32_t(add8[channel(d, 8, 0xFF) + channel(s, 8, 0xFF)]) << 8 |
-                   uint32_t(add8[channel(d, 0, 0xFF) + channel(s, 0, 0xFF)]);
+                uint32_t(add8[channel(d, 8, 0xFF) + channel(s, 8, 0xFF)]) << 8 |
+                uint32_t(add8[channel(d, 0, 0xFF) + channel(s, 0, 0xFF)]);
         else
             return uint32_t(add5[channel(d, 11, 0x1F) + channel(s, 11, 0x1F)]) << 11 |
-                   uint32_t(add6[channel(d, 5, 0x3F) + channel(s, 5, 0x3F)]) << 5 |
-                   uint32_t(add5[channel(d, 0, 0x1F) + channel(s, 0, 0x1F)]);
+                uint32_t(add6[channel(d, 5, 0x3F) + channel(s, 5, 0x3F)]) << 5 |
+                uint32_t(add5[channel(d, 0, 0x1F) + channel(s, 0, 0x1F)]);
     }
 };
 
@@ -167,12 +173,12 @@ struct SubtractRule {
     {
         if constexpr (Dst::wide)
             return uint32_t(add8[field(d, 16, 0xFF) - field(s, 16, 0xFF)]) << 16 |
-                   uint32_t(add8[field(d, 8, 0xFF) - field(s, 8, 0xFF)]) << 8 |
-                   uint32_t(add8[field(d, 0, 0xFF) - field(s, 0, 0xFF)]);
+                uint32_t(add8[field(d, 8, 0xFF) - field(s, 8, 0xFF)]) << 8 |
+                uint32_t(add8[field(d, 0, 0xFF) - field(s, 0, 0xFF)]);
         else
             return uint32_t(add5[field(d, 11, 0x1F) - field(s, 11, 0x1F)]) << 11 |
-                   uint32_t(add6[field(d, 5, 0x3F) - field(s, 5, 0x3F)]) << 5 |
-                   uint32_t(add5[field(d, 0, 0x1F) - field(s, 0, 0x1F)]);
+                uint32_t(add6[field(d, 5, 0x3F) - field(s, 5, 0x3F)]) << 5 |
+                uint32_t(add5[field(d, 0, 0x1F) - field(s, 0, 0x1F)]);
     }
 };
 
@@ -193,8 +199,8 @@ struct AlphaRule {
         const int32_t sg = int32_t(channel(s, 8, 0xFF));
         const int32_t sb = int32_t(channel(s, 0, 0xFF));
         if constexpr (Dst::wide) {
-            return mix(int32_t(channel(d, 16, 0xFF)), sr, a) << 16 |
-                   mix(int32_t(channel(d, 8, 0xFF)), sg, a) << 8 | mix(int32_t(channel(d, 0, 0xFF)), sb, a);
+            return mix(int32_t(channel(d, 16, 0xFF)), sr, a) << 16 | mix(int32_t(channel(d, 8, 0xFF)), sg, a) << 8 |
+                mix(int32_t(channel(d, 0, 0xFF)), sb, a);
         } else {
             // The 565 destination is widened to bytes with the low bits 0.
             const uint32_t r = mix(int32_t((d >> 8) & 0xF8), sr, a);
@@ -207,8 +213,7 @@ struct AlphaRule {
 
 // The reference row: one pixel at a time, straight from the rules.
 template <class Rule, class Src, class Dst, class Step>
-void plainRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, uint32_t step,
-              const uint8_t* palette)
+void plainRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, uint32_t step, const uint8_t* palette)
 {
     for (uint32_t k = 0; k < count; ++k, dst += Dst::bytes) {
         uint32_t i;

@@ -15,8 +15,7 @@
 // Source pixels for the next `lanes` destination pixels of a general row:
 // one scalar fetch per lane.
 template <class Src, class Step>
-inline typename Vec::T fetchLanes(const uint8_t* src, uint32_t k, uint32_t sx, uint32_t step,
-                                  const uint8_t* palette)
+inline typename Vec::T fetchLanes(const uint8_t* src, uint32_t k, uint32_t sx, uint32_t step, const uint8_t* palette)
 {
     uint32_t values[Vec::lanes];
     for (uint32_t lane = 0; lane < Vec::lanes; ++lane) {
@@ -71,19 +70,18 @@ inline uint32_t alignmentPeel(const uint8_t* dst, uint32_t count)
 }
 
 template <class Rule, class Src, class Dst, class Step>
-void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, uint32_t step,
-               const uint8_t* palette)
+void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, uint32_t step, const uint8_t* palette)
 {
     using namespace Spans;
     // The vector rules work on ARGB8888 lanes; the index-0 key of an indexed
     // source is not visible in its palette entries, so that one stays plain.
-    constexpr bool vectorised =
-        Src::wide && ((Dst::code == ARGB8888 && (Rule::mode != ColorKey || Src::code == ARGB8888)) ||
-                      (Dst::code == RGB565 && (Rule::mode == Copy || Rule::mode == Alpha)));
+    constexpr bool vectorised = Src::wide &&
+        ((Dst::code == ARGB8888 && (Rule::mode != ColorKey || Src::code == ARGB8888)) ||
+         (Dst::code == RGB565 && (Rule::mode == Copy || Rule::mode == Alpha)));
     // RGB565 rows walked one-to-one: twice as many pixels per vector, in
     // 16-bit lanes.
     constexpr bool narrow = Src::code == RGB565 && Dst::code == RGB565 && Step::oneToOne &&
-                            (Rule::mode == ColorKey || Rule::mode == Add || Rule::mode == Subtract);
+        (Rule::mode == ColorKey || Rule::mode == Add || Rule::mode == Subtract);
     if constexpr (Rule::mode == Copy && Step::oneToOne && Src::code == Dst::code) {
         std::memmove(dst, src, size_t(count) * Dst::bytes);
     } else if constexpr (narrow) {
@@ -127,7 +125,8 @@ void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, ui
                     writeLanes<Rule, Dst>(dst + Dst::bytes * size_t(k), Vec::evens(src + 4 * size_t(sx >> 16)));
             } else {
                 for (; k + lanes <= count; k += lanes, sx += lanes * step)
-                    writeLanes<Rule, Dst>(dst + Dst::bytes * size_t(k), fetchLanes<Src, Step>(src, k, sx, step, palette));
+                    writeLanes<Rule, Dst>(dst + Dst::bytes * size_t(k),
+                                          fetchLanes<Src, Step>(src, k, sx, step, palette));
             }
         } else {
             if constexpr (Step::oneToOne && Src::code == ARGB8888) {

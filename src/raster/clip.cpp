@@ -88,16 +88,12 @@ bool withinLimit(float value, float limit) { return value >= -limit && value <= 
 
 bool acceptable(const RasterVertex& v)
 {
-    if (!(withinLimit(v.x, PositionLimit) && withinLimit(v.y, PositionLimit) && v.z >= DepthMin &&
-          v.z <= DepthMax))
+    if (!(withinLimit(v.x, PositionLimit) && withinLimit(v.y, PositionLimit) && v.z >= DepthMin && v.z <= DepthMax))
         return false;
     switch (guardedAttributes) {
-    case ClipAttributes::Position:
-        return true;
-    case ClipAttributes::TexCoords:
-        return withinLimit(v.u, AttributeLimit) && withinLimit(v.v, AttributeLimit);
-    case ClipAttributes::EnvCoords:
-        return withinLimit(v.s, AttributeLimit) && withinLimit(v.t, AttributeLimit);
+    case ClipAttributes::Position: return true;
+    case ClipAttributes::TexCoords: return withinLimit(v.u, AttributeLimit) && withinLimit(v.v, AttributeLimit);
+    case ClipAttributes::EnvCoords: return withinLimit(v.s, AttributeLimit) && withinLimit(v.t, AttributeLimit);
     }
     return false;
 }
@@ -112,8 +108,7 @@ struct ScreenScale {
     explicit ScreenScale(const RenderState& s)
         : halfWidth(double(s.projWidth / 2)), halfHeight(double(s.projHeight / 2)), centerX(double(s.centerX)),
           centerY(double(s.centerY))
-    {
-    }
+    { }
 };
 
 // projectPoint with the two quotients of one packed divide (each lane is
@@ -137,8 +132,7 @@ struct EdgeBounds {
     float top, bottom, left, right;
     explicit EdgeBounds(const RenderState& s)
         : top(s.clipTop), bottom(s.clipBottom - 1.0f), left(s.clipLeft), right(s.clipRight - 1.0f)
-    {
-    }
+    { }
 };
 
 inline uint32_t codeOn(const EdgeBounds& e, float x, float y, float z)
@@ -165,11 +159,22 @@ namespace {
 
 #if defined(__SSE2__) || HERON_CLIP_AVX2
 // Bits 0-1: x < left, y < top; bits 2-3: x > right, y > bottom.
-constexpr uint32_t edgeCodes[16] = {
-    0, ClipLeft, ClipTop, ClipLeft | ClipTop, ClipRight, ClipLeft | ClipRight, ClipTop | ClipRight,
-    ClipLeft | ClipTop | ClipRight, ClipBottom, ClipLeft | ClipBottom, ClipTop | ClipBottom,
-    ClipLeft | ClipTop | ClipBottom, ClipRight | ClipBottom, ClipLeft | ClipRight | ClipBottom,
-    ClipTop | ClipRight | ClipBottom, ClipLeft | ClipTop | ClipRight | ClipBottom};
+constexpr uint32_t edgeCodes[16] = {0,
+                                    ClipLeft,
+                                    ClipTop,
+                                    ClipLeft | ClipTop,
+                                    ClipRight,
+                                    ClipLeft | ClipRight,
+                                    ClipTop | ClipRight,
+                                    ClipLeft | ClipTop | ClipRight,
+                                    ClipBottom,
+                                    ClipLeft | ClipBottom,
+                                    ClipTop | ClipBottom,
+                                    ClipLeft | ClipTop | ClipBottom,
+                                    ClipRight | ClipBottom,
+                                    ClipLeft | ClipRight | ClipBottom,
+                                    ClipTop | ClipRight | ClipBottom,
+                                    ClipLeft | ClipTop | ClipRight | ClipBottom};
 #endif
 
 #if HERON_CLIP_AVX2
@@ -241,8 +246,7 @@ void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count)
         MeshVertex& m = v[i];
         const __m128d q = _mm_div_pd(_mm_set_pd(double(m.y), double(m.x)), _mm_set1_pd(double(m.z)));
         const __m128d quotients = _mm_cvtps_pd(_mm_cvtpd_ps(q)); // each rounded to float, as projectOn
-        const __m128 screen =
-            _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(scaleXY, _mm_xor_pd(quotients, negateY)), centreXY));
+        const __m128 screen = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(scaleXY, _mm_xor_pd(quotients, negateY)), centreXY));
         m.screenX = _mm_cvtss_f32(screen);
         m.screenY = _mm_cvtss_f32(_mm_shuffle_ps(screen, screen, 1));
         const __m128 xyzz = _mm_movelh_ps(screen, _mm_set_ps(0.0f, 0.0f, m.z, m.z));
@@ -293,8 +297,7 @@ bool projectAll(const RenderState& s, int count, RasterVertex** v)
 // output or the pool would overflow (only a badly twisted input gets there;
 // a convex polygon gains at most one vertex per stage).
 template <class IsOutside>
-int clipAgainst(int count, RasterVertex** in, IsOutside isOutside, IntersectFunction intersect,
-                float c)
+int clipAgainst(int count, RasterVertex** in, IsOutside isOutside, IntersectFunction intersect, float c)
 {
     if (intersect == nullptr)
         return -1;
@@ -349,8 +352,8 @@ double cutAtZ(RasterVertex* out, const RasterVertex* a, const RasterVertex* b, f
 // A screen-space cut: `along` is the coordinate that meets c (y or x), the
 // other one is interpolated linearly, depth through 1/z. Returns the
 // parameter along the edge.
-double cutOnScreen(RasterVertex* out, const RasterVertex* a, const RasterVertex* b, float c,
-                   float RasterVertex::*along, float RasterVertex::*other)
+double cutOnScreen(RasterVertex* out, const RasterVertex* a, const RasterVertex* b, float c, float RasterVertex::*along,
+                   float RasterVertex::*other)
 {
     const double t = (double(c) - a->*along) / (double(b->*along) - a->*along);
     out->*other = float(lerp(a->*other, b->*other, t));
@@ -372,8 +375,8 @@ void carryOnScreen(RasterVertex* out, const RasterVertex* a, const RasterVertex*
     }
 }
 
-void carryLinear(RasterVertex* out, const RasterVertex* a, const RasterVertex* b, double t,
-                 float RasterVertex::*first, float RasterVertex::*second)
+void carryLinear(RasterVertex* out, const RasterVertex* a, const RasterVertex* b, double t, float RasterVertex::*first,
+                 float RasterVertex::*second)
 {
     out->*first = float(lerp(a->*first, b->*first, t));
     out->*second = float(lerp(a->*second, b->*second, t));
@@ -498,8 +501,8 @@ ProjectedRoute projectedRoute(const RenderState& s)
 {
     ProjectedRoute route;
     route.next = s.polygonEntry == nearStage ? s.afterNear : s.afterProject;
-    const bool edgeChain = insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr &&
-                           s.intersectAtY != nullptr;
+    const bool edgeChain =
+        insideFill != nullptr && insideFill == s.polygonFill && s.intersectAtX != nullptr && s.intersectAtY != nullptr;
     route.inside = edgeChain ? insideFill : nullptr;
     route.edges = edgeChain ? insideEdges : 0;
     route.attributes = guardedAttributes;
@@ -538,10 +541,10 @@ void projectedStage(const ProjectedRoute& route, int count, RasterVertex** v, ui
         // uncut: the list goes straight to the first one it has a vertex
         // outside of.
         const uint32_t first = outside & (0u - outside);
-        (first == ClipTop      ? topStage
-         : first == ClipBottom ? bottomStage
-         : first == ClipLeft   ? leftStage
-                               : rightStage)(count, v);
+        (first == ClipTop          ? topStage
+             : first == ClipBottom ? bottomStage
+             : first == ClipLeft   ? leftStage
+                                   : rightStage)(count, v);
     }
     clipPoolUsed = 0;
 }
@@ -582,14 +585,14 @@ void stageAt(int count, RasterVertex** v)
 {
     const RenderState& s = renderState;
     constexpr bool horizontal = E == Edge::Top || E == Edge::Bottom;
-    const float c = E == Edge::Top      ? s.clipTop
-                    : E == Edge::Bottom ? s.clipBottom - 1.0f
-                    : E == Edge::Left   ? s.clipLeft
-                                        : s.clipRight - 1.0f;
-    const PolygonFunction next = E == Edge::Top      ? s.afterTop
-                                 : E == Edge::Bottom ? s.afterBottom
-                                 : E == Edge::Left   ? s.afterLeft
-                                                     : s.polygonFill;
+    const float c = E == Edge::Top ? s.clipTop
+        : E == Edge::Bottom        ? s.clipBottom - 1.0f
+        : E == Edge::Left          ? s.clipLeft
+                                   : s.clipRight - 1.0f;
+    const PolygonFunction next = E == Edge::Top ? s.afterTop
+        : E == Edge::Bottom                     ? s.afterBottom
+        : E == Edge::Left                       ? s.afterLeft
+                                                : s.polygonFill;
     auto isOutside = [c](const RasterVertex& r) {
         if constexpr (E == Edge::Top)
             return r.y < c;

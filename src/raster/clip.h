@@ -19,19 +19,19 @@ constexpr int ClipListSize = 50;
 // What the intersections carry besides the position, and what the
 // projection checks before a polygon goes on.
 enum class ClipAttributes : int {
-    Position,     // solid and wireframe paths
-    TexCoords,    // u, v
-    EnvCoords,    // s, t
+    Position, // solid and wireframe paths
+    TexCoords, // u, v
+    EnvCoords, // s, t
 };
 
 // Stages. Each takes the polygon's vertex list and calls the next stage (or
 // the filler) with its output, unless the output is empty.
-void nearStage(int count, RasterVertex** v);    // clip at clip-space z = 1, then project
+void nearStage(int count, RasterVertex** v); // clip at clip-space z = 1, then project
 void projectStage(int count, RasterVertex** v); // project only
-void topStage(int count, RasterVertex** v);     // keep y >= clipTop
-void bottomStage(int count, RasterVertex** v);  // keep y <= clipBottom - 1
-void leftStage(int count, RasterVertex** v);    // keep x >= clipLeft
-void rightStage(int count, RasterVertex** v);   // keep x <= clipRight - 1, then polygonFill
+void topStage(int count, RasterVertex** v); // keep y >= clipTop
+void bottomStage(int count, RasterVertex** v); // keep y <= clipBottom - 1
+void leftStage(int count, RasterVertex** v); // keep x >= clipLeft
+void rightStage(int count, RasterVertex** v); // keep x <= clipRight - 1, then polygonFill
 
 // Intersections: `out` becomes the point where the edge from `outside` to
 // `inside` meets z = c (linear in clip space) or y = c, x = c (screen space,
@@ -67,12 +67,12 @@ void projectPointFast(const RenderState& s, float& x, float& y, float z);
 // A vertex shared by several polygons (of a mesh), transformed to clip
 // space once and then projected once by projectMeshVertices.
 struct MeshVertex {
-    float x, y, z, w;       // clip space
+    float x, y, z, w; // clip space
     float screenX, screenY; // x and y projected (projectPointFast)
     float viewX, viewY, viewZ; // eye-space position over its length, for environment coordinates
-    Vector3 eye;            // eye space by the model-view's point transform, for the facing test
-    uint32_t screenCode;    // see below
-    bool beforeNear;        // z < 1: in front of the near plane
+    Vector3 eye; // eye space by the model-view's point transform, for the facing test
+    uint32_t screenCode; // see below
+    bool beforeNear; // z < 1: in front of the near plane
 };
 
 // Sets screenX, screenY, screenCode and beforeNear from the clip position.

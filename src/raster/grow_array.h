@@ -21,20 +21,22 @@ public:
     static constexpr size_t MaxCapacity = size_t(1) << 26;
 
     explicit GrowArray(uint32_t initialCapacity = 10, float growthFactor = 10.0f)
-        : growth(growthFactor), storage(initialCapacity) {}
+        : growth(growthFactor), storage(initialCapacity)
+    { }
 
     // Read or write access; an index at or past the capacity grows the
     // storage first (to trunc(capacity x growth), repeated until the index
     // fits). New items start as zero. Throws Exception(None, NotEnoughMemory)
     // when the storage cannot grow that far.
-    T& operator[](size_t index) {
+    T& operator[](size_t index)
+    {
         if (index >= storage.size())
             grow(index);
         return storage[index];
     }
 
     // Read access that never grows: items past the capacity read as zero.
-    T get(size_t index) const { return index < storage.size() ? storage[index] : T{}; }
+    T get(size_t index) const { return index < storage.size() ? storage[index] : T {}; }
 
     size_t capacity() const { return storage.size(); }
     T* data() { return storage.data(); }
@@ -43,7 +45,8 @@ public:
     float growth;
 
 private:
-    void grow(size_t index) {
+    void grow(size_t index)
+    {
         if (index >= MaxCapacity)
             throw Exception(Exception::Category::None, Exception::Code::NotEnoughMemory);
         size_t wanted = storage.size();

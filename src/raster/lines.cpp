@@ -30,7 +30,10 @@ struct Pixel16 : FramePixel16 {
     static uint32_t red(uint32_t p) { return (p >> 8) & 0xF8u; }
     static uint32_t green(uint32_t p) { return (p >> 3) & 0xFCu; }
     static uint32_t blue(uint32_t p) { return (p & 0x1Fu) << 3; }
-    static uint32_t pack(uint32_t r, uint32_t g, uint32_t b) { return ((r & 0xF8u) << 8) | ((g & 0xFCu) << 3) | (b >> 3); }
+    static uint32_t pack(uint32_t r, uint32_t g, uint32_t b)
+    {
+        return ((r & 0xF8u) << 8) | ((g & 0xFCu) << 3) | (b >> 3);
+    }
 };
 
 struct Pixel32 : FramePixel32 {
@@ -52,8 +55,9 @@ template <class Pixel>
 inline void blendPixel(uint8_t* p, uint32_t w, uint32_t r, uint32_t g, uint32_t b)
 {
     const uint32_t value = Pixel::load(p);
-    Pixel::store(p, Pixel::pack(blendChannel(Pixel::red(value), r, w), blendChannel(Pixel::green(value), g, w),
-                                blendChannel(Pixel::blue(value), b, w)));
+    Pixel::store(p,
+                 Pixel::pack(blendChannel(Pixel::red(value), r, w), blendChannel(Pixel::green(value), g, w),
+                             blendChannel(Pixel::blue(value), b, w)));
 }
 
 // One antialiased run. Shallow runs blend the pixel (weight 255 - a for the
@@ -213,15 +217,16 @@ inline void tableBlendPixel(uint8_t* p, const uint8_t* tables, uint32_t w)
 {
     const uint32_t value = Pixel::load(p);
     const uint8_t* t = tables + w;
-    Pixel::store(p, Pixel::pack(t[Pixel::red(value) << 8], t[65536 + (Pixel::green(value) << 8)],
-                                t[131072 + (Pixel::blue(value) << 8)]));
+    Pixel::store(p,
+                 Pixel::pack(t[Pixel::red(value) << 8], t[65536 + (Pixel::green(value) << 8)],
+                             t[131072 + (Pixel::blue(value) << 8)]));
 }
 
 // n steps that are known to stay inside the frame, blended through the
 // tables; returns the number of wraps, offset and frac as after the steps.
 template <bool Steep, class Pixel>
-inline int64_t insideSteps(uint8_t* base, ptrdiff_t& offset, int64_t n, uint32_t& frac, uint32_t slope,
-                           ptrdiff_t step, uint32_t wrap, const uint8_t* tables)
+inline int64_t insideSteps(uint8_t* base, ptrdiff_t& offset, int64_t n, uint32_t& frac, uint32_t slope, ptrdiff_t step,
+                           uint32_t wrap, const uint8_t* tables)
 {
     const ptrdiff_t bytes = ptrdiff_t(Pixel::bytes);
     const ptrdiff_t pitch = rasterSetup.framePitch;
@@ -287,7 +292,8 @@ void fastRun(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrd
             n = std::min(n, minorEnd - minor);
         else if (across < 0)
             n = std::min(n, minor + 1);
-        const int64_t wraps = insideSteps<Steep, Pixel>(base, offset, n, frac, uint32_t(slope), step, uint32_t(wrap), tables);
+        const int64_t wraps =
+            insideSteps<Steep, Pixel>(base, offset, n, frac, uint32_t(slope), step, uint32_t(wrap), tables);
         left -= n;
         major += n;
         minor += across * wraps;

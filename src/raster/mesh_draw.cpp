@@ -44,7 +44,7 @@ struct LaneEntries {
 };
 constexpr LaneEntries makeLaneEntries()
 {
-    LaneEntries t{};
+    LaneEntries t {};
     for (int mask = 0; mask < 16; ++mask) {
         int n = 0;
         for (int lane = 0; lane < 4; ++lane) {
@@ -68,8 +68,7 @@ constexpr uint64_t laneOffsets = 0x0003000200010000u;
 inline size_t appendLanes(uint16_t* out, size_t n, size_t first, uint32_t mask, int lanes, bool twoSided)
 {
     const uint64_t base = uint64_t(first) * everyLane;
-    const uint64_t words = twoSided ? (laneOffsets + base) | laneEntries.turned[mask]
-                                    : laneEntries.front[mask] + base;
+    const uint64_t words = twoSided ? (laneOffsets + base) | laneEntries.turned[mask] : laneEntries.front[mask] + base;
     std::memcpy(out + n, &words, size_t(lanes) * sizeof(uint16_t));
     return n + (twoSided ? size_t(lanes) : size_t(__builtin_popcount(mask)));
 }
@@ -109,8 +108,7 @@ size_t facingFaces(const Raster::ElementTransform& normals, const Vector3* faceN
             _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, _mm_set_pd(q.x, p.x)), _mm_mul_pd(ny, _mm_set_pd(q.y, p.y))),
                        _mm_mul_pd(nz, _mm_set_pd(q.z, p.z)));
         // At most f - start entries so far: the two words fit in the batch.
-        n = appendLanes(out, n, f - start, uint32_t(_mm_movemask_pd(_mm_cmple_pd(dot, _mm_setzero_pd()))), 2,
-                        twoSided);
+        n = appendLanes(out, n, f - start, uint32_t(_mm_movemask_pd(_mm_cmple_pd(dot, _mm_setzero_pd()))), 2, twoSided);
     }
 #endif
     for (; f < end; ++f) {
@@ -132,9 +130,9 @@ static_assert(offsetof(Raster::MeshVertex, eye) + 4 * sizeof(float) <= sizeof(Ra
 // (the same operations in each lane as in the two-lane loop), for the AVX2
 // form; the last faces of the batch go to facingFaces.
 __attribute__((target("avx2"))) size_t facingFacesAvx2(const Raster::ElementTransform& normals,
-                                                        const Vector3* faceNormals, const Mesh::Face* faces,
-                                                        const Raster::MeshVertex* prepared, uint32_t vertexCount,
-                                                        size_t start, size_t end, bool twoSided, uint16_t* out)
+                                                       const Vector3* faceNormals, const Mesh::Face* faces,
+                                                       const Raster::MeshVertex* prepared, uint32_t vertexCount,
+                                                       size_t start, size_t end, bool twoSided, uint16_t* out)
 {
     size_t n = 0;
     size_t f = start;
@@ -195,8 +193,7 @@ void setNormal(RasterVertex& r, const Vector3& n)
 
 Vector3 offset(const Vector3& p, const Vector3& direction, float length)
 {
-    return Vector3(float(double(p.x) + double(direction.x) * length),
-                   float(double(p.y) + double(direction.y) * length),
+    return Vector3(float(double(p.x) + double(direction.x) * length), float(double(p.y) + double(direction.y) * length),
                    float(double(p.z) + double(direction.z) * length));
 }
 
@@ -291,18 +288,14 @@ void drawPreparedFaces(const PreparedFaces& p, size_t start, const uint16_t* dra
 
 class MeshDrawing {
 public:
-    MeshDrawing(Mesh& mesh_, SceneNode& root_, const RenderDriver& driver_)
-        : mesh(mesh_), root(root_), d(driver_) {}
+    MeshDrawing(Mesh& mesh_, SceneNode& root_, const RenderDriver& driver_) : mesh(mesh_), root(root_), d(driver_) { }
 
     void draw(uint32_t mode);
 
 private:
     // Index checks keep a mesh built without its tables (or a malformed
     // one) from reading outside them; a missing entry reads as zero.
-    Vector3 position(uint32_t index) const
-    {
-        return index < mesh.vertices.size() ? mesh.vertices[index] : Vector3();
-    }
+    Vector3 position(uint32_t index) const { return index < mesh.vertices.size() ? mesh.vertices[index] : Vector3(); }
     bool facesViewer(uint32_t face);
     void setFillCaps(uint32_t mode);
     void drawWireframe();
@@ -331,10 +324,10 @@ bool MeshDrawing::facesViewer(uint32_t face)
 
 void MeshDrawing::setFillCaps(uint32_t mode)
 {
-    const int wanted = mode == ModeWireframe                                 ? CapWireframe
-                       : mode == ModeSolid                                   ? CapSolid
-                       : mode == ModeTexture                                 ? CapTexture
-                                                                             : CapSphereMap;
+    const int wanted = mode == ModeWireframe ? CapWireframe
+        : mode == ModeSolid                  ? CapSolid
+        : mode == ModeTexture                ? CapTexture
+                                             : CapSphereMap;
     for (int cap : {int(CapWireframe), int(CapSolid), int(CapTexture), int(CapSphereMap)})
         if (cap != wanted)
             d.disable(cap);
@@ -379,15 +372,14 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     using Raster::MeshFill;
     const MeshFill fill = Raster::meshFillReady(d);
     const uint32_t kind = mode & 0xFFFF;
-    const MeshFill wanted = kind == ModeSolid     ? MeshFill::Position
-                            : kind == ModeTexture ? MeshFill::TexCoords
-                                                  : MeshFill::EnvCoords;
+    const MeshFill wanted = kind == ModeSolid ? MeshFill::Position
+        : kind == ModeTexture                 ? MeshFill::TexCoords
+                                              : MeshFill::EnvCoords;
     const size_t faceCount = mesh.faceCount;
     // Every vertex index must name its own prepared entry, and one more
     // entry stands for the missing ones.
     const bool tablesFit = mesh.faces.size() >= faceCount && mesh.faceNormals.size() >= faceCount &&
-                           (kind != ModeSphereSmooth || mesh.cornerNormals.size() >= faceCount) &&
-                           mesh.vertices.size() < 0xFFFFFFFFu;
+        (kind != ModeSphereSmooth || mesh.cornerNormals.size() >= faceCount) && mesh.vertices.size() < 0xFFFFFFFFu;
     if (fill == MeshFill::None || fill != wanted || !tablesFit)
         return false;
 
@@ -418,8 +410,8 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     p.scaleV = s.texScaleV;
     p.haveTexFaces = haveTexFaces;
     p.nearCut = nearCut;
-    void (*const drawFaces)(const PreparedFaces&, size_t, const uint16_t*, size_t) =
-        kind == ModeTexture       ? drawPreparedFaces<ModeTexture>
+    void (*const drawFaces)(const PreparedFaces&, size_t, const uint16_t*, size_t) = kind == ModeTexture
+        ? drawPreparedFaces<ModeTexture>
         : kind == ModeSphereFlat   ? drawPreparedFaces<ModeSphereFlat>
         : kind == ModeSphereSmooth ? drawPreparedFaces<ModeSphereSmooth>
                                    : drawPreparedFaces<ModeSolid>;
@@ -428,10 +420,10 @@ bool MeshDrawing::drawPrepared(uint32_t mode)
     for (size_t start = 0; start < faceCount; start += FaceBatch) {
         const size_t end = std::min(start + FaceBatch, faceCount);
 #if HERON_MESH_AVX2
-        const size_t count =
-            wide ? facingFacesAvx2(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn)
-                 : facingFaces(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn,
-                               start, 0);
+        const size_t count = wide
+            ? facingFacesAvx2(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn)
+            : facingFaces(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn, start,
+                          0);
 #else
         const size_t count =
             facingFaces(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn, start, 0);
@@ -475,8 +467,7 @@ void MeshDrawing::drawFilled(uint32_t mode)
             for (int k = 0; k < 3; ++k)
                 setNormal(r[k], mesh.cornerNormals[f].n[k]);
             break;
-        default:
-            break;
+        default: break;
         }
         // A face turned away from a two-sided material is reversed, so that
         // it runs counter-clockwise on the screen like a front face.
@@ -612,8 +603,7 @@ void MeshDrawing::draw(uint32_t mode)
         drawFilled(mode);
         d.resetVertices();
         break;
-    default:
-        break; // no mode: nothing drawn, nothing to reset
+    default: break; // no mode: nothing drawn, nothing to reset
     }
     drawOverlays();
 }

@@ -44,8 +44,8 @@ PolygonFunction fillerOf(RasterPath path)
 // Grey8, which reads through a palette as well), its palette.
 void requireTexels(const Bitmap& texture)
 {
-    const bool missing = texture.pixels == nullptr ||
-                         (isIndexedFormat(texture.format.code) && texture.palette == nullptr);
+    const bool missing =
+        texture.pixels == nullptr || (isIndexedFormat(texture.format.code) && texture.palette == nullptr);
     if (missing)
         throw Exception(Exception::Category::None, Exception::Code::None, texture.name);
 }
@@ -54,8 +54,7 @@ const Bitmap& boundTexture(const Bitmap* texture)
 {
     // Binding an id before any texture was registered binds an empty entry.
     if (texture == nullptr)
-        throw Exception(Exception::Category::None, Exception::Code::None,
-                        "RenderDriver::begin(): no texture bound");
+        throw Exception(Exception::Category::None, Exception::Code::None, "RenderDriver::begin(): no texture bound");
     return *texture;
 }
 
@@ -141,8 +140,7 @@ void environmentCoordinates(const RenderState& s, const Vector3& n, RasterVertex
     const double length = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
     const Vector3 d(float(v.x / length), float(v.y / length), float(v.z / length));
     const float k = float(2.0 * (double(n.x) * d.x + double(n.y) * d.y + double(n.z) * d.z));
-    const Vector3 r(float(d.x - double(k) * n.x), float(d.y - double(k) * n.y),
-                    float(d.z - double(k) * n.z));
+    const Vector3 r(float(d.x - double(k) * n.x), float(d.y - double(k) * n.y), float(d.z - double(k) * n.z));
     const double rz = double(r.z) + 1.0;
     const float m = float(2.0 * std::sqrt(double(r.x) * r.x + double(r.y) * r.y + rz * rz));
 
@@ -274,12 +272,11 @@ MeshFill meshFillReady(const RenderDriver& driver)
         return MeshFill::None;
     // The vertex treatment completePolygon picks for these caps.
     const MeshFill fill = (s.caps & (CapBitWireframe | CapBitSolid)) ? MeshFill::Position
-                          : (s.caps & CapBitTexture)                  ? MeshFill::TexCoords
-                          : (s.caps & CapBitSphereMap)                ? MeshFill::EnvCoords
-                                                                      : MeshFill::None;
+        : (s.caps & CapBitTexture)                                   ? MeshFill::TexCoords
+        : (s.caps & CapBitSphereMap)                                 ? MeshFill::EnvCoords
+                                                                     : MeshFill::None;
     const bool filledPath = s.path == RasterPath::Solid || s.path == RasterPath::SolidDepth ||
-                            s.path == RasterPath::Textured || s.path == RasterPath::TexturedDepth ||
-                            s.path == RasterPath::SphereMapDepth;
+        s.path == RasterPath::Textured || s.path == RasterPath::TexturedDepth || s.path == RasterPath::SphereMapDepth;
     return filledPath ? fill : MeshFill::None;
 }
 
@@ -312,10 +309,10 @@ namespace {
 // MatrixElements::transform (the same operations in the same order, each
 // lane rounded as the scalar one).
 struct PackedVertexTransforms {
-    __m128d eye[4];      // columns 0..2 and the translation of rows 0 and 1
-    double eyeZ[4];      // row 2
-    __m128d clip01[4];   // columns 0..3 of rows 0 and 1
-    __m128d clip23[4];   // columns 0..3 of rows 2 and 3
+    __m128d eye[4]; // columns 0..2 and the translation of rows 0 and 1
+    double eyeZ[4]; // row 2
+    __m128d clip01[4]; // columns 0..3 of rows 0 and 1
+    __m128d clip23[4]; // columns 0..3 of rows 2 and 3
     // The sphere-mapped path's two steps to clip space, as clip01 and clip23.
     __m128d view01[4], view23[4], projection01[4], projection23[4];
 
@@ -415,8 +412,7 @@ struct WideVertexTransforms {
 
 // A 4x4 product, rounded to float: sum = 0, then each column's product
 // added in turn.
-__attribute__((target("avx2"))) inline __m128 wideProduct(const __m256d* c, __m256d x, __m256d y, __m256d z,
-                                                          __m256d w)
+__attribute__((target("avx2"))) inline __m128 wideProduct(const __m256d* c, __m256d x, __m256d y, __m256d z, __m256d w)
 {
     __m256d sum = _mm256_add_pd(_mm256_setzero_pd(), _mm256_mul_pd(c[0], x));
     sum = _mm256_add_pd(sum, _mm256_mul_pd(c[1], y));
@@ -608,15 +604,15 @@ void environmentCoordinatesAt(const MeshVertex& a, const MeshVertex& b, const Ve
                   dz = _mm_set_pd(double(b.viewZ), double(a.viewZ));
     const __m128d two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
     auto toFloat = [](__m128d x) { return _mm_cvtps_pd(_mm_cvtpd_ps(x)); };
-    const __m128d k = toFloat(
-        _mm_mul_pd(two, _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, dx), _mm_mul_pd(ny, dy)), _mm_mul_pd(nz, dz))));
+    const __m128d k =
+        toFloat(_mm_mul_pd(two, _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, dx), _mm_mul_pd(ny, dy)), _mm_mul_pd(nz, dz))));
     const __m128d rx = toFloat(_mm_sub_pd(dx, _mm_mul_pd(k, nx)));
     const __m128d ry = toFloat(_mm_sub_pd(dy, _mm_mul_pd(k, ny)));
     const __m128d rz = _mm_add_pd(toFloat(_mm_sub_pd(dz, _mm_mul_pd(k, nz))), one);
     const __m128d length = toFloat(_mm_mul_pd(
         two, _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(rx, rx), _mm_mul_pd(ry, ry)), _mm_mul_pd(rz, rz)))));
-    const __m128 sCoordinates = _mm_cvtpd_ps(
-        _mm_mul_pd(_mm_add_pd(_mm_div_pd(rx, length), half), _mm_set1_pd(double(s.envScaleS))));
+    const __m128 sCoordinates =
+        _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_div_pd(rx, length), half), _mm_set1_pd(double(s.envScaleS))));
     const __m128 tCoordinates = _mm_cvtpd_ps(_mm_mul_pd(
         _mm_add_pd(_mm_xor_pd(_mm_div_pd(ry, length), _mm_set1_pd(-0.0)), half), _mm_set1_pd(double(s.envScaleT))));
     va.s = _mm_cvtss_f32(sCoordinates);
@@ -634,8 +630,7 @@ void installRasterPath(RasterPath path)
     RenderState& s = renderState;
     s.path = path;
     switch (path) {
-    case RasterPath::None:
-        return;
+    case RasterPath::None: return;
     case RasterPath::Wireframe:
         // Lines clip every edge themselves, so the outline needs only the
         // near clip and the projection.
@@ -649,9 +644,7 @@ void installRasterPath(RasterPath path)
         }
         return;
     case RasterPath::Solid:
-    case RasterPath::SolidDepth:
-        buildPolygonChain(s, fillerOf(path), ClipAttributes::Position);
-        return;
+    case RasterPath::SolidDepth: buildPolygonChain(s, fillerOf(path), ClipAttributes::Position); return;
     case RasterPath::Textured:
     case RasterPath::TexturedDepth:
         buildPolygonChain(s, fillerOf(path), ClipAttributes::TexCoords);
@@ -694,8 +687,7 @@ void vertex(RasterVertex* v)
         if (s.pendingCount == 4)
             completePolygon(s, 4);
         break;
-    default:
-        break; // unknown primitive: vertices are only collected
+    default: break; // unknown primitive: vertices are only collected
     }
 }
 

@@ -27,8 +27,8 @@ void installRasterPath(RasterPath path);
 // that `vertex` and the near stage apply to every corner of every face.
 // What completePolygon does to a vertex for the current caps:
 enum class MeshFill : int {
-    None,      // the mesh path does not apply; stream the faces through the driver
-    Position,  // solid: clip position only
+    None, // the mesh path does not apply; stream the faces through the driver
+    Position, // solid: clip position only
     TexCoords, // textured: clip position, texture coordinates scaled to texels
     EnvCoords, // sphere-mapped: clip position through eye space, environment coordinates
 };

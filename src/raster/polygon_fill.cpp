@@ -117,8 +117,7 @@ void solidScan(int count, RasterVertex* const* v)
             side.slope16 = truncSaturated((double(b.x) - a.x) / (double(b.y) - a.y) * FixedOne + RoundNearest);
             side.x16 = truncSaturated(double(side.slope16) * pre + double(a.x) * FixedOne + FixedRoundUp);
             if (Depth && carriesDepth) {
-                side.dzEdge16 =
-                    truncSaturated(double(side.slope16) * dzdx + double(dzdy) * FixedOne + RoundNearest);
+                side.dzEdge16 = truncSaturated(double(side.slope16) * dzdx + double(dzdy) * FixedOne + RoundNearest);
                 side.z16 = truncSaturated(double(side.dzEdge16) * pre + double(a.z) * FixedOne + RoundNearest);
             }
         };
@@ -598,7 +597,8 @@ void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
         const __m128i dv = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(vR, vL), inv), roundNearest));
         __m128i u = _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(du), pre), uL), roundNearest));
         __m128i w = _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(dv), pre), vL), roundNearest));
-        __m128i bad = _mm_or_si128(_mm_or_si128(indefinite(du), indefinite(dv)), _mm_or_si128(indefinite(u), indefinite(w)));
+        __m128i bad =
+            _mm_or_si128(_mm_or_si128(indefinite(du), indefinite(dv)), _mm_or_si128(indefinite(u), indefinite(w)));
         __m128i dz = zero, z = zero;
         if constexpr (Depth) {
             dz = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(zR, zL), inv), roundNearest));
@@ -690,10 +690,13 @@ void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width
         const __m256d duValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(uR, uL), inv), roundNearest);
         const __m256d dvValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(vR, vL), inv), roundNearest);
         const __m128i du = _mm256_cvttpd_epi32(duValue), dv = _mm256_cvttpd_epi32(dvValue);
-        const __m256d uValue = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(du), pre), uL), roundNearest);
-        const __m256d wValue = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(dv), pre), vL), roundNearest);
+        const __m256d uValue =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(du), pre), uL), roundNearest);
+        const __m256d wValue =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(dv), pre), vL), roundNearest);
         __m128i u = _mm256_cvttpd_epi32(uValue), w = _mm256_cvttpd_epi32(wValue);
-        __m128i bad = _mm_or_si128(_mm_or_si128(indefinite(du), indefinite(dv)), _mm_or_si128(indefinite(u), indefinite(w)));
+        __m128i bad =
+            _mm_or_si128(_mm_or_si128(indefinite(du), indefinite(dv)), _mm_or_si128(indefinite(u), indefinite(w)));
         __m128i dz = zero, z = zero;
         if constexpr (Depth) {
             const __m256d dzValue = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(zR, zL), inv), roundNearest);
@@ -833,7 +836,8 @@ inline __m256i texelsAt(const int* texels, __m256i offsets)
 // start + k step in lane k (lanes: 0..7).
 inline __m256i lanesStepped(uint32_t start, uint32_t step, __m256i lanes)
 {
-    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(start)), _mm256_mullo_epi32(_mm256_set1_epi32(int32_t(step)), lanes));
+    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(start)),
+                            _mm256_mullo_epi32(_mm256_set1_epi32(int32_t(step)), lanes));
 }
 
 // Returns the last row whose run is at least wideMin pixels long (-1: none),
@@ -855,18 +859,19 @@ template <class Scalar, bool Key, bool Environment, bool Depth>
     auto from = [&lanes](uint32_t start, uint32_t step) { return lanesStepped(start, step, lanes); };
     // The group of eight pixels from `pixels` (and `depth`), lane k at the
     // values lu, lv, lz of its pixel; only the lanes of `active` may draw.
-    auto group = [&](uint8_t* pixels, uint32_t* depth, __m256i lu, __m256i lv, __m256i lz, __m256i active,
-                     bool whole) {
+    auto group = [&](uint8_t* pixels, uint32_t* depth, __m256i lu, __m256i lv, __m256i lz, __m256i active, bool whole) {
         const __m256i texel = texelsAt(texels, address(lu, lv));
         __m256i mask = active;
         __m256i d, stored;
         if constexpr (Depth) {
             d = _mm256_or_si256(_mm256_srli_epi32(lz, 16), base);
             stored = load8(depth);
-            mask = _mm256_and_si256(mask, _mm256_cmpgt_epi32(_mm256_xor_si256(stored, sign), _mm256_xor_si256(d, sign)));
+            mask =
+                _mm256_and_si256(mask, _mm256_cmpgt_epi32(_mm256_xor_si256(stored, sign), _mm256_xor_si256(d, sign)));
         }
         if constexpr (Key)
-            mask = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texel, colour), _mm256_setzero_si256()), mask);
+            mask =
+                _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texel, colour), _mm256_setzero_si256()), mask);
         if (Depth || Key || !whole)
             store8(pixels, _mm256_blendv_epi8(load8(pixels), texel, mask));
         else
@@ -911,8 +916,8 @@ template <class Scalar, bool Key, bool Environment, bool Depth>
                       from(v + dv * at, dv), from(z + dz * at, dz), all, true);
             }
         } else {
-            InlineSpans<Scalar, Key, Environment>::template draw<Depth>(
-                texelBytes, nullptr, Scalar(r), depthBase, pixels, depthAt, n, u, v, z, du, dv, dz);
+            InlineSpans<Scalar, Key, Environment>::template draw<Depth>(texelBytes, nullptr, Scalar(r), depthBase,
+                                                                        pixels, depthAt, n, u, v, z, du, dv, dz);
         }
     }
     return lastWide;
@@ -1111,8 +1116,8 @@ void texturedScanBatched(int count, RasterVertex* const* v)
                 uint8_t* frame = frameRow + ptrdiff_t(runs.first[k]) * r.frameBytesPerPixel;
                 if constexpr (Depth) {
                     r.dz16 = runs.dz[k];
-                    (n >= wideMin ? wideDepthSpan : depthSpan)(frame, depthRow + runs.first[k], n, runs.u[k],
-                                                               runs.w[k], runs.z[k]);
+                    (n >= wideMin ? wideDepthSpan : depthSpan)(frame, depthRow + runs.first[k], n, runs.u[k], runs.w[k],
+                                                               runs.z[k]);
                 } else {
                     (n >= wideMin ? wideSpan : span)(frame, n, runs.u[k], runs.w[k]);
                 }
@@ -1326,7 +1331,7 @@ void subdivide(int count, RasterVertex** v, int level, const TopAndBottom* whole
             break;
     }
 
-    for (auto [list, n] : {std::pair<RasterVertex**, int>{first, firstCount}, {second, secondCount}}) {
+    for (auto [list, n] : {std::pair<RasterVertex**, int> {first, firstCount}, {second, secondCount}}) {
         if (level < SubdivideLevels)
             subdivide<Depth, Fast>(n, list, level + 1);
         else
@@ -1382,7 +1387,8 @@ bool texelsReadable(const Bitmap& texture, bool indexed, bool frame16, uint32_t 
         return false;
     uint64_t texelBytes;
     if (indexed) {
-        if (texture.palette == nullptr || texture.format.paletteBytes != entryBytes || texture.format.bytesPerPixel != 1)
+        if (texture.palette == nullptr || texture.format.paletteBytes != entryBytes ||
+            texture.format.bytesPerPixel != 1)
             return false;
         texelBytes = 1;
     } else {
@@ -1437,14 +1443,14 @@ void solidDepthPolygonFill(int count, RasterVertex** v)
 void texturedPolygonFill(int count, RasterVertex** v)
 {
     (rasterSetup.fastSetUp ? texturedFill<TextureCoordinates, true> : texturedFill<TextureCoordinates, false>)(count,
-                                                                                                             v);
+                                                                                                               v);
 }
 void sphereMapPolygonFill(int count, RasterVertex** v)
 {
     (rasterSetup.fastSetUp ? texturedFill<EnvironmentCoordinates, true>
                            : texturedFill<EnvironmentCoordinates, false>)(count, v);
 }
-void skipPolygon(int, RasterVertex**) {}
+void skipPolygon(int, RasterVertex**) { }
 
 namespace {
 
@@ -1488,20 +1494,24 @@ template <bool Avx2, bool Indexed, class Address, bool Key, bool Environment>
 using RunsOf = InlineSpans<Address, Key, Environment, Indexed>;
 #endif
 template <bool Avx2, bool Indexed, class Address, bool Key, bool Depth>
-constexpr FillFunction inlineTexturedFill = triangleFill<texturedScanBatched<
-    TextureCoordinates, Depth, rowSetUp<Depth, Avx2>, RunsOf<Avx2, Indexed, Address, Key, false>>>;
+constexpr FillFunction inlineTexturedFill = triangleFill<
+    texturedScanBatched<TextureCoordinates, Depth, rowSetUp<Depth, Avx2>, RunsOf<Avx2, Indexed, Address, Key, false>>>;
 // By addressing (256, power of two), key and depth.
 template <bool Avx2, bool Indexed>
 constexpr FillFunction inlineTexturedFills[2][2][2] = {
-    {{inlineTexturedFill<Avx2, Indexed, Texels256, false, false>, inlineTexturedFill<Avx2, Indexed, Texels256, false, true>},
-     {inlineTexturedFill<Avx2, Indexed, Texels256, true, false>, inlineTexturedFill<Avx2, Indexed, Texels256, true, true>}},
+    {{inlineTexturedFill<Avx2, Indexed, Texels256, false, false>,
+      inlineTexturedFill<Avx2, Indexed, Texels256, false, true>},
+     {inlineTexturedFill<Avx2, Indexed, Texels256, true, false>,
+      inlineTexturedFill<Avx2, Indexed, Texels256, true, true>}},
     {{inlineTexturedFill<Avx2, Indexed, TexelsPow2, false, false>,
       inlineTexturedFill<Avx2, Indexed, TexelsPow2, false, true>},
-     {inlineTexturedFill<Avx2, Indexed, TexelsPow2, true, false>, inlineTexturedFill<Avx2, Indexed, TexelsPow2, true, true>}},
+     {inlineTexturedFill<Avx2, Indexed, TexelsPow2, true, false>,
+      inlineTexturedFill<Avx2, Indexed, TexelsPow2, true, true>}},
 };
 template <bool Avx2, bool Indexed>
-constexpr FillFunction inlineSphereMapFill = triangleFill<texturedScanBatched<
-    EnvironmentCoordinates, true, rowSetUp<true, Avx2>, RunsOf<Avx2, Indexed, Texels256, false, true>>>;
+constexpr FillFunction inlineSphereMapFill =
+    triangleFill<texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>,
+                                     RunsOf<Avx2, Indexed, Texels256, false, true>>>;
 
 enum TexturedWalker { TexturedNoDepth = 0, TexturedWithDepth = 1, SphereMapWithDepth = 2 };
 
@@ -1532,12 +1542,11 @@ FillFunction installFillPath(RasterPath path)
     auto spanOf = [form](const SpanMember* member) { return formOf(*member, form); };
     // Short runs cost less one pixel at a time than set up in vectors.
     r.wideRunMin = 16;
-    r.spanWide = SpanFunction{};
+    r.spanWide = SpanFunction {};
 
     switch (path) {
     case RasterPath::None:
-    case RasterPath::Wireframe:
-        return nullptr;
+    case RasterPath::Wireframe: return nullptr;
 
     case RasterPath::Solid:
     case RasterPath::SolidDepth: {
@@ -1574,8 +1583,8 @@ FillFunction installFillPath(RasterPath path)
             findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth);
         if (form != RasterForm::Plain && !frame16) {
             const auto& fills = form == RasterForm::Avx2
-                                    ? (indexed ? inlineTexturedFills<true, true> : inlineTexturedFills<true, false>)
-                                    : (indexed ? inlineTexturedFills<false, true> : inlineTexturedFills<false, false>);
+                ? (indexed ? inlineTexturedFills<true, true> : inlineTexturedFills<true, false>)
+                : (indexed ? inlineTexturedFills<false, true> : inlineTexturedFills<false, false>);
             r.triangleFill = fills[size256 ? 0 : 1][colorKey ? 1 : 0][depth ? 1 : 0];
         }
         r.spanFill = member->function;
@@ -1598,8 +1607,8 @@ FillFunction installFillPath(RasterPath path)
         const SpanMember* member = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true);
         if (form != RasterForm::Plain && !frame16)
             r.triangleFill = form == RasterForm::Avx2
-                                 ? (indexed ? inlineSphereMapFill<true, true> : inlineSphereMapFill<true, false>)
-                                 : (indexed ? inlineSphereMapFill<false, true> : inlineSphereMapFill<false, false>);
+                ? (indexed ? inlineSphereMapFill<true, true> : inlineSphereMapFill<true, false>)
+                : (indexed ? inlineSphereMapFill<false, true> : inlineSphereMapFill<false, false>);
         r.spanFill = member->function;
         r.spanWide = spanOf(member);
         r.envPixels = texture->pixels;
@@ -1607,8 +1616,8 @@ FillFunction installFillPath(RasterPath path)
         // The environment spans address texels as in a 256 x 256 block
         // whatever the size: in a larger square power-of-two texture those
         // offsets stay inside it (texelsReadable checks the block itself).
-        const bool square = texture->width == texture->height && texture->width >= 256 &&
-                            (texture->width & (texture->width - 1)) == 0;
+        const bool square =
+            texture->width == texture->height && texture->width >= 256 && (texture->width & (texture->width - 1)) == 0;
         if (square && texelsReadable(*texture, indexed, frame16, 0xFFFF))
             fill = sphereMapPolygonFill;
         return fill;

@@ -13,8 +13,7 @@ bool processorRuns(RasterForm form)
 {
     switch (form) {
     case RasterForm::Plain:
-    case RasterForm::Scalar:
-        return true;
+    case RasterForm::Scalar: return true;
     case RasterForm::Avx2:
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
         __builtin_cpu_init();

@@ -19,8 +19,8 @@ namespace Raster {
 // Span functions, by kind. Frame and depth addresses point at the first pixel
 // of the run; u, v (or s, t) and z are unsigned 16.16 fixed point.
 using TexturedSpan = void (*)(uint8_t* frame, uint32_t count, uint32_t u, uint32_t v);
-using DepthTexturedSpan = void (*)(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u,
-                                   uint32_t v, uint32_t z); // also the sphere-mapped spans (s, t)
+using DepthTexturedSpan = void (*)(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, uint32_t v,
+                                   uint32_t z); // also the sphere-mapped spans (s, t)
 using SolidSpan = void (*)(uint8_t* frame, uint32_t count);
 using DepthSolidSpan = void (*)(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t z);
 
@@ -41,14 +41,14 @@ using Line2DFunction = void (*)(float x0, float y0, float x1, float y1);
 // `frac` is the 16.16 fraction across the line, `slope` its step per pixel,
 // `step` the address move when the fraction wraps and `wrap` the fraction's
 // correction then (-65536 or +65536).
-using RunFunction = void (*)(uint8_t* address, int32_t count, uint32_t frac, int32_t slope,
-                             ptrdiff_t step, int32_t wrap);
+using RunFunction = void (*)(uint8_t* address, int32_t count, uint32_t frac, int32_t slope, ptrdiff_t step,
+                             int32_t wrap);
 
 // Rounding constants of the rasterizer. Sums that feed a conversion are taken
 // in double precision: trunc(10.0 + RoundUp) is 10, a float sum would be 11.
-constexpr float RoundUp = 0.9999999f;      // bits 0x3F7FFFFE
+constexpr float RoundUp = 0.9999999f; // bits 0x3F7FFFFE
 constexpr float RoundNearest = 0.4999999f; // bits 0x3EFFFFFD
-constexpr double FixedOne = 65536.0;       // 16.16 fixed point
+constexpr double FixedOne = 65536.0; // 16.16 fixed point
 constexpr double FixedRoundUp = 65535.5;
 
 // Largest polygon the fillers accept; the clip pipeline hands on at most 50
@@ -150,13 +150,13 @@ struct RasterSetup {
     // --- Per-polygon set-up.
     int topIndex = 0, bottomIndex = 0;
     int32_t firstLine = 0, endLine = 0; // rows firstLine .. endLine - 1
-    float dzdx = 0, dzdy = 0;           // solid depth: screen-space gradient of z
+    float dzdx = 0, dzdy = 0; // solid depth: screen-space gradient of z
     int32_t dzdx16 = 0;
 
     // --- Per-span 16.16 steps per pixel.
     uint32_t du16 = 0, dv16 = 0; // textured
     uint32_t ds16 = 0, dt16 = 0; // sphere-mapped
-    uint32_t dz16 = 0;           // depth of the textured and sphere-mapped paths
+    uint32_t dz16 = 0; // depth of the textured and sphere-mapped paths
 };
 
 extern RasterSetup rasterSetup;
@@ -188,8 +188,7 @@ inline bool prepareTarget(uint32_t pixelBytes, bool needDepth)
 
     r.depthBuffer = s.depthBuffer.get();
     r.depthPitch = ptrdiff_t(s.depthWidth);
-    if (needDepth && (r.depthBuffer == nullptr || s.depthWidth < s.frame->width ||
-                      s.depthHeight < s.frame->height))
+    if (needDepth && (r.depthBuffer == nullptr || s.depthWidth < s.frame->width || s.depthHeight < s.frame->height))
         return false;
 
     r.depthBase = s.depthBase;

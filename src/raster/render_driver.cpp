@@ -29,8 +29,7 @@ void genTexture(uint32_t* id)
     // The table has a fixed number of entries; an id past it could never be
     // registered or bound.
     if (next >= RenderState::TextureCapacity)
-        throw Exception(Exception::Category::None, Exception::Code::TooBig,
-                        "RenderDriver::genTexture()");
+        throw Exception(Exception::Category::None, Exception::Code::TooBig, "RenderDriver::genTexture()");
     s.lastTextureId = next;
     *id = next;
 }
@@ -39,8 +38,7 @@ void texImage(uint32_t id, Bitmap* image)
 {
     RenderState& s = state();
     if (id >= RenderState::TextureCapacity)
-        throw Exception(Exception::Category::None, Exception::Code::TooBig,
-                        "RenderDriver::texImage()");
+        throw Exception(Exception::Category::None, Exception::Code::TooBig, "RenderDriver::texImage()");
     s.textures[id] = image;
     if (image == nullptr || s.frame == nullptr)
         return;
@@ -51,14 +49,9 @@ void texImage(uint32_t id, Bitmap* image)
     const bool indexed = (image->format.code & 0x10) != 0; // indexed or Grey8
     int target = 0;
     switch (s.frame->format.code) {
-    case RGB565:
-        target = indexed ? Indexed8Pal16 : RGB565;
-        break;
-    case ARGB8888:
-        target = indexed ? Indexed8Pal32 : ARGB8888;
-        break;
-    default:
-        return;
+    case RGB565: target = indexed ? Indexed8Pal16 : RGB565; break;
+    case ARGB8888: target = indexed ? Indexed8Pal32 : ARGB8888; break;
+    default: return;
     }
     if (image->format.code != target)
         image->convert(target);
@@ -87,17 +80,10 @@ void matrixMode(int mode)
 {
     RenderState& s = state();
     switch (mode) {
-    case MatrixModelView:
-        s.currentMatrix = s.modelViewTop;
-        break;
-    case MatrixProjection:
-        s.currentMatrix = s.projectionTop;
-        break;
-    case MatrixSpare:
-        s.currentMatrix = s.spareTop;
-        break;
-    default:
-        break; // unknown modes keep the current selection
+    case MatrixModelView: s.currentMatrix = s.modelViewTop; break;
+    case MatrixProjection: s.currentMatrix = s.projectionTop; break;
+    case MatrixSpare: s.currentMatrix = s.spareTop; break;
+    default: break; // unknown modes keep the current selection
     }
     s.currentMode = mode;
 }
@@ -174,7 +160,7 @@ void perspective(float fovDegrees, float zNear, float zFar)
     setPlane(s.planes[PlaneRight], unitVector(n, 0, t), 0.0f, Vector3(t, 0, -zNear));
 }
 
-void end() {}
+void end() { }
 
 // ---- Viewport and frame -----------------------------------------------------
 
@@ -234,8 +220,7 @@ void clear(uint32_t flags)
         } else {
             // The base cannot go lower: start again from the top with a
             // buffer that holds only the farthest value.
-            std::fill_n(s.depthBuffer.get(), size_t(s.depthWidth) * s.depthHeight,
-                        RenderState::DepthFar);
+            std::fill_n(s.depthBuffer.get(), size_t(s.depthWidth) * s.depthHeight, RenderState::DepthFar);
             s.depthBase = RenderState::DepthBaseStart;
         }
     }
@@ -369,22 +354,14 @@ void resetVertices()
 uint32_t capBit(int cap)
 {
     switch (cap) {
-    case CapWireframe:
-        return CapBitWireframe;
-    case CapSolid:
-        return CapBitSolid;
-    case CapTexture:
-        return CapBitTexture;
-    case CapSphereMap:
-        return CapBitSphereMap;
-    case CapDepth:
-        return CapBitDepth;
-    case CapDepthPair:
-        return CapBitDepthPair;
-    case CapColorKey:
-        return CapBitColorKey;
-    default:
-        return 0;
+    case CapWireframe: return CapBitWireframe;
+    case CapSolid: return CapBitSolid;
+    case CapTexture: return CapBitTexture;
+    case CapSphereMap: return CapBitSphereMap;
+    case CapDepth: return CapBitDepth;
+    case CapDepthPair: return CapBitDepthPair;
+    case CapColorKey: return CapBitColorKey;
+    default: return 0;
     }
 }
 

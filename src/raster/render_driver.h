@@ -39,10 +39,10 @@ enum ClipMaskBit : uint32_t {
 // s/t written), so a record is rebuilt before it is submitted again. A new
 // record draws all its edges; its other fields start undefined.
 struct RasterVertex {
-    float x, y;   // object space on entry, then clip and screen space
+    float x, y; // object space on entry, then clip and screen space
     float nx, ny; // vertex normal, used by sphere mapping
-    float u, v;   // texture coordinates 0..1 on entry, texels after `vertex`
-    float s, t;   // environment-map coordinates in texels
+    float u, v; // texture coordinates 0..1 on entry, texels after `vertex`
+    float s, t; // environment-map coordinates in texels
     uint8_t edgeVisible = 1; // the edge to the next vertex is drawn in wireframe
     float z;
     float w;

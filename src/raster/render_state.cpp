@@ -100,22 +100,15 @@ RasterPath selectRasterPath(uint32_t caps)
     // the colour key only with the textured paths.
     switch (caps) {
     case 0x01:
-    case 0x61:
-        return RasterPath::Wireframe;
-    case 0x02:
-        return RasterPath::Solid;
-    case 0x62:
-        return RasterPath::SolidDepth;
+    case 0x61: return RasterPath::Wireframe;
+    case 0x02: return RasterPath::Solid;
+    case 0x62: return RasterPath::SolidDepth;
     case 0x08:
-    case 0x88:
-        return RasterPath::Textured;
+    case 0x88: return RasterPath::Textured;
     case 0x68:
-    case 0xE8:
-        return RasterPath::TexturedDepth;
-    case 0x70:
-        return RasterPath::SphereMapDepth;
-    default:
-        return RasterPath::None;
+    case 0xE8: return RasterPath::TexturedDepth;
+    case 0x70: return RasterPath::SphereMapDepth;
+    default: return RasterPath::None;
     }
 }
 

@@ -48,8 +48,7 @@ using PolygonFunction = void (*)(int count, RasterVertex** vertices);
 using LineFunction = void (*)(float x0, float y0, float z0, float x1, float y1, float z1);
 // Builds in `out` the vertex where the edge from `outside` to `inside` meets
 // z = c (clip space), y = c or x = c (screen space).
-using IntersectFunction = void (*)(RasterVertex* out, RasterVertex* outside, RasterVertex* inside,
-                                   float c);
+using IntersectFunction = void (*)(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c);
 
 struct RenderState {
     static constexpr uint32_t TextureCapacity = 1000;
@@ -90,7 +89,7 @@ struct RenderState {
     int currentMatrix = 0; // the entry that matrix operations act on
 
     // Derived values, refreshed lazily behind their flags.
-    Matrix4 combined;     // projection x model-view
+    Matrix4 combined; // projection x model-view
     Matrix4 normalMatrix; // model-view with unit-length upper-left columns
     float sphereScale = 0;
     bool combinedValid = false;
@@ -121,8 +120,8 @@ struct RenderState {
     int pendingCount = 0;
 
     // Vertex arrays, transformed when loaded.
-    GrowArray<float> positionCache{10, 10.0f};
-    GrowArray<float> normalCache{10, 10.0f};
+    GrowArray<float> positionCache {10, 10.0f};
+    GrowArray<float> normalCache {10, 10.0f};
     int positionCount = 0;
     int normalCount = 0;
 

@@ -116,7 +116,8 @@ inline void setUpDepth(SolidEdge& side, const DepthPlane& plane, int32_t y)
     const int64_t dz =
         truncSaturatedFast(double(side.slope16) * plane.dzdx + double(plane.dzdy) * FixedOne + RoundNearest);
     side.dz16 = uint32_t(uint64_t(dz));
-    const uint32_t z = uint32_t(uint64_t(truncSaturatedFast(double(dz) * side.pre + double(side.startZ) * FixedOne + RoundNearest)));
+    const uint32_t z =
+        uint32_t(uint64_t(truncSaturatedFast(double(dz) * side.pre + double(side.startZ) * FixedOne + RoundNearest)));
     side.z16 = z + uint32_t(y - side.takenAt) * side.dz16;
     side.depthDue = false;
 }
@@ -142,8 +143,7 @@ template <bool Forward, bool CarriesDepth>
 struct CalledRuns {
     explicit CalledRuns(const RasterSetup& r)
         : depthSpan(r.spanFill.depthSolid), span(r.spanFill.solid), bytes(r.frameBytesPerPixel)
-    {
-    }
+    { }
     void depthRun(uint8_t* frameRow, uint32_t* depthRow, int64_t first, uint32_t n, uint32_t z, int64_t) const
     {
         depthSpan(frameRow + ptrdiff_t(first) * bytes, depthRow + first, n, z);
@@ -167,7 +167,7 @@ constexpr uint32_t InlineRunMax = 16, InlineRunMaxAvx2 = 64;
 // the run's end (inside the frame's row: runs whose last group would pass
 // the row's end go to the member) are written back unchanged.
 struct InlineRuns32 : CalledRuns {
-    explicit InlineRuns32(const RasterSetup& r) : CalledRuns(r), base(r.depthBase), colour(r.flat32) {}
+    explicit InlineRuns32(const RasterSetup& r) : CalledRuns(r), base(r.depthBase), colour(r.flat32) { }
 
     [[gnu::always_inline]] void depthRun(uint8_t* frameRow, uint32_t* depthRow, int64_t first, uint32_t n, uint32_t z,
                                          int64_t width) const
@@ -227,7 +227,7 @@ inline bool drawsNothing(int64_t xl16, int64_t xr16, int64_t stepL, int64_t step
     const int64_t xlLast = xl16 + (rows - 1) * stepL, xrLast = xr16 + (rows - 1) * stepR;
     const int64_t right16 = width * 65536; // the first x16 whose pixel lies past the frame
     return (xr16 <= xl16 && xrLast <= xlLast) || (xr16 < 65536 && xrLast < 65536) ||
-           (xl16 >= right16 && xlLast >= right16);
+        (xl16 >= right16 && xlLast >= right16);
 }
 
 #if HERON_SOLID_SSE4
@@ -235,10 +235,10 @@ inline bool drawsNothing(int64_t xl16, int64_t xr16, int64_t stepL, int64_t step
 // a run merged by the lane mask, where the member takes the last pixels one
 // by one.
 struct InlineRunsAvx2 : CalledRuns {
-    explicit InlineRunsAvx2(const RasterSetup& r) : CalledRuns(r), base(r.depthBase), colour(r.flat32) {}
+    explicit InlineRunsAvx2(const RasterSetup& r) : CalledRuns(r), base(r.depthBase), colour(r.flat32) { }
 
-    [[gnu::target("avx2")]] void depthRun(uint8_t* frameRow, uint32_t* depthRow, int64_t first, uint32_t n,
-                                          uint32_t z, int64_t width) const
+    [[gnu::target("avx2")]] void depthRun(uint8_t* frameRow, uint32_t* depthRow, int64_t first, uint32_t n, uint32_t z,
+                                          int64_t width) const
     {
         uint8_t* const frame = frameRow + ptrdiff_t(first) * 4;
         uint32_t* const depth = depthRow + first;
@@ -285,7 +285,7 @@ void solidWalk(int count, RasterVertex** v)
     const ptrdiff_t pitch = r.framePitch, depthPitch = r.depthPitch;
     // The depth plane, once a row may draw.
     bool planeReady = false;
-    DepthPlane plane{};
+    DepthPlane plane {};
     uint32_t zStepPerPixel = 0; // depth per 1/256 pixel
 
     SolidEdge left, right;

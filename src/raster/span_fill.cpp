@@ -49,15 +49,12 @@ struct DirectTexels {
 // --- Texel addressing from 16.16 coordinates.
 
 struct Address256 {
-    explicit Address256(const RasterSetup&) {}
-    uint32_t operator()(uint32_t u, uint32_t v) const
-    {
-        return ((v >> 16) & 0xFFu) * 256u + ((u >> 16) & 0xFFu);
-    }
+    explicit Address256(const RasterSetup&) { }
+    uint32_t operator()(uint32_t u, uint32_t v) const { return ((v >> 16) & 0xFFu) * 256u + ((u >> 16) & 0xFFu); }
 };
 
 struct AddressPow2 {
-    explicit AddressPow2(const RasterSetup& s) : uMaskHigh(s.uMask >> 16), vMask(s.vMask), vShift(s.vShift) {}
+    explicit AddressPow2(const RasterSetup& s) : uMaskHigh(s.uMask >> 16), vMask(s.vMask), vShift(s.vShift) { }
     uint32_t operator()(uint32_t u, uint32_t v) const { return (uMaskHigh & (u >> 16)) | ((vMask & v) >> vShift); }
     uint32_t uMaskHigh, vMask, vShift;
 };
@@ -172,7 +169,7 @@ constexpr int SolidBase = 36;
 template <int I>
 constexpr SpanMember makeMember()
 {
-    SpanMember m{};
+    SpanMember m {};
     if constexpr (I < SphereMapBase) {
         constexpr bool pow2 = I >= TexturePow2Base;
         constexpr int bits = I % 16;
@@ -227,7 +224,7 @@ constexpr std::array<SpanMember, SpanMemberCount> makeTable(std::integer_sequenc
 } // namespace
 
 const std::array<SpanMember, SpanMemberCount> spanMembers =
-    makeTable(std::make_integer_sequence<int, SpanMemberCount>{});
+    makeTable(std::make_integer_sequence<int, SpanMemberCount> {});
 
 const SpanMember* findSpan(SpanFamily family, bool indexed, bool frame16, bool colorKey, bool depth)
 {
@@ -235,10 +232,8 @@ const SpanMember* findSpan(SpanFamily family, bool indexed, bool frame16, bool c
     const int key = colorKey ? 1 : 0, withDepth = depth ? 1 : 0;
     const int textured = direct * 8 + frame32 * 4 + key * 2 + withDepth;
     switch (family) {
-    case SpanFamily::Texture256:
-        return &spanMembers[size_t(Texture256Base + textured)];
-    case SpanFamily::TexturePow2:
-        return &spanMembers[size_t(TexturePow2Base + textured)];
+    case SpanFamily::Texture256: return &spanMembers[size_t(Texture256Base + textured)];
+    case SpanFamily::TexturePow2: return &spanMembers[size_t(TexturePow2Base + textured)];
     case SpanFamily::SphereMap:
         if (colorKey || !depth)
             return nullptr;

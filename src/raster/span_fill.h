@@ -26,10 +26,10 @@ namespace Heron {
 namespace Raster {
 
 enum class SpanFamily : uint8_t {
-    Texture256,  // textured, 256 x 256 textures
+    Texture256, // textured, 256 x 256 textures
     TexturePow2, // textured, other power-of-two sizes
-    SphereMap,   // environment texture (256 x 256), always depth, never key
-    Solid,       // flat colour
+    SphereMap, // environment texture (256 x 256), always depth, never key
+    Solid, // flat colour
 };
 
 struct SpanMember {

@@ -148,8 +148,8 @@ void texturedRun(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, ui
             mask = lessUnsigned(d, stored);
         }
         if constexpr (Key)
-            mask = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texel, colour), _mm256_setzero_si256()),
-                                       mask);
+            mask =
+                _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texel, colour), _mm256_setzero_si256()), mask);
         if constexpr (Depth || Key)
             store8(pixels, _mm256_blendv_epi8(load8(pixels), texel, mask));
         else
@@ -246,11 +246,11 @@ SpanFunction avx2Form(const SpanMember& m)
         return {};
     switch (m.family) {
     case SpanFamily::Texture256:
-        return m.indexed ? SpanFunction{} : texturedForm<Address256, BoundTexture>(m.colorKey, m.depth);
+        return m.indexed ? SpanFunction {} : texturedForm<Address256, BoundTexture>(m.colorKey, m.depth);
     case SpanFamily::TexturePow2:
-        return m.indexed ? SpanFunction{} : texturedForm<AddressPow2, BoundTexture>(m.colorKey, m.depth);
+        return m.indexed ? SpanFunction {} : texturedForm<AddressPow2, BoundTexture>(m.colorKey, m.depth);
     case SpanFamily::SphereMap:
-        return m.indexed ? SpanFunction{} : texturedForm<Address256, EnvironmentTexture>(false, true);
+        return m.indexed ? SpanFunction {} : texturedForm<Address256, EnvironmentTexture>(false, true);
     case SpanFamily::Solid: {
         SpanFunction f;
         if (m.depth)

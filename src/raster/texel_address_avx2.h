@@ -20,7 +20,7 @@ namespace Raster {
 
 struct Address256 {
     using Scalar = Texels256;
-    explicit Address256(const RasterSetup&) {}
+    explicit Address256(const RasterSetup&) { }
     __m256i operator()(__m256i u, __m256i v) const
     {
         const __m256i low = _mm256_set1_epi32(0xFF);
@@ -35,8 +35,7 @@ struct AddressPow2 {
     explicit AddressPow2(const RasterSetup& s)
         : uMaskHigh(_mm256_set1_epi32(int32_t(s.uMask >> 16))), vMask(_mm256_set1_epi32(int32_t(s.vMask))),
           vShift(_mm_cvtsi32_si128(int32_t(s.vShift)))
-    {
-    }
+    { }
     __m256i operator()(__m256i u, __m256i v) const
     {
         return _mm256_or_si256(_mm256_and_si256(uMaskHigh, _mm256_srli_epi32(u, 16)),

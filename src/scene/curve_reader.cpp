@@ -39,8 +39,8 @@ bool sameWord(const char* text, const char* keyword)
 // The stream's name, then the line and what is wrong there.
 [[noreturn]] void badFormat(const TextScanner& scanner, const char* why)
 {
-    const std::string detail = std::string(scanner.stream.name) + " (line " +
-                               std::to_string(scanner.lineNumber) + ": " + why + ")";
+    const std::string detail =
+        std::string(scanner.stream.name) + " (line " + std::to_string(scanner.lineNumber) + ": " + why + ")";
     throw Exception(Exception::Category::TCV, Exception::Code::BadFileFormat, detail.c_str());
 }
 
@@ -67,10 +67,10 @@ bool holdsMoreThan(Stream& stream, uint64_t limit)
 // right before it. Ten digits or more scan as a Real; they are read back as
 // the integer they are.
 struct Number {
-    bool found = false;   // false at the end of the line or input searched
+    bool found = false; // false at the end of the line or input searched
     bool negative = false;
-    bool whole = false;   // digits only
-    bool fits = false;    // a whole number within int32 (with its sign)
+    bool whole = false; // digits only
+    bool fits = false; // a whole number within int32 (with its sign)
     int32_t value = 0;
 };
 
@@ -109,9 +109,8 @@ Number currentOrNextNumber(TextScanner& scanner, bool lineOnly)
     for (;;) {
         if (scanner.kind == TokenKind::Integer || scanner.kind == TokenKind::Real)
             return numberOf(scanner, minus);
-        if (scanner.kind == TokenKind::EndOfInput ||
-            (lineOnly && scanner.kind == TokenKind::EndOfLine))
-            return Number{};
+        if (scanner.kind == TokenKind::EndOfInput || (lineOnly && scanner.kind == TokenKind::EndOfLine))
+            return Number {};
         if (scanner.bytesRead > MaxCurveBytes)
             tooBig(scanner.stream);
         minus = scanner.kind == TokenKind::Char && scanner.charValue == '-';

@@ -18,8 +18,7 @@ protected:
 
 class CurveKey final : public KeyedItem {
 public:
-    CurveKey(int32_t time_, std::unique_ptr<float[]> values_)
-        : time(time_), values(std::move(values_)) {}
+    CurveKey(int32_t time_, std::unique_ptr<float[]> values_) : time(time_), values(std::move(values_)) { }
 
     int32_t key() const override { return time; }
 
@@ -33,8 +32,7 @@ public:
 // A key about to be inserted: its time and the values it would own.
 class KeyProbe final : public KeyedItem {
 public:
-    KeyProbe(int32_t time_, std::unique_ptr<float[]> values_)
-        : time(time_), values(std::move(values_)) {}
+    KeyProbe(int32_t time_, std::unique_ptr<float[]> values_) : time(time_), values(std::move(values_)) { }
 
     int32_t key() const override { return time; }
 
@@ -66,7 +64,7 @@ public:
     uint32_t size() const { return count; }
     bool empty() const { return root == nullptr; }
 
-    bool grew = false;          // scratch: the subtree grew during insertion
+    bool grew = false; // scratch: the subtree grew during insertion
     CurveKey* root = nullptr;
     CurveKey* cursor = nullptr; // where the last search stopped
 

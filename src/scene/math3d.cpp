@@ -19,8 +19,7 @@ float dot(const Vector3& a, const Vector3& b)
 
 Vector3 cross(const Vector3& a, const Vector3& b)
 {
-    return Vector3(float(double(a.y) * b.z - double(a.z) * b.y),
-                   float(double(a.z) * b.x - double(a.x) * b.z),
+    return Vector3(float(double(a.y) * b.z - double(a.z) * b.y), float(double(a.z) * b.x - double(a.x) * b.z),
                    float(double(a.x) * b.y - double(a.y) * b.x));
 }
 
@@ -257,8 +256,7 @@ void BoundingSphere::merge(const BoundingSphere& other)
     }
     const double reach = (double(d) + radius + other.radius) * 0.5;
     const double k = (reach - other.radius) / d;
-    center.set(float(other.center.x + dx * k), float(other.center.y + dy * k),
-               float(other.center.z + dz * k));
+    center.set(float(other.center.x + dx * k), float(other.center.y + dy * k), float(other.center.z + dz * k));
     radius = float(reach);
 }
 

@@ -26,7 +26,7 @@ inline constexpr float radiansPerDegree = (PI + PI) * 0.0027777778f;
 class Vector3 {
 public:
     Vector3() = default;
-    Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+    Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) { }
 
     void set(float x_, float y_, float z_)
     {
@@ -35,10 +35,7 @@ public:
         z = z_;
     }
     // b - a.
-    static Vector3 difference(const Vector3& a, const Vector3& b)
-    {
-        return Vector3(b.x - a.x, b.y - a.y, b.z - a.z);
-    }
+    static Vector3 difference(const Vector3& a, const Vector3& b) { return Vector3(b.x - a.x, b.y - a.y, b.z - a.z); }
     void add(const Vector3& v)
     {
         x += v.x;
@@ -122,14 +119,8 @@ public:
     }
 
     // Index 0..15 in the storage order above.
-    float& operator[](int i)
-    {
-        return i < 12 ? Matrix34::operator[](i) : (i < 15 ? bottom[i - 12] : corner);
-    }
-    float operator[](int i) const
-    {
-        return i < 12 ? Matrix34::operator[](i) : (i < 15 ? bottom[i - 12] : corner);
-    }
+    float& operator[](int i) { return i < 12 ? Matrix34::operator[](i) : (i < 15 ? bottom[i - 12] : corner); }
+    float operator[](int i) const { return i < 12 ? Matrix34::operator[](i) : (i < 15 ? bottom[i - 12] : corner); }
     // Element (row, column) of the 4x4 matrix.
     float& at(int row, int column);
     float at(int row, int column) const;

@@ -37,8 +37,7 @@ void Mesh::computeLocalBounds()
         box.grow(v);
 
     BoundingSphere& sphere = localBounds.sphere;
-    sphere.center.set(float((double(box.min.x) + box.max.x) * 0.5),
-                      float((double(box.min.y) + box.max.y) * 0.5),
+    sphere.center.set(float((double(box.min.x) + box.max.x) * 0.5), float((double(box.min.y) + box.max.y) * 0.5),
                       float((double(box.min.z) + box.max.z) * 0.5));
     sphere.radius = 0;
     for (const Vector3& v : vertices) {
@@ -152,7 +151,7 @@ void SceneNode::updateBounds(SceneNode& parentNode, int frame)
     // order; the merges then run in reverse of that order, which merges a
     // node's children before the node and siblings in reverse list order.
     std::vector<std::pair<SceneNode*, SceneNode*>> order; // node, its parent
-    std::vector<std::pair<SceneNode*, SceneNode*>> pending{{this, &parentNode}};
+    std::vector<std::pair<SceneNode*, SceneNode*>> pending {{this, &parentNode}};
     while (!pending.empty()) {
         auto [node, parentOf] = pending.back();
         pending.pop_back();
@@ -174,8 +173,7 @@ void Scene::registerTextures(RenderDriver& driver)
             if (!map.used())
                 continue;
             if (!driver.genTexture || !driver.texImage)
-                throw Exception(Exception::Category::Screen,
-                                "Scene::prepare(): the render driver is not set up");
+                throw Exception(Exception::Category::Screen, "Scene::prepare(): the render driver is not set up");
             driver.genTexture(&map.texture.handle);
             driver.texImage(map.texture.handle, &map.texture);
         }

@@ -12,7 +12,7 @@ class FileManager;
 namespace TSC {
 // Builds the scene graph; texture pictures are loaded through `files`.
 void load(Stream& stream, Scene& scene, FileManager& files);
-}
+} // namespace TSC
 
 namespace TCV {
 void load(Stream& stream, Curve& curve);

@@ -84,7 +84,7 @@ void Mesh::setVertexCount(uint32_t count)
 void Mesh::setFaceCount(uint32_t count)
 {
     faceCount = count;
-    faces.assign(count, Face{{0, 0, 0}});
+    faces.assign(count, Face {{0, 0, 0}});
     edgeVisible.assign(size_t(count) * 3, 0);
     faceNormals.assign(count, Vector3());
     cornerNormals.assign(count, CornerNormals());
@@ -93,8 +93,8 @@ void Mesh::setFaceCount(uint32_t count)
 void Mesh::setTexVertexCount(uint32_t count)
 {
     texVertexCount = count;
-    texVertices.assign(count, TexVertex{0, 0});
-    texFaces.assign(count > 0 ? faceCount : 0, Face{{0, 0, 0}});
+    texVertices.assign(count, TexVertex {0, 0});
+    texFaces.assign(count > 0 ? faceCount : 0, Face {{0, 0, 0}});
 }
 
 namespace {

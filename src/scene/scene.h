@@ -23,13 +23,13 @@ struct RenderDriver;
 // The drawing-mode word of Material::bind: exactly one mode in the low 16
 // bits, flags above.
 enum DrawMode : uint32_t {
-    ModeWireframe = 1,        // face edges in the material colour
-    ModeSolid = 2,            // faces filled with the material colour
-    ModeTexture = 16,         // faces filled from the bound texture
-    ModeSphereFlat = 32,      // sphere-mapped, face normals
-    ModeSphereSmooth = 64,    // sphere-mapped, corner normals
-    ModeTwoSided = 0x10000,   // faces turned away are drawn too
-    ModeColorKey = 0x20000,   // the texture is drawn colour-keyed
+    ModeWireframe = 1, // face edges in the material colour
+    ModeSolid = 2, // faces filled with the material colour
+    ModeTexture = 16, // faces filled from the bound texture
+    ModeSphereFlat = 32, // sphere-mapped, face normals
+    ModeSphereSmooth = 64, // sphere-mapped, corner normals
+    ModeTwoSided = 0x10000, // faces turned away are drawn too
+    ModeColorKey = 0x20000, // the texture is drawn colour-keyed
 };
 
 class SceneNode {
@@ -37,7 +37,7 @@ public:
     enum Kind : int32_t { KindScene = 1, KindMesh = 10, KindAnimatedMesh = 11, KindCamera = 13 };
     static constexpr int NameSize = 1024;
 
-    explicit SceneNode(int32_t kind_) : kind(kind_) {}
+    explicit SceneNode(int32_t kind_) : kind(kind_) { }
     // Children are owned by the tree's root (the Scene deletes them all).
     virtual ~SceneNode() = default;
     SceneNode(const SceneNode&) = delete;
@@ -90,7 +90,7 @@ public:
         Vector3 n[3];
     };
 
-    Mesh() : SceneNode(KindMesh) {}
+    Mesh() : SceneNode(KindMesh) { }
 
     // Each count allocates its arrays (zeroed): vertices; faces, edge flags,
     // face and corner normals; texture vertices and texture faces.
@@ -136,15 +136,15 @@ public:
     float faceNormalLength = 10.0f;
     float cornerNormalLength = 10.0f;
     uint32_t edgeCount = 0;
-    GrowArray<uint32_t> edges{10, 10.0f};
+    GrowArray<uint32_t> edges {10, 10.0f};
 
 protected:
-    explicit Mesh(int32_t kind_) : SceneNode(kind_) {}
+    explicit Mesh(int32_t kind_) : SceneNode(kind_) { }
 };
 
 class AnimatedMesh : public Mesh {
 public:
-    AnimatedMesh() : Mesh(KindAnimatedMesh) {}
+    AnimatedMesh() : Mesh(KindAnimatedMesh) { }
 
     // Sets `transform` to take the vertices, stored posed at the first
     // frame, to their pose at `frame`. A track without frames leaves the
@@ -158,7 +158,7 @@ public:
 
 class Camera : public SceneNode {
 public:
-    Camera() : SceneNode(KindCamera) {}
+    Camera() : SceneNode(KindCamera) { }
 
     // Loads the projection for `frame` through the Screen's render driver
     // and makes the frame's transform the Scene's view transform.
@@ -205,7 +205,7 @@ public:
 
 class Scene : public SceneNode {
 public:
-    Scene() : SceneNode(KindScene) {}
+    Scene() : SceneNode(KindScene) { }
     // Deletes every node attached below the Scene.
     ~Scene() override;
 

@@ -102,8 +102,7 @@ void TextScanner::next()
                 if (kind == TokenKind::Nothing) {
                     kind = TokenKind::Word;
                     append(c);
-                } else if ((kind == TokenKind::Integer || kind == TokenKind::Real) &&
-                           (c == 'e' || c == 'E')) {
+                } else if ((kind == TokenKind::Integer || kind == TokenKind::Real) && (c == 'e' || c == 'E')) {
                     kind = TokenKind::Real;
                     append('e');
                 } else if (kind == TokenKind::Word) {

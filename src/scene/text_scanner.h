@@ -10,24 +10,24 @@ namespace Heron {
 class Stream;
 
 enum class TokenKind : int32_t {
-    Nothing = 0,     // no token (a line that starts with a NUL byte)
-    Char = 1,        // one character that is no other token
-    Integer = 2,     // a run of at most 9 digits
-    Real = 3,        // a number with a point or exponent, or a longer digit run
-    Word = 4,        // letter or point, then letters, digits, points, minus signs
-    Blank = 5,       // one or more spaces
-    Comma = 6,       // one comma
-    EndOfInput = 7,  // the stream is exhausted
-    EndOfLine = 8,   // one or more CR and LF, in any mix
+    Nothing = 0, // no token (a line that starts with a NUL byte)
+    Char = 1, // one character that is no other token
+    Integer = 2, // a run of at most 9 digits
+    Real = 3, // a number with a point or exponent, or a longer digit run
+    Word = 4, // letter or point, then letters, digits, points, minus signs
+    Blank = 5, // one or more spaces
+    Comma = 6, // one comma
+    EndOfInput = 7, // the stream is exhausted
+    EndOfLine = 8, // one or more CR and LF, in any mix
 };
 
 class TextScanner {
 public:
     static constexpr int LineSize = 500; // at most 499 bytes per line read
-    static constexpr int TextSize = 80;  // longer tokens are cut to 79
+    static constexpr int TextSize = 80; // longer tokens are cut to 79
     static constexpr int BlockSize = 16384; // bytes asked of the stream at a time
 
-    explicit TextScanner(Stream& source) : stream(source) {}
+    explicit TextScanner(Stream& source) : stream(source) { }
 
     // Advances to the next token. The stream is read in blocks; one that
     // delivers nothing before its end fails with the stream's "Error

@@ -71,7 +71,8 @@ std::string textAt(const uint8_t* p, size_t size)
 class Reader {
 public:
     Reader(Stream& s, Scene& target, FileManager& files)
-        : stream(s), scene(target), assets(files), folder(sceneFolder(s.name)) {}
+        : stream(s), scene(target), assets(files), folder(sceneFolder(s.name))
+    { }
 
     void run();
 
@@ -221,14 +222,9 @@ void Reader::run()
             readMaterials();
             continue;
         case ChunkMesh:
-        case ChunkAnimatedMesh:
-            readMesh(type, size);
-            break;
-        case ChunkCamera:
-            readCamera(size);
-            break;
-        default:
-            badFormat();
+        case ChunkAnimatedMesh: readMesh(type, size); break;
+        case ChunkCamera: readCamera(size); break;
+        default: badFormat();
         }
 
         // Whatever the body holds beyond its records is skipped. A body
@@ -347,8 +343,8 @@ void Reader::readMesh(uint32_t type, uint32_t bodySize)
     const uint64_t frameCount = animated ? (span > 0 ? uint64_t(span) : 0) : 1;
 
     // Every array must fit the chunk and the file before any is allocated.
-    uint64_t needed = MeshRecordSize + frameCount * TransformSize + uint64_t(vertexCount) * 12 +
-                      uint64_t(faceCount) * (12 + 3 + 2);
+    uint64_t needed =
+        MeshRecordSize + frameCount * TransformSize + uint64_t(vertexCount) * 12 + uint64_t(faceCount) * (12 + 3 + 2);
     if (texVertexCount > 0)
         needed += uint64_t(texVertexCount) * 8 + uint64_t(faceCount) * 12;
     if (colorVertexCount > 0)
@@ -357,9 +353,8 @@ void Reader::readMesh(uint32_t type, uint32_t bodySize)
     // The mesh as it will be held: its arrays (the normals computed from
     // the file's faces included) and its frames.
     uint64_t memory = sizeof(AnimatedMesh) + frameCount * sizeof(Matrix34) +
-                      uint64_t(vertexCount) * (sizeof(Vector3) * 2 + sizeof(uint32_t)) +
-                      uint64_t(faceCount) * (sizeof(Mesh::Face) + 3 + sizeof(Vector3) +
-                                             sizeof(Mesh::CornerNormals));
+        uint64_t(vertexCount) * (sizeof(Vector3) * 2 + sizeof(uint32_t)) +
+        uint64_t(faceCount) * (sizeof(Mesh::Face) + 3 + sizeof(Vector3) + sizeof(Mesh::CornerNormals));
     if (texVertexCount > 0)
         memory += uint64_t(texVertexCount) * sizeof(Mesh::TexVertex) + uint64_t(faceCount) * sizeof(Mesh::Face);
     charge(memory);

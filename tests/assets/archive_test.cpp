@@ -25,7 +25,7 @@ namespace {
 class AssetsArchive : public testing::Test {
 protected:
     void SetUp() override { Heron::initTables(); }
-    ScratchDir dir{"archive"};
+    ScratchDir dir {"archive"};
 
     // The files in the scratch folder, by name.
     std::vector<std::string> folderContents() const
@@ -107,11 +107,10 @@ TEST_F(AssetsArchive, FilesAddedAreListedAndExtractedByteForByte)
     EXPECT_EQ(files.extract("logo.tga"), logo);
     EXPECT_EQ(files.extract("LOGO.TGA"), logo); // names match without regard to case
     EXPECT_TRUE(files.extract("empty").empty());
-    EXPECT_EQ(files.extract("nested/disk.bin"), (Bytes{9, 8, 7, 6, 5}));
+    EXPECT_EQ(files.extract("nested/disk.bin"), (Bytes {9, 8, 7, 6, 5}));
     files.extractTo("notes.txt", dir.file("notes-out.txt").c_str());
     EXPECT_EQ(readFile(dir.file("notes-out.txt")), text);
-    EXPECT_EQ(thrownMessage([&] { files.extract("missing"); }),
-              "FileManager: File: missing not found");
+    EXPECT_EQ(thrownMessage([&] { files.extract("missing"); }), "FileManager: File: missing not found");
     files.close();
 }
 
@@ -125,7 +124,7 @@ TEST_F(AssetsArchive, DestroyingTheManagerFinishesAnArchiveStillOpenForWriting)
     }
     FileManager files;
     files.open(path.c_str());
-    EXPECT_EQ(files.extract("a"), (Bytes{'x', 'y', 'z'}));
+    EXPECT_EQ(files.extract("a"), (Bytes {'x', 'y', 'z'}));
 }
 
 TEST_F(AssetsArchive, DamagedArchivesAreRejectedWithAClearMessage)
@@ -196,10 +195,8 @@ TEST_F(AssetsArchive, MisuseIsReported)
     EXPECT_EQ(thrownMessage([&] { files.add("A", "y", 1); }), "FileManager: Archive already holds A");
     EXPECT_EQ(thrownMessage([&] { files.add("", "y", 1); }),
               "FileManager: Archive names must have 1 to 127 characters: ");
-    EXPECT_EQ(thrownMessage([&] { files.extract("a"); }),
-              "FileManager: Archive not open for reading");
-    EXPECT_EQ(thrownMessage([&] { files.open(dir.file("w.hvf").c_str()); }),
-              "FileManager: An archive is already open");
+    EXPECT_EQ(thrownMessage([&] { files.extract("a"); }), "FileManager: Archive not open for reading");
+    EXPECT_EQ(thrownMessage([&] { files.open(dir.file("w.hvf").c_str()); }), "FileManager: An archive is already open");
     files.close();
 }
 
@@ -269,20 +266,20 @@ TEST_F(AssetsArchive, AFailedOrAbandonedArchiveLeavesNothingBehind)
         FileManager files;
         files.create(path.c_str());
         files.add("a", "x", 1);
-        EXPECT_EQ(readFile(path), (Bytes{'o', 'l', 'd'})); // nothing in place while writing
+        EXPECT_EQ(readFile(path), (Bytes {'o', 'l', 'd'})); // nothing in place while writing
         EXPECT_EQ(thrownMessage([&] { files.add("A", "y", 1); }), "FileManager: Archive already holds A");
         files.abandon();
         EXPECT_FALSE(files.isOpen);
     }
-    EXPECT_EQ(readFile(path), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(folderContents(), std::vector<std::string>{"pack.hvf"});
+    EXPECT_EQ(readFile(path), (Bytes {'o', 'l', 'd'}));
+    EXPECT_EQ(folderContents(), std::vector<std::string> {"pack.hvf"});
 
     FileManager files;
     files.create(path.c_str());
     files.add("a", "x", 1);
     files.close();
     EXPECT_EQ(readFile(path), archiveBytes({{"a", {'x'}}}));
-    EXPECT_EQ(folderContents(), std::vector<std::string>{"pack.hvf"});
+    EXPECT_EQ(folderContents(), std::vector<std::string> {"pack.hvf"});
 }
 
 TEST_F(AssetsArchive, NamesWithControlCharactersAreRefused)
@@ -293,8 +290,8 @@ TEST_F(AssetsArchive, NamesWithControlCharactersAreRefused)
         const char* name;
         const char* shown;
     } cases[] = {
-        {"line\nbreak", "line\\nbreak"}, {"tab\there", "tab\\there"},
-        {"esc\x1b[31mred", "esc\\x1b[31mred"}, {"del\x7f", "del\\x7f"}, {"cr\r", "cr\\r"},
+        {"line\nbreak", "line\\nbreak"}, {"tab\there", "tab\\there"}, {"esc\x1b[31mred", "esc\\x1b[31mred"},
+        {"del\x7f", "del\\x7f"},         {"cr\r", "cr\\r"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(thrownMessage([&] { files.add(c.name, "x", 1); }),
@@ -312,11 +309,11 @@ TEST_F(AssetsArchive, EntriesAreTakenByTheirPosition)
     files.open(dir.file("twice.hvf").c_str());
     const auto entries = files.entries();
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(files.extract(entries[1]), Bytes{'2'});
-    EXPECT_EQ(files.extract(entries[2]), Bytes{'3'});
-    EXPECT_EQ(files.extract("same"), Bytes{'1'}); // by name: the first match
+    EXPECT_EQ(files.extract(entries[1]), Bytes {'2'});
+    EXPECT_EQ(files.extract(entries[2]), Bytes {'3'});
+    EXPECT_EQ(files.extract("same"), Bytes {'1'}); // by name: the first match
     files.extractTo(entries[2], dir.file("third").c_str());
-    EXPECT_EQ(readFile(dir.file("third")), Bytes{'3'});
+    EXPECT_EQ(readFile(dir.file("third")), Bytes {'3'});
 
     FileManager::Entry foreign = entries[0];
     foreign.offset = 0; // the header
@@ -355,12 +352,11 @@ TEST_F(AssetsArchive, ExtractionNeverWritesThroughALinkOrIntoAnythingButAPlainFi
     };
     for (const auto& c : cases) {
         const std::string target = dir.file(c.target);
-        EXPECT_EQ(thrownMessage([&] { FileManager::checkExtractTarget(target.c_str()); }),
-                  c.message + target);
+        EXPECT_EQ(thrownMessage([&] { FileManager::checkExtractTarget(target.c_str()); }), c.message + target);
         EXPECT_EQ(thrownMessage([&] { files.extractTo(entry, target.c_str()); }), c.message + target);
         EXPECT_EQ(thrownMessage([&] { files.extractTo("x", target.c_str()); }), c.message + target);
     }
-    EXPECT_EQ(readFile(victim), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(readFile(victim), (Bytes {'o', 'l', 'd'}));
     EXPECT_FALSE(std::filesystem::exists(dir.path / "outside" / "absent"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "tgt" / "link"));
 
@@ -368,8 +364,8 @@ TEST_F(AssetsArchive, ExtractionNeverWritesThroughALinkOrIntoAnythingButAPlainFi
     dir.write("tgt/plain", {'o', 'l', 'd', 'e', 'r'});
     files.extractTo(entry, dir.file("tgt/plain").c_str());
     files.extractTo(entry, dir.file("tgt/fresh").c_str());
-    EXPECT_EQ(readFile(dir.file("tgt/plain")), (Bytes{'n', 'e', 'w'}));
-    EXPECT_EQ(readFile(dir.file("tgt/fresh")), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(readFile(dir.file("tgt/plain")), (Bytes {'n', 'e', 'w'}));
+    EXPECT_EQ(readFile(dir.file("tgt/fresh")), (Bytes {'n', 'e', 'w'}));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // heron-archive end to end: pack, list, extract, a damaged archive, names that
 // would leave the target folder, hostile archives and targets, failed packs,
 // and the command line.
-#include "shell_command.h"
 #include "archive_fixtures.h"
+#include "shell_command.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -22,10 +22,7 @@ namespace {
 
 const std::string tool = std::string(HERON_BINARY_DIR) + "/tools/archive/heron-archive";
 
-ToolResult runArchive(const std::string& arguments, const ScratchDir& dir)
-{
-    return runProgram(tool, arguments, dir);
-}
+ToolResult runArchive(const std::string& arguments, const ScratchDir& dir) { return runProgram(tool, arguments, dir); }
 
 // Every file below `folder`, as paths relative to it.
 std::vector<std::string> filesBelow(const std::filesystem::path& folder)
@@ -47,9 +44,8 @@ TEST(AssetsArchiveTool, PacksListsAndExtractsFilesUnderTheirOwnNames)
     dir.write("sub/data.bin", {0, 1, 2, 255});
 
     const std::string archive = quoted(dir.file("pack.vfs"));
-    ToolResult r = runArchive("create " + archive + " " + quoted(dir.file("hello.txt")) + " " +
-                                  quoted(dir.file("sub/data.bin")),
-                              dir);
+    ToolResult r = runArchive(
+        "create " + archive + " " + quoted(dir.file("hello.txt")) + " " + quoted(dir.file("sub/data.bin")), dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "heron-archive: 2 files written to " + dir.file("pack.vfs") + "\n");
     r = runArchive("create " + quoted(dir.file("one.vfs")) + " " + quoted(dir.file("hello.txt")), dir);
@@ -62,12 +58,12 @@ TEST(AssetsArchiveTool, PacksListsAndExtractsFilesUnderTheirOwnNames)
     std::filesystem::create_directories(dir.path / "out");
     r = runArchive("extract " + archive + " -C " + quoted(dir.file("out")) + " data.bin", dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile(dir.file("out/data.bin")), (Bytes{0, 1, 2, 255}));
+    EXPECT_EQ(readFile(dir.file("out/data.bin")), (Bytes {0, 1, 2, 255}));
     EXPECT_FALSE(std::filesystem::exists(dir.path / "out" / "hello.txt"));
 
     r = runArchive("extract " + archive + " -C " + quoted(dir.file("out")), dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile(dir.file("out/hello.txt")), (Bytes{'h', 'i', '\n'}));
+    EXPECT_EQ(readFile(dir.file("out/hello.txt")), (Bytes {'h', 'i', '\n'}));
 
     r = runArchive("extract " + archive + " -C " + quoted(dir.file("absent")), dir);
     EXPECT_EQ(r.status, 1);
@@ -86,8 +82,9 @@ TEST(AssetsArchiveTool, ADamagedArchiveIsReportedWithTheEngineMessage)
 
     const ToolResult r = runArchive("list " + quoted(archive), dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "heron-archive: FileManager: Bad file data format: " + archive +
-                         ": CRC-32 mismatch, the archive is damaged\n");
+    EXPECT_EQ(r.err,
+              "heron-archive: FileManager: Bad file data format: " + archive +
+                  ": CRC-32 mismatch, the archive is damaged\n");
 }
 
 TEST(AssetsArchiveTool, NamesThatWouldLeaveTheTargetFolderAreNotExtracted)
@@ -138,11 +135,11 @@ TEST(AssetsArchiveTool, AFailedPackLeavesNoArchiveBehind)
         dir.write("old.vfs", {'o', 'l', 'd'});
         r = runArchive("create " + quoted(dir.file("old.vfs")) + " " + c.files, dir);
         EXPECT_EQ(r.status, 1) << c.files;
-        EXPECT_EQ(readFile(dir.file("old.vfs")), (Bytes{'o', 'l', 'd'})) << c.files;
+        EXPECT_EQ(readFile(dir.file("old.vfs")), (Bytes {'o', 'l', 'd'})) << c.files;
     }
-    const std::vector<std::string> expected = {"in", "in/a", "in/a/x.txt", "in/b", "in/b/X.TXT",
-                                               "in/bad\nname", "in/" + std::string(128, 'n'),
-                                               "old.vfs", "stderr.txt"};
+    const std::vector<std::string> expected = {
+        "in",      "in/a",      "in/a/x.txt", "in/b", "in/b/X.TXT", "in/bad\nname", "in/" + std::string(128, 'n'),
+        "old.vfs", "stderr.txt"};
     std::vector<std::string> sortedExpected = expected;
     std::sort(sortedExpected.begin(), sortedExpected.end());
     EXPECT_EQ(filesBelow(dir.path), sortedExpected);
@@ -169,7 +166,8 @@ TEST(AssetsArchiveTool, HostileArchivesAndTargetsWriteNothing)
     } cases[] = {
         {{{"good", one}, {"../escaped", one}}, "", "archive name \"../escaped\" would leave the target folder"},
         {{{"good", one}, {"sub/deeper", one}}, "", "would leave the target folder"},
-        {{{"good", one}, {"bad\x1b]0;title\x07", one}}, "",
+        {{{"good", one}, {"bad\x1b]0;title\x07", one}},
+         "",
          "archive name \"bad\\x1b]0;title\\x07\" holds control characters"},
         {{{"good", one}, {"line\nbreak", one}}, "", "archive name \"line\\nbreak\" holds control characters"},
         {{{"good", one}, {"same", one}, {"same", {'2'}}}, "", "archive name \"same\" would be written twice"},
@@ -188,14 +186,13 @@ TEST(AssetsArchiveTool, HostileArchivesAndTargetsWriteNothing)
         dir.write("outside/victim", {'o', 'l', 'd'});
         std::filesystem::create_symlink("../outside/victim", dir.path / "tgt" / "planted");
 
-        const ToolResult r = runArchive("extract " + quoted(dir.file("hostile.vfs")) + " -C " +
-                                            quoted(dir.file("tgt")) + " " + c.names,
-                                        dir);
+        const ToolResult r = runArchive(
+            "extract " + quoted(dir.file("hostile.vfs")) + " -C " + quoted(dir.file("tgt")) + " " + c.names, dir);
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(readFile(dir.file("outside/victim")), (Bytes{'o', 'l', 'd'})) << c.message;
-        EXPECT_EQ(filesBelow(dir.path / "tgt"), (std::vector<std::string>{"folder", "planted"})) << c.message;
-        EXPECT_EQ(filesBelow(dir.path / "outside"), std::vector<std::string>{"victim"}) << c.message;
+        EXPECT_EQ(readFile(dir.file("outside/victim")), (Bytes {'o', 'l', 'd'})) << c.message;
+        EXPECT_EQ(filesBelow(dir.path / "tgt"), (std::vector<std::string> {"folder", "planted"})) << c.message;
+        EXPECT_EQ(filesBelow(dir.path / "outside"), std::vector<std::string> {"victim"}) << c.message;
     }
 }
 
@@ -221,23 +218,21 @@ TEST(AssetsArchiveTool, ManyEntriesAreExtractedInOnePass)
             std::error_code ignored;
             std::filesystem::remove_all(path, ignored);
         }
-    } remove{out};
+    } remove {out};
 
-    const ToolResult r = runProgram("timeout", "60 " + quoted(tool) + " extract " +
-                                                   quoted(dir.file("many.vfs")) + " -C " +
-                                                   quoted(out.string()),
-                                    dir);
+    const ToolResult r = runProgram(
+        "timeout", "60 " + quoted(tool) + " extract " + quoted(dir.file("many.vfs")) + " -C " + quoted(out.string()),
+        dir);
     ASSERT_EQ(r.status, 0) << "exit " << r.status << ": " << r.err.substr(0, 200);
-    EXPECT_EQ(readFile((out / "f39999").string()), Bytes{uint8_t(39999)});
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()),
-              40000);
+    EXPECT_EQ(readFile((out / "f39999").string()), Bytes {uint8_t(39999)});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 40000);
 }
 
 TEST(AssetsArchiveTool, AWrongCommandLineExitsWithTwoAndShowsTheUsage)
 {
     ScratchDir dir("archive-tool");
-    const char* wrong[] = {"", "list", "bogus x.vfs", "create x.vfs", "list x.vfs extra",
-                           "extract x.vfs -C", "extract x.vfs --what"};
+    const char* wrong[] = {
+        "", "list", "bogus x.vfs", "create x.vfs", "list x.vfs extra", "extract x.vfs -C", "extract x.vfs --what"};
     for (const char* arguments : wrong) {
         const ToolResult r = runArchive(arguments, dir);
         EXPECT_EQ(r.status, 2) << arguments;

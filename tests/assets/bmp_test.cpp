@@ -46,15 +46,9 @@ Bytes bmpFile(const BmpFixture& s)
     return b;
 }
 
-void loadBmp(const Bytes& file, Bitmap& bitmap)
-{
-    decode(Heron::BMP::load, file, bitmap);
-}
+void loadBmp(const Bytes& file, Bitmap& bitmap) { decode(Heron::BMP::load, file, bitmap); }
 
-Bytes pixelsOf(const Bitmap& bitmap)
-{
-    return Bytes(bitmap.pixels, bitmap.pixels + bitmap.size);
-}
+Bytes pixelsOf(const Bitmap& bitmap) { return Bytes(bitmap.pixels, bitmap.pixels + bitmap.size); }
 
 TEST(AssetsBmp, RawRowsAreStoredBottomUpWithPaddingToFourBytes)
 {
@@ -66,16 +60,14 @@ TEST(AssetsBmp, RawRowsAreStoredBottomUpWithPaddingToFourBytes)
     Bitmap bitmap;
     loadBmp(bmpFile(rgb), bitmap);
     EXPECT_EQ(bitmap.format.code, Heron::RGB888);
-    EXPECT_EQ(pixelsOf(bitmap),
-              (Bytes{11, 12, 13, 14, 15, 16, 17, 18, 19, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(pixelsOf(bitmap), (Bytes {11, 12, 13, 14, 15, 16, 17, 18, 19, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_STREQ(bitmap.name, "pic");
 
     // A negative height stores the top row first.
     rgb.height = -2;
     loadBmp(bmpFile(rgb), bitmap);
     EXPECT_EQ(bitmap.height, 2u);
-    EXPECT_EQ(pixelsOf(bitmap),
-              (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(pixelsOf(bitmap), (Bytes {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
 }
 
 TEST(AssetsBmp, PaletteDepthsGiveOneIndexBytePerPixel)
@@ -101,7 +93,7 @@ TEST(AssetsBmp, PaletteDepthsGiveOneIndexBytePerPixel)
         loadBmp(bmpFile(fixture), bitmap);
         EXPECT_EQ(bitmap.format.code, Heron::Indexed8Pal24) << c.what;
         EXPECT_EQ(pixelsOf(bitmap), c.indices) << c.what;
-        EXPECT_EQ(Bytes(bitmap.palette + 3, bitmap.palette + 6), (Bytes{1, 2, 3})) << c.what;
+        EXPECT_EQ(Bytes(bitmap.palette + 3, bitmap.palette + 6), (Bytes {1, 2, 3})) << c.what;
     }
 }
 
@@ -113,15 +105,15 @@ TEST(AssetsBmp, PaletteSizeFollowsColoursUsedAndKeepsAtMost256Entries)
     fixture.pixels = {15, 0, 0, 0};
     Bitmap bitmap;
     loadBmp(bmpFile(fixture), bitmap);
-    EXPECT_EQ(Bytes(bitmap.palette + 45, bitmap.palette + 48), (Bytes{15, 16, 17}));
-    EXPECT_EQ(Bytes(bitmap.palette + 48, bitmap.palette + 51), (Bytes{0, 0, 0}));
+    EXPECT_EQ(Bytes(bitmap.palette + 45, bitmap.palette + 48), (Bytes {15, 16, 17}));
+    EXPECT_EQ(Bytes(bitmap.palette + 48, bitmap.palette + 51), (Bytes {0, 0, 0}));
 
     fixture.paletteEntries = 300;
     fixture.clrUsed = 300;
     fixture.pixels = {255, 0, 0, 0};
     loadBmp(bmpFile(fixture), bitmap);
     EXPECT_EQ(bitmap.pixels[0], 255);
-    EXPECT_EQ(Bytes(bitmap.palette + 765, bitmap.palette + 768), (Bytes{255, 0, 1}));
+    EXPECT_EQ(Bytes(bitmap.palette + 765, bitmap.palette + 768), (Bytes {255, 0, 1}));
 }
 
 struct RunLengthCase {
@@ -154,20 +146,15 @@ TEST(AssetsBmp, RunLengthDataIsDecodedAndClippedToThePicture)
         {"run, end of line, end of bitmap", 8, {3, 7, 0, 0, 0, 1}, {0, 0, 0, 0, 7, 7, 7, 0}},
         {"absolute run with its padding byte", 8, {0, 3, 1, 2, 3, 0, 0, 1}, {0, 0, 0, 0, 1, 2, 3, 0}},
         {"delta", 8, {2, 5, 0, 2, 1, 1, 1, 9, 0, 1}, {0, 0, 0, 9, 5, 5, 0, 0}},
-        {"a run past the row is cut", 8,
-         {6, 8, 2, 1, 0, 0, 2, 1, 0, 1}, {1, 1, 0, 0, 8, 8, 8, 8}},
-        {"an absolute run past the row is cut", 8, {0, 6, 1, 2, 3, 4, 5, 6, 0, 1},
-         {0, 0, 0, 0, 1, 2, 3, 4}},
-        {"a delta beyond the right edge", 8, {0, 2, 255, 0, 2, 3, 0, 0, 2, 3, 0, 1},
-         {3, 3, 0, 0, 0, 0, 0, 0}},
+        {"a run past the row is cut", 8, {6, 8, 2, 1, 0, 0, 2, 1, 0, 1}, {1, 1, 0, 0, 8, 8, 8, 8}},
+        {"an absolute run past the row is cut", 8, {0, 6, 1, 2, 3, 4, 5, 6, 0, 1}, {0, 0, 0, 0, 1, 2, 3, 4}},
+        {"a delta beyond the right edge", 8, {0, 2, 255, 0, 2, 3, 0, 0, 2, 3, 0, 1}, {3, 3, 0, 0, 0, 0, 0, 0}},
         {"a delta beyond the top ends the picture", 8, {0, 2, 0, 9, 2, 4}, {0, 0, 0, 0, 0, 0, 0, 0}},
         {"4-bit run alternates nibbles", 4, {5, 0x12, 0, 1}, {1, 2, 1, 2, 1, 0}},
-        {"4-bit absolute run in whole words", 4, {0, 5, 0x12, 0x34, 0x50, 0x00, 0, 1},
-         {1, 2, 3, 4, 5, 0}},
+        {"4-bit absolute run in whole words", 4, {0, 5, 0x12, 0x34, 0x50, 0x00, 0, 1}, {1, 2, 3, 4, 5, 0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(runLengthPixels(c.bits, c.bits == 4 ? 6 : 4, c.bits == 4 ? 1 : 2, c.data), c.pixels)
-            << c.what;
+        EXPECT_EQ(runLengthPixels(c.bits, c.bits == 4 ? 6 : 4, c.bits == 4 ? 1 : 2, c.data), c.pixels) << c.what;
 }
 
 TEST(AssetsBmp, ARowEndsByItselfOnceARunHasPassedTheWidthPlusOne)
@@ -175,14 +162,11 @@ TEST(AssetsBmp, ARowEndsByItselfOnceARunHasPassedTheWidthPlusOne)
     // Pictures 4 x 2; bitmap row 1 is the first stored row.
     const RunLengthCase cases[] = {
         {"the next run starts the next row", 8, {6, 8, 2, 1, 0, 1}, {1, 1, 0, 0, 8, 8, 8, 8}},
-        {"after an absolute run too", 8, {0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 2, 9, 0, 1},
-         {9, 9, 0, 0, 1, 2, 3, 4}},
+        {"after an absolute run too", 8, {0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 2, 9, 0, 1}, {9, 9, 0, 0, 1, 2, 3, 4}},
         {"and after a delta", 8, {0, 2, 6, 0, 2, 9, 0, 1}, {9, 9, 0, 0, 0, 0, 0, 0}},
         {"at width + 1 the row goes on", 8, {5, 8, 2, 1, 0, 1}, {0, 0, 0, 0, 8, 8, 8, 8}},
-        {"an end of line right after closes that row", 8, {6, 8, 0, 0, 2, 1, 0, 1},
-         {1, 1, 0, 0, 8, 8, 8, 8}},
-        {"a later end of line ends the next row", 8, {6, 8, 1, 3, 0, 0, 2, 1, 0, 1},
-         {3, 0, 0, 0, 8, 8, 8, 8}},
+        {"an end of line right after closes that row", 8, {6, 8, 0, 0, 2, 1, 0, 1}, {1, 1, 0, 0, 8, 8, 8, 8}},
+        {"a later end of line ends the next row", 8, {6, 8, 1, 3, 0, 0, 2, 1, 0, 1}, {3, 0, 0, 0, 8, 8, 8, 8}},
         {"4 bits", 4, {7, 0x12, 3, 0x34, 0, 1}, {3, 4, 3, 0, 1, 2, 1, 2}},
     };
     for (const auto& c : cases)
@@ -206,8 +190,8 @@ TEST(AssetsBmp, TheShortInfoHeaderHasSixteenBitFieldsAndThreeBytePaletteEntries)
     Bitmap bitmap;
     loadBmp(b, bitmap);
     EXPECT_EQ(bitmap.width, 2u);
-    EXPECT_EQ(pixelsOf(bitmap), (Bytes{0, 1}));
-    EXPECT_EQ(Bytes(bitmap.palette, bitmap.palette + 6), (Bytes{10, 11, 12, 20, 21, 22}));
+    EXPECT_EQ(pixelsOf(bitmap), (Bytes {0, 1}));
+    EXPECT_EQ(Bytes(bitmap.palette, bitmap.palette + 6), (Bytes {10, 11, 12, 20, 21, 22}));
 }
 
 TEST(AssetsBmp, DamagedFilesThrowTheirMessages)
@@ -245,10 +229,8 @@ TEST(AssetsBmp, DamagedFilesThrowTheirMessages)
         {"two planes", patched(26, 2), bad + "BMP::(info)Header::check()"},
         {"16 bits", with(base, [](BmpFixture& s) { s.bits = 16; }), bad + "BMP::(info)Header::check()"},
         {"32 bits", with(base, [](BmpFixture& s) { s.bits = 32; }), bad + "BMP::(info)Header::check()"},
-        {"compression 3", with(base, [](BmpFixture& s) { s.compression = 3; }),
-         bad + "BMP::(info)Header::check()"},
-        {"negative width", with(base, [](BmpFixture& s) { s.width = -1; }),
-         bad + "BMP::(info)Header::check()"},
+        {"compression 3", with(base, [](BmpFixture& s) { s.compression = 3; }), bad + "BMP::(info)Header::check()"},
+        {"negative width", with(base, [](BmpFixture& s) { s.width = -1; }), bad + "BMP::(info)Header::check()"},
         {"top-down run-length", with(base, [](BmpFixture& s) { s.height = -1, s.compression = 1; }),
          bad + "BMP::(info)Header::check()"},
         {"1 bit, compression 1", with(base, [](BmpFixture& s) { s.bits = 1, s.compression = 1; }),
@@ -270,13 +252,15 @@ TEST(AssetsBmp, DamagedFilesThrowTheirMessages)
          with(base, [](BmpFixture& s) { s.bits = 24, s.compression = 2, s.width = s.height = 1000, s.pixels = {}; }),
          bad + "BMP::load24(): Compression type not supported"},
         {"run-length data cut short",
-         with(base, [](BmpFixture& s) { s.width = 4, s.height = 2, s.compression = 1, s.pixels = {3, 7}; }),
+         with(base,
+              [](BmpFixture& s) {
+                  s.width = 4, s.height = 2, s.compression = 1, s.pixels = {3, 7};
+              }),
          "BMP: Error reading: pic"},
         {"palette cut short", cutPalette, "BMP: Error reading: pic"},
         {"raw rows cut short", with(base, [](BmpFixture& s) { s.height = 5; }),
          bad + "BMP::load(): picture data larger than the file"},
-        {"pixel data offset past the end", offsetPastEnd,
-         bad + "BMP::load(): picture data larger than the file"},
+        {"pixel data offset past the end", offsetPastEnd, bad + "BMP::load(): picture data larger than the file"},
         {"above the size limit", with(base, [](BmpFixture& s) { s.width = 40000; }),
          "BMP: BMP::load(): 40000 x 1 -> Too big"},
         {"height of -2^31", with(base, [](BmpFixture& s) { s.height = INT32_MIN; }),
@@ -318,7 +302,7 @@ TEST(AssetsBmp, AFailedCompressionCheckLeavesTheNewBitmapWithItsPaletteButUnname
     EXPECT_EQ(bitmap.width, 3u);
     EXPECT_EQ(bitmap.height, 2u);
     EXPECT_EQ(bitmap.format.code, Heron::Indexed8Pal24);
-    EXPECT_EQ(Bytes(bitmap.palette + 3, bitmap.palette + 6), (Bytes{1, 2, 3}));
+    EXPECT_EQ(Bytes(bitmap.palette + 3, bitmap.palette + 6), (Bytes {1, 2, 3}));
     EXPECT_STREQ(bitmap.name, "");
 }
 

@@ -23,8 +23,7 @@ using test_support::commandOutput;
 // The first candidate whose -version names ImageMagick; empty when none.
 inline std::string findImageMagick()
 {
-    std::vector<std::string> candidates = {"/usr/bin/convert", "/usr/bin/convert-im6.q16",
-                                           "/usr/bin/convert-im6"};
+    std::vector<std::string> candidates = {"/usr/bin/convert", "/usr/bin/convert-im6.q16", "/usr/bin/convert-im6"};
     if (const char* path = std::getenv("PATH")) {
         std::string dirs = path;
         size_t start = 0;
@@ -39,8 +38,7 @@ inline std::string findImageMagick()
         }
     }
     for (const std::string& candidate : candidates)
-        if (commandOutput(quoted(candidate) + " -version 2>/dev/null").find("ImageMagick") !=
-            std::string::npos)
+        if (commandOutput(quoted(candidate) + " -version 2>/dev/null").find("ImageMagick") != std::string::npos)
             return candidate;
     return {};
 }
@@ -51,9 +49,6 @@ inline const std::string& imageMagick()
     return found;
 }
 
-inline bool run(const std::string& command)
-{
-    return std::system(command.c_str()) == 0;
-}
+inline bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 } // namespace assets_test

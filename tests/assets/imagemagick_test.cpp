@@ -25,65 +25,58 @@ struct Variant {
     const char* name;
     const char* extension; // and ImageMagick's output prefix
     const char* options;
-    bool alpha;           // source picture with an alpha channel
-    int format;           // bitmap format we decode to; 0: we reject the file
-    uint32_t depth;       // bits per pixel the file must declare
+    bool alpha; // source picture with an alpha channel
+    int format; // bitmap format we decode to; 0: we reject the file
+    uint32_t depth; // bits per pixel the file must declare
     const char* features; // text the header description must hold
-    const char* error;    // our message for a rejected file
+    const char* error; // our message for a rejected file
 };
 
 const Variant variants[] = {
     {"tga-24-raw", "tga", "", false, Heron::RGB888, 24, "true colour, raw, bottom-to-top", nullptr},
     {"tga-24-rle", "tga", "-compress RLE", false, Heron::RGB888, 24, "run-length", nullptr},
     {"tga-24-top-left", "tga", "-orient TopLeft", false, Heron::RGB888, 24, "raw, top-to-bottom", nullptr},
-    {"tga-24-top-right", "tga", "-orient TopRight", false, Heron::RGB888, 24,
-     "top-to-bottom, right-to-left", nullptr},
-    {"tga-24-bottom-right", "tga", "-orient BottomRight", false, Heron::RGB888, 24,
-     "bottom-to-top, right-to-left", nullptr},
+    {"tga-24-top-right", "tga", "-orient TopRight", false, Heron::RGB888, 24, "top-to-bottom, right-to-left", nullptr},
+    {"tga-24-bottom-right", "tga", "-orient BottomRight", false, Heron::RGB888, 24, "bottom-to-top, right-to-left",
+     nullptr},
     {"tga-24-rle-top-right", "tga", "-compress RLE -orient TopRight", false, Heron::RGB888, 24,
      "run-length, top-to-bottom, right-to-left", nullptr},
     {"tga-32-raw", "tga", "-type TrueColorAlpha", true, Heron::ARGB8888, 32, "true colour, raw", nullptr},
-    {"tga-32-rle", "tga", "-type TrueColorAlpha -compress RLE", true, Heron::ARGB8888, 32,
-     "run-length", nullptr},
+    {"tga-32-rle", "tga", "-type TrueColorAlpha -compress RLE", true, Heron::ARGB8888, 32, "run-length", nullptr},
     {"tga-16-raw", "tga", "-depth 5", false, Heron::RGB555, 16, "true colour, raw", nullptr},
     {"tga-16-rle", "tga", "-depth 5 -compress RLE", false, Heron::RGB555, 16, "run-length", nullptr},
-    {"tga-palette-raw", "tga", "-type Palette", false, Heron::Indexed8Pal24, 8,
-     "colour-mapped", nullptr},
-    {"tga-palette-rle", "tga", "-type Palette -compress RLE", false, Heron::Indexed8Pal24, 8,
-     "run-length", nullptr},
+    {"tga-palette-raw", "tga", "-type Palette", false, Heron::Indexed8Pal24, 8, "colour-mapped", nullptr},
+    {"tga-palette-rle", "tga", "-type Palette -compress RLE", false, Heron::Indexed8Pal24, 8, "run-length", nullptr},
     {"tga-palette-rle-bottom-right", "tga", "-type Palette -compress RLE -orient BottomRight", false,
      Heron::Indexed8Pal24, 8, "run-length, bottom-to-top, right-to-left", nullptr},
-    {"tga-palette-alpha", "tga", "-type PaletteAlpha", true, Heron::Indexed8Pal24, 8,
-     "colour-mapped", nullptr},
+    {"tga-palette-alpha", "tga", "-type PaletteAlpha", true, Heron::Indexed8Pal24, 8, "colour-mapped", nullptr},
     {"tga-grey-raw", "tga", "-type Grayscale", false, Heron::Indexed8Pal24, 8, "greyscale, raw", nullptr},
-    {"tga-grey-rle", "tga", "-type Grayscale -compress RLE", false, Heron::Indexed8Pal24, 8,
-     "greyscale, run-length", nullptr},
-    {"tga-grey-top-left", "tga", "-type Grayscale -orient TopLeft", false, Heron::Indexed8Pal24, 8,
-     "top-to-bottom", nullptr},
+    {"tga-grey-rle", "tga", "-type Grayscale -compress RLE", false, Heron::Indexed8Pal24, 8, "greyscale, run-length",
+     nullptr},
+    {"tga-grey-top-left", "tga", "-type Grayscale -orient TopLeft", false, Heron::Indexed8Pal24, 8, "top-to-bottom",
+     nullptr},
 
     {"pcx-24", "pcx", "", false, Heron::RGB888, 24, "3 planes of 8 bits", nullptr},
     {"pcx-grey", "pcx", "-type Grayscale", false, Heron::RGB888, 24, "3 planes", nullptr},
     {"pcx-palette", "pcx", "-type Palette", false, Heron::Indexed8Pal24, 8, "1 plane of 8 bits", nullptr},
     {"pcx-16-colours", "pcx", "-colors 16", false, Heron::Indexed8Pal24, 8, "1 plane", nullptr},
     {"pcx-2-colours", "pcx", "-colors 2", false, Heron::Indexed8Pal24, 8, "1 plane", nullptr},
-    {"pcx-alpha", "pcx", "-type TrueColorAlpha", true, 0, 0, "",
-     "PCX: Bad file data format: PCX::Header::check()"},
+    {"pcx-alpha", "pcx", "-type TrueColorAlpha", true, 0, 0, "", "PCX: Bad file data format: PCX::Header::check()"},
 
     {"bmp-24", "bmp3", "", false, Heron::RGB888, 24, "40-byte info header, raw", nullptr},
     {"bmp-8-rle", "bmp3", "-type Palette", false, Heron::Indexed8Pal24, 8, "run-length 8-bit", nullptr},
     {"bmp-8-raw", "bmp3", "-type Palette -compress None", false, Heron::Indexed8Pal24, 8, "raw", nullptr},
-    {"bmp-8-grey-rle", "bmp3", "-type Grayscale -type Palette", false, Heron::Indexed8Pal24, 8,
-     "run-length 8-bit", nullptr},
-    {"bmp-8-rle-16-colours", "bmp3", "-colors 16 -compress RLE", false, Heron::Indexed8Pal24, 8,
-     "run-length 8-bit", nullptr},
+    {"bmp-8-grey-rle", "bmp3", "-type Grayscale -type Palette", false, Heron::Indexed8Pal24, 8, "run-length 8-bit",
+     nullptr},
+    {"bmp-8-rle-16-colours", "bmp3", "-colors 16 -compress RLE", false, Heron::Indexed8Pal24, 8, "run-length 8-bit",
+     nullptr},
     {"bmp-4-raw", "bmp3", "-colors 16 -compress None", false, Heron::Indexed8Pal24, 4, "raw", nullptr},
     {"bmp-1-raw", "bmp3", "-monochrome -compress None", false, Heron::Indexed8Pal24, 1, "raw", nullptr},
     {"bmp-1-palette", "bmp3", "-colors 2 -type Palette", false, Heron::Indexed8Pal24, 1, "raw", nullptr},
     {"bmp-v5-header", "bmp", "", false, 0, 0, "", "BMP: Bad file data format: BMP::(info)Header::check()"},
     {"bmp-v5-alpha", "bmp", "-type TrueColorAlpha", true, 0, 0, "",
      "BMP: Bad file data format: BMP::(info)Header::check()"},
-    {"bmp-os2-header", "bmp2", "", false, 0, 0, "",
-     "BMP: Bad file data format: BMP::(info)Header::check()"},
+    {"bmp-os2-header", "bmp2", "", false, 0, 0, "", "BMP: Bad file data format: BMP::(info)Header::check()"},
 };
 
 struct Size {
@@ -109,10 +102,10 @@ Bytes sourcePixels(const Size& size, bool alpha, uint32_t seed)
 void writeSource(const std::string& path, const Size& size, bool alpha)
 {
     Bytes file;
-    const std::string header =
-        alpha ? "P7\nWIDTH " + std::to_string(size.width) + "\nHEIGHT " + std::to_string(size.height) +
-                    "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
-              : "P6\n" + std::to_string(size.width) + " " + std::to_string(size.height) + "\n255\n";
+    const std::string header = alpha
+        ? "P7\nWIDTH " + std::to_string(size.width) + "\nHEIGHT " + std::to_string(size.height) +
+            "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
+        : "P6\n" + std::to_string(size.width) + " " + std::to_string(size.height) + "\n255\n";
     file.assign(header.begin(), header.end());
     append(file, sourcePixels(size, alpha, size.width * 131 + size.height));
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -166,7 +159,7 @@ protected:
         if (imageMagick().empty())
             GTEST_SKIP() << "ImageMagick's convert was not found";
     }
-    ScratchDir dir{"imagemagick"};
+    ScratchDir dir {"imagemagick"};
 };
 
 TEST_P(AssetsImageMagick, EveryVariantItWritesDecodesToItsOwnPixels)
@@ -185,8 +178,8 @@ TEST_P(AssetsImageMagick, EveryVariantItWritesDecodesToItsOwnPixels)
             const std::string extension = std::string(v.extension).substr(0, 3);
             const std::string base = dir.file(std::string(v.name) + "-" + dims);
             const std::string file = base + "." + extension;
-            ASSERT_TRUE(run(convert + " " + quoted(v.alpha ? translucent : opaque) + " " + v.options +
-                            " " + v.extension + ":" + quoted(file)));
+            ASSERT_TRUE(run(convert + " " + quoted(v.alpha ? translucent : opaque) + " " + v.options + " " +
+                            v.extension + ":" + quoted(file)));
 
             Bitmap bitmap;
             if (v.error) {
@@ -224,19 +217,16 @@ TEST_P(AssetsImageMagick, EveryVariantItWritesDecodesToItsOwnPixels)
             for (size_t i = 0; i < ours.size(); ++i)
                 if (ours[i] != theirs[i] && mismatches++ == 0)
                     first = i;
-            EXPECT_EQ(mismatches, 0u) << "first at pixel " << first / 4 << " channel " << first % 4
-                                      << ": ours " << int(ours[first]) << ", ImageMagick's "
-                                      << int(theirs[first]);
+            EXPECT_EQ(mismatches, 0u) << "first at pixel " << first / 4 << " channel " << first % 4 << ": ours "
+                                      << int(ours[first]) << ", ImageMagick's " << int(theirs[first]);
         }
     }
 }
 
 // Odd sizes, so that rows need padding and runs end inside their words.
-INSTANTIATE_TEST_SUITE_P(Sizes, AssetsImageMagick,
-                         testing::Values(Size{1, 1}, Size{7, 5}, Size{33, 17}),
+INSTANTIATE_TEST_SUITE_P(Sizes, AssetsImageMagick, testing::Values(Size {1, 1}, Size {7, 5}, Size {33, 17}),
                          [](const testing::TestParamInfo<Size>& size) {
-                             return std::to_string(size.param.width) + "x" +
-                                    std::to_string(size.param.height);
+                             return std::to_string(size.param.width) + "x" + std::to_string(size.param.height);
                          });
 
 } // namespace

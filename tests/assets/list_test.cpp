@@ -11,10 +11,7 @@ using Heron::List;
 
 namespace {
 
-void fillRecord(uint8_t (&record)[List::RecordSize], uint8_t tag)
-{
-    std::memset(record, tag, sizeof record);
-}
+void fillRecord(uint8_t (&record)[List::RecordSize], uint8_t tag) { std::memset(record, tag, sizeof record); }
 
 TEST(AssetsList, FreshListIsEmptyAndItsTraversalVisitsNothing)
 {

@@ -12,10 +12,7 @@ using Heron::Bitmap;
 
 namespace {
 
-void loadPcx(const Bytes& file, Bitmap& bitmap)
-{
-    decode(Heron::PCX::load, file, bitmap);
-}
+void loadPcx(const Bytes& file, Bitmap& bitmap) { decode(Heron::PCX::load, file, bitmap); }
 
 std::string pcxError(const Bytes& file)
 {
@@ -45,8 +42,7 @@ TEST(AssetsPcx, RunLengthLinesRepeatLiteralOrDropWhatPassesTheLine)
     } cases[] = {
         {"0xC5 repeats five times", {0xC5, 0x07}, {5}, {7, 7, 7, 7, 7}},
         {"0xC0 stores nothing, 0x3F stands for itself", {0xC0, 0x09, 0x3F}, {1}, {0x3F}},
-        {"a run is cut at the end of its line", {0x01, 0xC8, 0x02, 0x05, 0x06}, {4, 2},
-         {1, 2, 2, 2, 5, 6}},
+        {"a run is cut at the end of its line", {0x01, 0xC8, 0x02, 0x05, 0x06}, {4, 2}, {1, 2, 2, 2, 5, 6}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decodeLines(c.data, c.lines), c.expected) << c.what;
@@ -73,7 +69,7 @@ TEST(AssetsPcx, ColourMappedPictureKeepsWidthBytesOfEachLineAndThePaletteAtTheEn
         for (uint32_t x = 0; x < 5; ++x)
             EXPECT_EQ(bitmap.pixels[y * 5 + x], y * 10 + x);
     // Entry 1 holds the file's second r, g, b triple as b, g, r.
-    EXPECT_EQ(Bytes(bitmap.palette + 3, bitmap.palette + 6), (Bytes{1 ^ 0x55, 254, 1}));
+    EXPECT_EQ(Bytes(bitmap.palette + 3, bitmap.palette + 6), (Bytes {1 ^ 0x55, 254, 1}));
     EXPECT_STREQ(bitmap.name, "pic");
 }
 
@@ -84,8 +80,7 @@ TEST(AssetsPcx, TrueColourLinesHoldRedGreenAndBluePlanes)
     Bitmap bitmap;
     loadPcx(file, bitmap);
     ASSERT_EQ(bitmap.format.code, Heron::RGB888);
-    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 12),
-              (Bytes{0x30, 0x20, 0x10, 0x31, 0x21, 0x11, 5, 5, 5, 5, 5, 5}));
+    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 12), (Bytes {0x30, 0x20, 0x10, 0x31, 0x21, 0x11, 5, 5, 5, 5, 5, 5}));
 }
 
 TEST(AssetsPcx, PlanarBitsSumToAnIndexIntoTheHeaderPalette)
@@ -99,15 +94,15 @@ TEST(AssetsPcx, PlanarBitsSumToAnIndexIntoTheHeaderPalette)
     Bitmap bitmap;
     loadPcx(file, bitmap);
     ASSERT_EQ(bitmap.format.code, Heron::Indexed8Pal24);
-    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 8), (Bytes{5, 0, 0, 0, 0, 0, 0, 8}));
-    EXPECT_EQ(Bytes(bitmap.palette + 15, bitmap.palette + 18), (Bytes{205, 105, 5}));
-    EXPECT_EQ(Bytes(bitmap.palette + 48, bitmap.palette + 51), (Bytes{0, 0, 0}));
+    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 8), (Bytes {5, 0, 0, 0, 0, 0, 0, 8}));
+    EXPECT_EQ(Bytes(bitmap.palette + 15, bitmap.palette + 18), (Bytes {205, 105, 5}));
+    EXPECT_EQ(Bytes(bitmap.palette + 48, bitmap.palette + 51), (Bytes {0, 0, 0}));
 
     // One plane, ten pixels: the second byte gives two pixels from its top bits.
     Bytes mono = pcxHeader(1, 1, 10, 1, 2, colormap);
     append(mono, {0xA5, 0x40});
     loadPcx(mono, bitmap);
-    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 10), (Bytes{1, 0, 1, 0, 0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 10), (Bytes {1, 0, 1, 0, 0, 1, 0, 1, 0, 1}));
 }
 
 TEST(AssetsPcx, DamagedFilesThrowTheirMessages)
@@ -142,8 +137,7 @@ TEST(AssetsPcx, DamagedFilesThrowTheirMessages)
         {"4 bits per pixel", pcxHeader(4, 1, 8, 1, 4), check},
         {"lines shorter than the width", pcxHeader(8, 1, 8, 1, 6), check},
         {"empty file", {}, check},
-        {"no palette marker", noMarker,
-         "PCX: Unknown file data format: PCX::load8(ifstream&, Bitmap&, Header&)"},
+        {"no palette marker", noMarker, "PCX: Unknown file data format: PCX::load8(ifstream&, Bitmap&, Header&)"},
         {"pixel data cut short", cutShort, "PCX: Error reading: pic"},
         {"width that wraps", wraps, "PCX: PCX::load(): 65532 x 1 -> Too big"},
         {"lines the data cannot hold", tooManyLines,

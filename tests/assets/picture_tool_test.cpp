@@ -1,7 +1,7 @@
 // heron-picture end to end: decoding through the asset lookup, the PAM and
 // PNG outputs, --info, --help and the failures.
-#include "shell_command.h"
 #include "imagemagick_support.h"
+#include "shell_command.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -23,10 +23,7 @@ using Result = ToolResult;
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-Result runTool(const std::string& arguments, const ScratchDir& dir)
-{
-    return runProgram(tool, arguments, dir);
-}
+Result runTool(const std::string& arguments, const ScratchDir& dir) { return runProgram(tool, arguments, dir); }
 
 // A 2 x 2 top-to-bottom 32-bit TGA with four different alphas.
 Bytes translucentTga()
@@ -43,8 +40,7 @@ TEST(AssetsPictureTool, WritesPamWithAlphaAsStored)
     dir.write("Glass.TGA", translucentTga());
     const Result r = runTool(quoted(dir.file("glass")) + " " + quoted(dir.file("out.pam")), dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string header =
-        "P7\nWIDTH 2\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    const std::string header = "P7\nWIDTH 2\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
     Bytes expected(header.begin(), header.end());
     append(expected, expectedRgba);
     EXPECT_EQ(readFile(dir.file("out.pam")), expected);
@@ -57,7 +53,7 @@ TEST(AssetsPictureTool, WritesPngThatDecodesToTheSamePixels)
     const Result r = runTool(quoted(dir.file("glass.tga")) + " " + quoted(dir.file("out.png")), dir);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    png_image image{};
+    png_image image {};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, dir.file("out.png").c_str()));
     image.format = PNG_FORMAT_RGBA;
@@ -76,9 +72,10 @@ TEST(AssetsPictureTool, InfoDescribesTheFileAndTheBitmapFormat)
     dir.write("logo.tga", file);
     const Result r = runTool("--info " + quoted(dir.file("logo")), dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "file: " + dir.file("logo.tga") +
-                         "\nformat: TGA (true colour, run-length, bottom-to-top)\nsize: 3 x 1\n"
-                         "bit depth: 24\ndecodes to: RGB888 (0x41)\n");
+    EXPECT_EQ(r.out,
+              "file: " + dir.file("logo.tga") +
+                  "\nformat: TGA (true colour, run-length, bottom-to-top)\nsize: 3 x 1\n"
+                  "bit depth: 24\ndecodes to: RGB888 (0x41)\n");
 }
 
 TEST(AssetsPictureTool, FailuresPrintTheEnginesMessageAndExitWithOne)
@@ -91,8 +88,7 @@ TEST(AssetsPictureTool, FailuresPrintTheEnginesMessageAndExitWithOne)
         int status;
         std::string err;
     } cases[] = {
-        {quoted(dir.file("nothing")) + " x.png", 1,
-         "FileManager: File: " + dir.file("nothing") + ".* not found\n"},
+        {quoted(dir.file("nothing")) + " x.png", 1, "FileManager: File: " + dir.file("nothing") + ".* not found\n"},
         {quoted(dir.file("broken")) + " " + quoted(dir.file("x.png")), 1,
          "BMP: Bad file data format: BMP::(file)Header::check()\n"},
         {quoted(dir.file("glass")) + " " + quoted(dir.file("no/such/dir/x.png")), 1,
@@ -140,22 +136,23 @@ TEST(AssetsPictureTool, AFileOfAnotherKindIsNamedWithTheExtensionsLookedFor)
     dir.write("photo.txt", {1});
     const Result r = runTool(quoted(dir.file("photo")) + " " + quoted(dir.file("x.png")), dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "FileManager: File not supported: " + dir.file("photo.png") + " and " + dir.file("photo.txt") +
-                         " (looked for .BMP, .PCX or .TGA)\n");
+    EXPECT_EQ(r.err,
+              "FileManager: File not supported: " + dir.file("photo.png") + " and " + dir.file("photo.txt") +
+                  " (looked for .BMP, .PCX or .TGA)\n");
 }
 
 TEST(AssetsPictureTool, APictureWithoutPixelsIsAnErrorNotAnEmptyFile)
 {
     ScratchDir dir("tool");
-    for (const auto& size : {std::pair<int, int>{0, 2}, std::pair<int, int>{2, 0}}) {
+    for (const auto& size : {std::pair<int, int> {0, 2}, std::pair<int, int> {2, 0}}) {
         const std::string name = "empty" + std::to_string(size.first) + std::to_string(size.second);
         dir.write(name + ".tga", tgaHeader(2, uint16_t(size.first), uint16_t(size.second), 32, 0x28));
         for (const char* out : {"x.png", "x.pam"}) {
             const Result r = runTool(quoted(dir.file(name)) + " " + quoted(dir.file(out)), dir);
             EXPECT_EQ(r.status, 1) << name << " " << out << ": " << r.err;
-            EXPECT_NE(r.err.find("has no pixels (" + std::to_string(size.first) + " x " +
-                                 std::to_string(size.second) + ")"),
-                      std::string::npos)
+            EXPECT_NE(
+                r.err.find("has no pixels (" + std::to_string(size.first) + " x " + std::to_string(size.second) + ")"),
+                std::string::npos)
                 << r.err;
             EXPECT_FALSE(fileExists(dir.file(out)));
         }

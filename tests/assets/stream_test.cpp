@@ -73,7 +73,7 @@ TEST(AssetsFileStream, WrittenBytesReadBack)
         EXPECT_EQ(out.write("ab", 2), 2u);
         EXPECT_EQ(out.writeByte(0x163), 0x63); // the low byte only
     }
-    EXPECT_EQ(readFile(dir.file("out")), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(readFile(dir.file("out")), (Bytes {'a', 'b', 'c'}));
 }
 
 TEST(AssetsFileStream, AStreamThatFailedToOpenFailsSoftly)
@@ -136,10 +136,10 @@ TEST(AssetsMemoryStream, BehavesLikeAFileStream)
     EXPECT_TRUE(stream.eof());
     EXPECT_EQ(thrownMessage([&] { stream.readByte(); }), "Error reading");
     EXPECT_EQ(stream.writeByte(9), 9);
-    EXPECT_EQ(stream.data(), (Bytes{1, 2, 3, 9}));
+    EXPECT_EQ(stream.data(), (Bytes {1, 2, 3, 9}));
     EXPECT_EQ(stream.seek(1, 0), 0);
     EXPECT_EQ(stream.write("\x07", 1), 1u);
-    EXPECT_EQ(stream.data(), (Bytes{1, 7, 3, 9}));
+    EXPECT_EQ(stream.data(), (Bytes {1, 7, 3, 9}));
 }
 
 } // namespace

@@ -62,8 +62,7 @@ public:
     {
         static int serial = 0;
         path = std::filesystem::temp_directory_path() /
-               ("heron-assets-" + tag + "-" + std::to_string(getpid()) + "-" +
-                std::to_string(serial++));
+            ("heron-assets-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -94,9 +93,8 @@ inline Bytes readFile(const std::string& path)
 namespace assets_test {
 
 // An 18-byte TGA header.
-inline Bytes tgaHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t depth,
-                       uint8_t descriptor = 0, uint8_t colorMapType = 0, uint16_t mapLength = 0,
-                       uint8_t mapEntrySize = 0, uint8_t idLength = 0)
+inline Bytes tgaHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor = 0,
+                       uint8_t colorMapType = 0, uint16_t mapLength = 0, uint8_t mapEntrySize = 0, uint8_t idLength = 0)
 {
     Bytes b;
     put8(b, idLength);
@@ -140,8 +138,8 @@ inline Bytes tinyBmp()
     return b;
 }
 
-inline Bytes pcxHeader(uint8_t bitsPerPixel, uint8_t planes, uint16_t width, uint16_t height,
-                       uint16_t bytesPerLine, const Bytes& colormap = {})
+inline Bytes pcxHeader(uint8_t bitsPerPixel, uint8_t planes, uint16_t width, uint16_t height, uint16_t bytesPerLine,
+                       const Bytes& colormap = {})
 {
     Bytes b = {0x0A, 5, 1, bitsPerPixel};
     put16(b, 0);

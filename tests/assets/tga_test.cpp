@@ -12,10 +12,7 @@ using Heron::Bitmap;
 
 namespace {
 
-void loadTga(const Bytes& file, Bitmap& bitmap)
-{
-    decode(Heron::TGA::load, file, bitmap);
-}
+void loadTga(const Bytes& file, Bitmap& bitmap) { decode(Heron::TGA::load, file, bitmap); }
 
 std::string tgaError(const Bytes& file)
 {
@@ -24,10 +21,7 @@ std::string tgaError(const Bytes& file)
 }
 
 // A distinct colour for every position of a small picture.
-Bytes canonicalPixel(uint32_t x, uint32_t y)
-{
-    return {uint8_t(x * 16 + y), uint8_t(0x80 + x), uint8_t(0x40 + y)};
-}
+Bytes canonicalPixel(uint32_t x, uint32_t y) { return {uint8_t(x * 16 + y), uint8_t(0x80 + x), uint8_t(0x40 + y)}; }
 
 TEST(AssetsTga, EveryOrientationRawOrRunLengthGivesTheSamePicture)
 {
@@ -40,8 +34,8 @@ TEST(AssetsTga, EveryOrientationRawOrRunLengthGivesTheSamePicture)
                 if (type == 10)
                     put8(file, w - 1); // one literal packet per row
                 for (uint32_t column = 0; column < w; ++column)
-                    append(file, canonicalPixel(rightToLeft ? w - 1 - column : column,
-                                                topToBottom ? row : h - 1 - row));
+                    append(file,
+                           canonicalPixel(rightToLeft ? w - 1 - column : column, topToBottom ? row : h - 1 - row));
             }
             Bitmap bitmap;
             loadTga(file, bitmap);
@@ -50,11 +44,10 @@ TEST(AssetsTga, EveryOrientationRawOrRunLengthGivesTheSamePicture)
             ASSERT_EQ(bitmap.height, h);
             for (uint32_t y = 0; y < h; ++y)
                 for (uint32_t x = 0; x < w; ++x)
-                    EXPECT_EQ(Bytes(bitmap.pixels + y * bitmap.pitch + 3 * x,
-                                    bitmap.pixels + y * bitmap.pitch + 3 * x + 3),
-                              canonicalPixel(x, y))
-                        << "type " << int(type) << " descriptor " << int(descriptor) << " at "
-                        << x << "," << y;
+                    EXPECT_EQ(
+                        Bytes(bitmap.pixels + y * bitmap.pitch + 3 * x, bitmap.pixels + y * bitmap.pitch + 3 * x + 3),
+                        canonicalPixel(x, y))
+                        << "type " << int(type) << " descriptor " << int(descriptor) << " at " << x << "," << y;
             EXPECT_STREQ(bitmap.name, "pic");
         }
     }
@@ -78,17 +71,17 @@ TEST(AssetsTga, PacketsRunOnIntoTheNextRowAndStopAtThePicturesEnd)
     append(across, {0x84, 9, 0x00, 4});
     Bitmap bitmap;
     loadTga(across, bitmap);
-    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 6), (Bytes{9, 9, 9, 9, 9, 4}));
+    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 6), (Bytes {9, 9, 9, 9, 9, 4}));
 
     // A run of 128 and a literal of 6 over 2 pixels: both cut at the end.
     Bytes pastEnd = tgaHeader(11, 2, 1, 8, 0x20);
     append(pastEnd, {0xFF, 3});
     loadTga(pastEnd, bitmap);
-    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 2), (Bytes{3, 3}));
+    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 2), (Bytes {3, 3}));
     Bytes literal = tgaHeader(11, 2, 1, 8);
     append(literal, {0x05, 1, 2});
     loadTga(literal, bitmap);
-    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 2), (Bytes{1, 2}));
+    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 2), (Bytes {1, 2}));
 }
 
 TEST(AssetsTga, TrueColourDepthsKeepTheStoredValues)
@@ -98,14 +91,14 @@ TEST(AssetsTga, TrueColourDepthsKeepTheStoredValues)
     Bitmap bitmap;
     loadTga(file32, bitmap);
     EXPECT_EQ(bitmap.format.code, Heron::ARGB8888);
-    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 8), (Bytes{1, 2, 3, 0x80, 4, 5, 6, 0x00}));
+    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 8), (Bytes {1, 2, 3, 0x80, 4, 5, 6, 0x00}));
 
     for (uint8_t depth : {15, 16}) {
         Bytes file16 = tgaHeader(2, 2, 1, depth, 0x20);
         append(file16, {0xFF, 0xFF, 0x1F, 0x00}); // bit 15 is kept as stored
         loadTga(file16, bitmap);
         EXPECT_EQ(bitmap.format.code, Heron::RGB555);
-        EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 4), (Bytes{0xFF, 0xFF, 0x1F, 0x00}));
+        EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 4), (Bytes {0xFF, 0xFF, 0x1F, 0x00}));
     }
 }
 
@@ -116,9 +109,9 @@ TEST(AssetsTga, GreyscaleWithoutColourMapGetsAGreyRamp)
     Bitmap bitmap;
     loadTga(file, bitmap);
     EXPECT_EQ(bitmap.format.code, Heron::Indexed8Pal24);
-    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 2), (Bytes{200, 7}));
-    EXPECT_EQ(Bytes(bitmap.palette + 600, bitmap.palette + 603), (Bytes{200, 200, 200}));
-    EXPECT_EQ(Bytes(bitmap.palette + 765, bitmap.palette + 768), (Bytes{255, 255, 255}));
+    EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 2), (Bytes {200, 7}));
+    EXPECT_EQ(Bytes(bitmap.palette + 600, bitmap.palette + 603), (Bytes {200, 200, 200}));
+    EXPECT_EQ(Bytes(bitmap.palette + 765, bitmap.palette + 768), (Bytes {255, 255, 255}));
 }
 
 TEST(AssetsTga, ColourMapsOfEveryEntrySizeFillThePalette)
@@ -143,7 +136,7 @@ TEST(AssetsTga, ColourMapsOfEveryEntrySizeFillThePalette)
         Bitmap bitmap;
         loadTga(file, bitmap);
         EXPECT_EQ(Bytes(bitmap.palette, bitmap.palette + 6), c.palette) << int(c.entrySize);
-        EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 2), (Bytes{1, 0})) << int(c.entrySize);
+        EXPECT_EQ(Bytes(bitmap.pixels, bitmap.pixels + 2), (Bytes {1, 0})) << int(c.entrySize);
     }
 }
 
@@ -157,7 +150,7 @@ TEST(AssetsTga, ColourMapsLongerThanThePaletteAreCutAndTheImageIdIsSkipped)
     Bitmap bitmap;
     loadTga(file, bitmap);
     EXPECT_EQ(bitmap.pixels[0], 255);
-    EXPECT_EQ(Bytes(bitmap.palette + 765, bitmap.palette + 768), (Bytes{255, 0, 0x55}));
+    EXPECT_EQ(Bytes(bitmap.palette + 765, bitmap.palette + 768), (Bytes {255, 0, 0x55}));
 }
 
 TEST(AssetsTga, DamagedFilesThrowTheirMessages)
@@ -191,8 +184,7 @@ TEST(AssetsTga, DamagedFilesThrowTheirMessages)
         {"empty file", {}, bad + "TGA::Header::check()"},
         {"true colour of depth 8", tgaHeader(2, 1, 1, 8), bad + "TGA::load(): pixelDepth not supported"},
         {"colour-mapped of depth 16", mapped16, bad + "TGA::load8(): P\xEExel depth no soportado"},
-        {"map entries of 8 bits", entrySize8,
-         bad + "TGA::readHeader(): colorMapEntrySize not supported"},
+        {"map entries of 8 bits", entrySize8, bad + "TGA::readHeader(): colorMapEntrySize not supported"},
         {"interleaved", interleaved, bad + "TGA::load24(): Entrelazado no soportado"},
         {"run-length data cut short", truncatedRun, "TGA: Error reading: pic"},
         {"raw data cut short", truncatedRaw, bad + "TGA::load(): picture data larger than the file"},
@@ -206,12 +198,9 @@ TEST(AssetsTga, DamagedFilesThrowTheirMessages)
          bad + "TGA::load8(): P\xEExel depth no soportado"},
         {"map entries of 8 bits, header only", tgaHeader(1, 8, 8, 8, 0, 1, 4, 8),
          bad + "TGA::readHeader(): colorMapEntrySize not supported"},
-        {"interleaved, header only", tgaHeader(10, 8, 8, 32, 0x80),
-         bad + "TGA::load24(): Entrelazado no soportado"},
-        {"run-length picture too large for its data", hugeRun,
-         bad + "TGA::load(): picture data larger than the file"},
-        {"above the size limit", tgaHeader(2, 65535, 65535, 24),
-         "TGA: TGA::load(): 65535 x 65535 -> Too big"},
+        {"interleaved, header only", tgaHeader(10, 8, 8, 32, 0x80), bad + "TGA::load24(): Entrelazado no soportado"},
+        {"run-length picture too large for its data", hugeRun, bad + "TGA::load(): picture data larger than the file"},
+        {"above the size limit", tgaHeader(2, 65535, 65535, 24), "TGA: TGA::load(): 65535 x 65535 -> Too big"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tgaError(c.file), c.message) << c.what;

@@ -17,8 +17,7 @@ struct ToolResult {
     std::string err;
 };
 
-inline ToolResult runProgram(const std::string& program, const std::string& arguments,
-                             const ScratchDir& dir)
+inline ToolResult runProgram(const std::string& program, const std::string& arguments, const ScratchDir& dir)
 {
     const std::string errFile = dir.file("stderr.txt");
     ToolResult result;

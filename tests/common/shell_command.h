@@ -8,13 +8,13 @@
 namespace test_support {
 
 struct ShellRun {
-    int status;         // the exit code, -1 when a signal ended the command
+    int status; // the exit code, -1 when a signal ended the command
     std::string output; // what it wrote on standard output
 };
 
 inline ShellRun runShell(const std::string& line)
 {
-    ShellRun result{-1, ""};
+    ShellRun result {-1, ""};
     std::FILE* pipe = popen(line.c_str(), "r");
     if (!pipe)
         return result;

@@ -23,41 +23,49 @@ using namespace Demo;
 
 namespace {
 
-uint64_t fnv1a(const Bytes& b) {
+uint64_t fnv1a(const Bytes& b)
+{
     uint64_t h = 0xCBF29CE484222325ull;
-    for (uint8_t c : b) h = (h ^ c) * 0x100000001B3ull;
+    for (uint8_t c : b)
+        h = (h ^ c) * 0x100000001B3ull;
     return h;
 }
 
-const char* const introPictures[] = {"kolibri", "pampa", "fast",  "cred1",  "cred2", "cred3",
-                                     "cred4",   "bata1", "bata2", "gay",    "elite", "globo",
-                                     "globo2",  "tio1",  "tio2",  "tio3",   "titulo", "logo"};
+const char* const introPictures[] = {"kolibri", "pampa", "fast",  "cred1", "cred2",  "cred3",
+                                     "cred4",   "bata1", "bata2", "gay",   "elite",  "globo",
+                                     "globo2",  "tio1",  "tio2",  "tio3",  "titulo", "logo"};
 const char* const credits[] = {"pampa", "fast", "cred1", "cred2", "cred3", "cred4"};
 
 std::string baseName(const std::string& file) { return file.substr(0, file.rfind('.')); }
 
 class DemoGenerator : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         files = new std::vector<DemoFile>(buildDemo());
         char pattern[] = "/tmp/heron-demo-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = new std::string(pattern);
         writeDemo(*folder, *files);
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         std::filesystem::remove_all(*folder);
         delete folder;
         delete files;
     }
-    static const DemoFile& file(const std::string& name) {
+    static const DemoFile& file(const std::string& name)
+    {
         for (const DemoFile& f : *files)
-            if (f.name == name) return f;
+            if (f.name == name)
+                return f;
         throw std::runtime_error("no file " + name);
     }
-    static const DemoFile& picture(const std::string& base) {
+    static const DemoFile& picture(const std::string& base)
+    {
         for (const DemoFile& f : *files)
-            if (baseName(f.name) == base) return f;
+            if (baseName(f.name) == base)
+                return f;
         throw std::runtime_error("no picture " + base);
     }
     std::string path(const std::string& base) const { return *folder + "/" + base; }
@@ -70,7 +78,8 @@ std::string* DemoGenerator::folder = nullptr;
 
 } // namespace
 
-TEST_F(DemoGenerator, WritesTheSameBytesOnEveryRun) {
+TEST_F(DemoGenerator, WritesTheSameBytesOnEveryRun)
+{
     std::vector<DemoFile> again = buildDemo();
     ASSERT_EQ(again.size(), files->size());
     for (size_t i = 0; i < again.size(); ++i) {
@@ -79,7 +88,8 @@ TEST_F(DemoGenerator, WritesTheSameBytesOnEveryRun) {
     }
 }
 
-TEST_F(DemoGenerator, FilesMatchTheirRecordedChecksums) {
+TEST_F(DemoGenerator, FilesMatchTheirRecordedChecksums)
+{
     // FNV-1a 64 of each file. A deliberate change to the content updates
     // this list; an accidental one fails here.
     const std::map<std::string, uint64_t> expected = {
@@ -100,9 +110,11 @@ TEST_F(DemoGenerator, FilesMatchTheirRecordedChecksums) {
     }
 }
 
-TEST_F(DemoGenerator, EveryPictureIsFoundByItsBaseNameAndDecodes) {
+TEST_F(DemoGenerator, EveryPictureIsFoundByItsBaseNameAndDecodes)
+{
     std::set<std::string> bases;
-    for (const DemoFile& f : *files) EXPECT_TRUE(bases.insert(baseName(f.name)).second) << "two files named " << baseName(f.name);
+    for (const DemoFile& f : *files)
+        EXPECT_TRUE(bases.insert(baseName(f.name)).second) << "two files named " << baseName(f.name);
     Heron::FileManager assets;
     int otherSizes = 0;
     for (const char* name : introPictures) {
@@ -110,12 +122,14 @@ TEST_F(DemoGenerator, EveryPictureIsFoundByItsBaseNameAndDecodes) {
         assets.loadPicture(path(name).c_str(), b);
         b.convert(Heron::ARGB8888);
         EXPECT_EQ(b.width * 5, b.height * 8) << name << " is not 8:5";
-        if (b.width != 320) ++otherSizes;
+        if (b.width != 320)
+            ++otherSizes;
     }
     EXPECT_GE(otherSizes, 2) << "the scaled blits need pictures of other sizes";
 }
 
-TEST_F(DemoGenerator, CreditsAreMostlyBlackWithBrightLettering) {
+TEST_F(DemoGenerator, CreditsAreMostlyBlackWithBrightLettering)
+{
     Heron::FileManager assets;
     for (const char* name : credits) {
         Heron::Bitmap b;
@@ -125,15 +139,18 @@ TEST_F(DemoGenerator, CreditsAreMostlyBlackWithBrightLettering) {
         for (size_t i = 0; i < n; ++i) {
             const uint8_t* p = b.pixels + 4 * i;
             int sum = p[0] + p[1] + p[2];
-            if (sum < 30) ++black;
-            if (sum > 360) ++bright;
+            if (sum < 30)
+                ++black;
+            if (sum > 360)
+                ++bright;
         }
         EXPECT_GT(black, n * 6 / 10) << name;
         EXPECT_GT(bright, n / 100) << name;
     }
 }
 
-TEST_F(DemoGenerator, PicturesSpreadOverEveryDecoderVariant) {
+TEST_F(DemoGenerator, PicturesSpreadOverEveryDecoderVariant)
+{
     // The variant of each picture file, from its header.
     std::set<std::string> seen;
     std::set<int> orientations;
@@ -150,16 +167,18 @@ TEST_F(DemoGenerator, PicturesSpreadOverEveryDecoderVariant) {
         }
     }
     const char* const wanted[] = {
-        "tga type 1 depth 8",  "tga type 9 depth 8",  "tga type 3 depth 8",  "tga type 11 depth 8",
-        "tga type 2 depth 16", "tga type 10 depth 16", "tga type 2 depth 24", "tga type 10 depth 24",
-        "tga type 2 depth 32", "tga type 10 depth 32", "pcx bits 8 planes 1", "pcx bits 8 planes 3",
-        "pcx bits 1 planes 4", "bmp bits 1 compression 0", "bmp bits 4 compression 0", "bmp bits 4 compression 2",
+        "tga type 1 depth 8",       "tga type 9 depth 8",       "tga type 3 depth 8",       "tga type 11 depth 8",
+        "tga type 2 depth 16",      "tga type 10 depth 16",     "tga type 2 depth 24",      "tga type 10 depth 24",
+        "tga type 2 depth 32",      "tga type 10 depth 32",     "pcx bits 8 planes 1",      "pcx bits 8 planes 3",
+        "pcx bits 1 planes 4",      "bmp bits 1 compression 0", "bmp bits 4 compression 0", "bmp bits 4 compression 2",
         "bmp bits 8 compression 0", "bmp bits 8 compression 1", "bmp bits 24 compression 0"};
-    for (const char* w : wanted) EXPECT_TRUE(seen.count(w)) << w;
+    for (const char* w : wanted)
+        EXPECT_TRUE(seen.count(w)) << w;
     EXPECT_EQ(orientations.size(), 4u) << "every storage orientation of TGA";
 }
 
-TEST_F(DemoGenerator, SceneLoadsWithTexturesForEveryRasterPath) {
+TEST_F(DemoGenerator, SceneLoadsWithTexturesForEveryRasterPath)
+{
     Heron::FileManager assets;
     Heron::Scene scene;
     assets.loadScene(path("escenita").c_str(), scene);
@@ -169,7 +188,9 @@ TEST_F(DemoGenerator, SceneLoadsWithTexturesForEveryRasterPath) {
     int deepest = 0, animated = 0;
     bool cameraLongEnough = false;
     struct Walk {
-        static void run(Heron::SceneNode* n, int depth, uint32_t& faces, int& deepest, int& animated, bool& camera, int rate) {
+        static void run(Heron::SceneNode* n, int depth, uint32_t& faces, int& deepest, int& animated, bool& camera,
+                        int rate)
+        {
             for (; n; n = n->next) {
                 deepest = std::max(deepest, depth);
                 if (n->kind == Heron::SceneNode::KindMesh || n->kind == Heron::SceneNode::KindAnimatedMesh)
@@ -197,12 +218,15 @@ TEST_F(DemoGenerator, SceneLoadsWithTexturesForEveryRasterPath) {
     std::set<std::string> paths;
     for (int i = 0; i < scene.materialCount; ++i) {
         const Heron::Material& m = scene.materials[i];
-        if (m.wireframe) paths.insert("wireframe");
-        if (m.twoSided) paths.insert("two-sided");
+        if (m.wireframe)
+            paths.insert("wireframe");
+        if (m.twoSided)
+            paths.insert("two-sided");
         bool anyMap = false;
         for (int slot : {3, 8, 11}) {
             const Heron::TextureMap& map = m.maps[slot];
-            if (!map.used()) continue;
+            if (!map.used())
+                continue;
             anyMap = true;
             const Heron::Texture& t = map.texture;
             ASSERT_EQ(t.width & (t.width - 1), 0u) << "texture width not a power of two";
@@ -217,25 +241,39 @@ TEST_F(DemoGenerator, SceneLoadsWithTexturesForEveryRasterPath) {
                 paths.insert(std::string(slot == 8 ? "keyed " : "texture ") + size + " " + kind);
             }
         }
-        if (!anyMap && !m.wireframe) paths.insert("solid");
+        if (!anyMap && !m.wireframe)
+            paths.insert("solid");
     }
-    const char* const wanted[] = {"wireframe", "two-sided", "solid", "texture 256 direct", "texture 256 indexed",
-                                  "texture other direct", "texture other indexed", "keyed 256 direct",
-                                  "keyed 256 indexed", "keyed other direct", "keyed other indexed",
-                                  "sphere flat indexed", "sphere smooth direct"};
-    for (const char* w : wanted) EXPECT_TRUE(paths.count(w)) << w;
+    const char* const wanted[] = {"wireframe",
+                                  "two-sided",
+                                  "solid",
+                                  "texture 256 direct",
+                                  "texture 256 indexed",
+                                  "texture other direct",
+                                  "texture other indexed",
+                                  "keyed 256 direct",
+                                  "keyed 256 indexed",
+                                  "keyed other direct",
+                                  "keyed other indexed",
+                                  "sphere flat indexed",
+                                  "sphere smooth direct"};
+    for (const char* w : wanted)
+        EXPECT_TRUE(paths.count(w)) << w;
 }
 
-TEST_F(DemoGenerator, PictureRunCurveShowsEveryKeyOnARowOfTheDrive) {
+TEST_F(DemoGenerator, PictureRunCurveShowsEveryKeyOnARowOfTheDrive)
+{
     Heron::FileManager assets;
     Heron::Curve curve;
     assets.loadCurves(path("efectos").c_str(), curve);
     Song song = composeSong();
     std::set<int> rowTimes;
-    for (size_t r = song.driveRow; r < size_t(song.endRow); ++r) rowTimes.insert(int(std::lround(song.rowTimesMs[r])));
+    for (size_t r = song.driveRow; r < size_t(song.endRow); ++r)
+        rowTimes.insert(int(std::lround(song.rowTimesMs[r])));
 
     std::map<int, const char*> pictures;
-    for (const PictureKey& k : pictureKeys()) pictures[k.value] = k.picture;
+    for (const PictureKey& k : pictureKeys())
+        pictures[k.value] = k.picture;
     std::set<int> shown;
     bool blank = false;
     int previous = -1, changes = 0;

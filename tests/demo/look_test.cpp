@@ -244,7 +244,8 @@ TEST_F(DemoLook, FarWaterChangesNoMoreThanNearWater)
                     near += sum[1] / n[1];
                     ++counted;
                     if (std::getenv("LOOK_DEBUG") && i % 25 == 0)
-                        std::printf("%d ms: far %.2f near %.2f, rows %d..%d\n", times[i], sum[0] / n[0], sum[1] / n[1], top, bottom);
+                        std::printf("%d ms: far %.2f near %.2f, rows %d..%d\n", times[i], sum[0] / n[0], sum[1] / n[1],
+                                    top, bottom);
                 }
             }
         }
@@ -282,11 +283,12 @@ TEST_F(DemoLook, TheWaterReachesTheHorizonInEveryFrame)
                     gy1 = std::max(gy1, y);
                 }
         if (gaps && std::getenv("LOOK_DEBUG"))
-            std::printf("%d ms: %d gaps in x %d..%d, y %d..%d, horizon %.1f\n", t, gaps, gx0, gx1, gy0, gy1, horizonRow(t));
+            std::printf("%d ms: %d gaps in x %d..%d, y %d..%d, horizon %.1f\n", t, gaps, gx0, gx1, gy0, gy1,
+                        horizonRow(t));
         if (gaps > 0) {
             if (framesWithGaps == 0)
                 first = std::to_string(t) + " ms: " + std::to_string(gaps) + " pixels of background below row " +
-                        std::to_string(from);
+                    std::to_string(from);
             ++framesWithGaps;
         }
     }
@@ -406,7 +408,8 @@ TEST_F(DemoLook, AnimationSetsChangeOnlyWhereTheyMove)
     // Each picture as the intro shows it (converted and blitted onto the
     // frame); within a set only the moving part differs, so flipping reads
     // as motion and not as a cut.
-    const std::vector<std::vector<const char*>> sets = {{"bata1", "bata2"}, {"globo", "globo2"}, {"tio1", "tio2", "tio3"}};
+    const std::vector<std::vector<const char*>> sets = {
+        {"bata1", "bata2"}, {"globo", "globo2"}, {"tio1", "tio2", "tio3"}};
     Heron::FileManager files;
     auto shown = [&](const char* name) {
         Heron::Bitmap picture;
@@ -472,7 +475,7 @@ TEST_F(DemoLook, EveryRasterFormDrawsTheScenePhasesAsThePlainForm)
         for (RasterForm form : forms) {
             drawIn(form);
             const bool same = std::equal(plainFrame.begin(), plainFrame.end(), b.pixels) &&
-                              std::equal(plainDepth.begin(), plainDepth.end(), s.depthBuffer.get());
+                std::equal(plainDepth.begin(), plainDepth.end(), s.depthBuffer.get());
             if (!same && ++differing <= 5)
                 ADD_FAILURE() << Heron::Raster::rasterFormName(form) << " differs from plain at " << t << " ms";
             ++compared;

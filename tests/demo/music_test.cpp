@@ -35,15 +35,16 @@ constexpr double StepMs = Step * 1000.0 / Rate;
 // One play of the module from the start to its end, as the intro's player
 // hears it.
 struct Playback {
-    std::vector<float> sound;      // interleaved stereo
-    std::vector<double> rowMs;     // start of every row in play order
-    double endMs = 0;              // where the last row ends
+    std::vector<float> sound; // interleaved stereo
+    std::vector<double> rowMs; // start of every row in play order
+    double endMs = 0; // where the last row ends
     double seconds() const { return double(sound.size() / 2) / Rate; }
 };
 
 // A module of one empty pattern of `rows` rows over `channels` channels,
 // played once.
-ItModule onePatternModule(int channels, int rows) {
+ItModule onePatternModule(int channels, int rows)
+{
     ItModule m;
     m.channels = channels;
     ItPattern p;
@@ -54,7 +55,8 @@ ItModule onePatternModule(int channels, int rows) {
     return m;
 }
 
-Playback play(const Bytes& bytes) {
+Playback play(const Bytes& bytes)
+{
     openmpt::module mod(bytes.data(), bytes.size());
     Playback p;
     float buffer[2 * Step];
@@ -68,7 +70,8 @@ Playback play(const Bytes& bytes) {
             // step off. Back at the first row, the module has ended.
             const double ms = (double(frames) + Step / 2.0) * 1000.0 / Rate;
             if (order == 0 && row == 0 && !p.rowMs.empty()) {
-                if (p.endMs == 0) p.endMs = ms;
+                if (p.endMs == 0)
+                    p.endMs = ms;
             } else if (p.endMs == 0) {
                 p.rowMs.push_back(ms);
             }
@@ -79,13 +82,16 @@ Playback play(const Bytes& bytes) {
     return p;
 }
 
-void fft(std::vector<std::complex<double>>& a) {
+void fft(std::vector<std::complex<double>>& a)
+{
     const size_t n = a.size();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
         j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
+        if (i < j)
+            std::swap(a[i], a[j]);
     }
     for (size_t length = 2; length <= n; length <<= 1) {
         const double angle = -2 * M_PI / double(length);
@@ -105,15 +111,18 @@ void fft(std::vector<std::complex<double>>& a) {
 // Shares of the power of both channels between `from` and `to` seconds
 // below 250 Hz, up to 2 kHz, up to 6 kHz and above (Hann windows of 4096
 // frames, half overlapping).
-std::vector<double> bandShares(const std::vector<float>& sound, double from, double to) {
+std::vector<double> bandShares(const std::vector<float>& sound, double from, double to)
+{
     const size_t n = 4096;
     std::vector<double> window(n), bands(4, 0.0);
-    for (size_t i = 0; i < n; ++i) window[i] = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / n);
+    for (size_t i = 0; i < n; ++i)
+        window[i] = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / n);
     double total = 0;
     for (size_t start = size_t(from * Rate); start + n <= size_t(to * Rate); start += n / 2)
         for (size_t channel = 0; channel < 2; ++channel) {
             std::vector<std::complex<double>> v(n);
-            for (size_t i = 0; i < n; ++i) v[i] = sound[2 * (start + i) + channel] * window[i];
+            for (size_t i = 0; i < n; ++i)
+                v[i] = sound[2 * (start + i) + channel] * window[i];
             fft(v);
             for (size_t k = 1; k < n / 2; ++k) {
                 const double hz = double(k) * Rate / n, power = std::norm(v[k]);
@@ -121,18 +130,22 @@ std::vector<double> bandShares(const std::vector<float>& sound, double from, dou
                 bands[hz < 250 ? 0 : hz < 2000 ? 1 : hz < 6000 ? 2 : 3] += power;
             }
         }
-    for (double& b : bands) b /= total;
+    for (double& b : bands)
+        b /= total;
     return bands;
 }
 
-int sampleNumber(const ItModule& m, const std::string& name) {
+int sampleNumber(const ItModule& m, const std::string& name)
+{
     for (size_t i = 0; i < m.samples.size(); ++i)
-        if (m.samples[i].name == name) return int(i) + 1;
+        if (m.samples[i].name == name)
+            return int(i) + 1;
     return 0;
 }
 
 // The cells of one row in play order.
-std::vector<ItCell> cellsOfRow(const ItModule& m, int playRow) {
+std::vector<ItCell> cellsOfRow(const ItModule& m, int playRow)
+{
     for (int o : m.orders) {
         const ItPattern& p = m.patterns[size_t(o)];
         if (playRow < p.rows)
@@ -145,12 +158,14 @@ std::vector<ItCell> cellsOfRow(const ItModule& m, int playRow) {
 
 class DemoMusic : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         song = new Song(composeSong());
         bytes = new Bytes(writeImpulseTracker(song->module));
         played = new Playback(play(*bytes));
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         delete played;
         delete song;
         delete bytes;
@@ -158,7 +173,8 @@ protected:
         song = nullptr;
         bytes = nullptr;
     }
-    std::unique_ptr<openmpt::module> load() const {
+    std::unique_ptr<openmpt::module> load() const
+    {
         return std::make_unique<openmpt::module>(bytes->data(), bytes->size());
     }
     static Song* song;
@@ -171,7 +187,8 @@ Playback* DemoMusic::played = nullptr;
 
 } // namespace
 
-TEST_F(DemoMusic, LoadsAsAnImpulseTrackerModuleOfTheIntrosLength) {
+TEST_F(DemoMusic, LoadsAsAnImpulseTrackerModuleOfTheIntrosLength)
+{
     auto mod = load();
     EXPECT_EQ(mod->get_metadata("type"), "it");
     EXPECT_EQ(mod->get_metadata("title"), "Brakel QVRT Fast Intro");
@@ -182,10 +199,12 @@ TEST_F(DemoMusic, LoadsAsAnImpulseTrackerModuleOfTheIntrosLength) {
     EXPECT_GE(mod->get_num_channels(), 8);
     EXPECT_EQ(mod->get_num_samples(), int(song->module.samples.size()));
     EXPECT_EQ(mod->get_num_patterns(), int(song->module.patterns.size()));
-    for (int i = 0; i < mod->get_num_samples(); ++i) EXPECT_FALSE(mod->get_sample_names()[size_t(i)].empty());
+    for (int i = 0; i < mod->get_num_samples(); ++i)
+        EXPECT_FALSE(mod->get_sample_names()[size_t(i)].empty());
 }
 
-TEST_F(DemoMusic, RowsStartWhereTheGeneratorExpectsThemAsPlayed) {
+TEST_F(DemoMusic, RowsStartWhereTheGeneratorExpectsThemAsPlayed)
+{
     // Three views of one timing: the generator's own count of whole-sample
     // ticks, libopenmpt asked row by row (what the curve is keyed on), and
     // the rows as they turn up while the module plays.
@@ -199,7 +218,8 @@ TEST_F(DemoMusic, RowsStartWhereTheGeneratorExpectsThemAsPlayed) {
     EXPECT_NEAR(song->rowTimesMs.back(), played->endMs, StepMs / 2 + 0.01);
 }
 
-TEST_F(DemoMusic, PartsStartOnThePhaseBoundariesOfTheIntro) {
+TEST_F(DemoMusic, PartsStartOnThePhaseBoundariesOfTheIntro)
+{
     // Beat with the credits at 10 s, the break under the title at 27.7 s,
     // the drive from 28.342 s, the end from 53.799 s: within a millisecond
     // as played, although the player's ticks are whole samples.
@@ -207,12 +227,17 @@ TEST_F(DemoMusic, PartsStartOnThePhaseBoundariesOfTheIntro) {
         int row;
         double ms;
     };
-    const Boundary boundaries[] = {{song->introRow, 0}, {song->beatRow, 10000}, {song->breakRow, 27700},
-                                   {song->driveRow, 28342}, {song->endRow, 53799}};
-    for (const Boundary& b : boundaries) EXPECT_NEAR(played->rowMs[size_t(b.row)], b.ms, 1.0 + StepMs / 2) << "row " << b.row;
+    const Boundary boundaries[] = {{song->introRow, 0},
+                                   {song->beatRow, 10000},
+                                   {song->breakRow, 27700},
+                                   {song->driveRow, 28342},
+                                   {song->endRow, 53799}};
+    for (const Boundary& b : boundaries)
+        EXPECT_NEAR(played->rowMs[size_t(b.row)], b.ms, 1.0 + StepMs / 2) << "row " << b.row;
 }
 
-TEST_F(DemoMusic, EveryCreditChangeIsAStrongBeat) {
+TEST_F(DemoMusic, EveryCreditChangeIsAStrongBeat)
+{
     // The timeline changes the credit at these times: each is within 10 ms
     // of a beat as played, and that beat is the first of a bar with a kick,
     // a crash and a new chord on it.
@@ -224,7 +249,8 @@ TEST_F(DemoMusic, EveryCreditChangeIsAStrongBeat) {
         const double t = changes[i];
         int nearest = song->beatRow;
         for (int r = song->beatRow; r < song->breakRow; r += Song::RowsPerBeat)
-            if (std::fabs(played->rowMs[size_t(r)] - t) < std::fabs(played->rowMs[size_t(nearest)] - t)) nearest = r;
+            if (std::fabs(played->rowMs[size_t(r)] - t) < std::fabs(played->rowMs[size_t(nearest)] - t))
+                nearest = r;
         EXPECT_NEAR(played->rowMs[size_t(nearest)], t, 10.0) << "credit change at " << t;
         EXPECT_EQ(nearest, song->creditBarRows[size_t(i) + 1]) << "credit change at " << t << " is no downbeat";
         int kicks = 0, crashes = 0, chordTones = 0;
@@ -244,7 +270,8 @@ TEST_F(DemoMusic, EveryCreditChangeIsAStrongBeat) {
     auto level = [&](double ms) {
         double sum = 0;
         const size_t first = size_t(ms * Rate / 1000), frames = size_t(Rate) * 60 / 1000;
-        for (size_t i = 2 * first; i < 2 * (first + frames); ++i) sum += double(played->sound[i]) * played->sound[i];
+        for (size_t i = 2 * first; i < 2 * (first + frames); ++i)
+            sum += double(played->sound[i]) * played->sound[i];
         return 10 * std::log10(sum / double(frames));
     };
     auto attack = [&](double ms) { return level(ms) - level(ms - 60); };
@@ -254,16 +281,19 @@ TEST_F(DemoMusic, EveryCreditChangeIsAStrongBeat) {
             others.push_back(attack(played->rowMs[size_t(r)]));
     std::sort(others.begin(), others.end());
     const double typical = others[others.size() / 2];
-    for (double t : changes) EXPECT_GT(attack(t), typical + 1.0) << "the credit change at " << t << " is heard as a weak beat";
+    for (double t : changes)
+        EXPECT_GT(attack(t), typical + 1.0) << "the credit change at " << t << " is heard as a weak beat";
 }
 
-TEST_F(DemoMusic, TheDriveIsBrightAndWide) {
+TEST_F(DemoMusic, TheDriveIsBrightAndWide)
+{
     // Under the picture run: at least 5 % of the power between 2 and 6 kHz
     // (hats, shaker, the lead's upper harmonics) and the side signal within
     // 9 dB of the mid (echoes and voices spread to both sides).
     const double from = 28.342, to = 53.799;
     const std::vector<double> shares = bandShares(played->sound, from, to);
-    EXPECT_GE(shares[2], 0.05) << "below 250 Hz " << shares[0] << ", to 2 kHz " << shares[1] << ", above 6 kHz " << shares[3];
+    EXPECT_GE(shares[2], 0.05) << "below 250 Hz " << shares[0] << ", to 2 kHz " << shares[1] << ", above 6 kHz "
+                               << shares[3];
     EXPECT_LT(shares[0], 0.6) << "the low end still dominates";
     double mid = 0, side = 0;
     for (size_t i = size_t(from * Rate); i < size_t(to * Rate); ++i) {
@@ -274,7 +304,8 @@ TEST_F(DemoMusic, TheDriveIsBrightAndWide) {
     EXPECT_GE(10 * std::log10(side / mid), -9.0);
 }
 
-TEST_F(DemoMusic, StaysBelowMinusOneDecibelWithSoundInEveryPart) {
+TEST_F(DemoMusic, StaysBelowMinusOneDecibelWithSoundInEveryPart)
+{
     // Loud, but with a decibel of headroom over the whole play and no
     // sample at full scale; silence only in the last moments of the fade.
     const double ceiling = std::pow(10.0, -1.0 / 20);
@@ -290,19 +321,22 @@ TEST_F(DemoMusic, StaysBelowMinusOneDecibelWithSoundInEveryPart) {
     for (int second = 0; second < 58; ++second) {
         double sum = 0;
         const size_t first = size_t(second) * Rate * 2, last = first + size_t(Rate) * 2;
-        for (size_t i = first; i < last; ++i) sum += double(played->sound[i]) * played->sound[i];
+        for (size_t i = first; i < last; ++i)
+            sum += double(played->sound[i]) * played->sound[i];
         EXPECT_GT(std::sqrt(sum / double(last - first)), 0.005) << "second " << second;
     }
 }
 
-TEST_F(DemoMusic, HasFadedOutWhenTheIntroStopsAt58Seconds) {
+TEST_F(DemoMusic, HasFadedOutWhenTheIntroStopsAt58Seconds)
+{
     // The intro stops the music at 58 s: by then the last chord must have
     // faded, or the ending is heard cut off. Compared with the drive under
     // the picture run, the last quarter second is at least 20 dB quieter.
     auto rms = [&](double from, double to) {
         double sum = 0;
         const size_t first = size_t(from * Rate) * 2, last = size_t(to * Rate) * 2;
-        for (size_t i = first; i < last; ++i) sum += double(played->sound[i]) * played->sound[i];
+        for (size_t i = first; i < last; ++i)
+            sum += double(played->sound[i]) * played->sound[i];
         return std::sqrt(sum / double(last - first));
     };
     const double drive = rms(40.0, 50.0), last = rms(57.75, 58.0);
@@ -310,16 +344,19 @@ TEST_F(DemoMusic, HasFadedOutWhenTheIntroStopsAt58Seconds) {
     EXPECT_LT(last, drive * 0.1) << "the drive at " << drive << ", the last quarter second at " << last;
 }
 
-TEST_F(DemoMusic, SamplesEndAndLoopWithoutClicks) {
+TEST_F(DemoMusic, SamplesEndAndLoopWithoutClicks)
+{
     // A sample that stops short of zero, or a loop whose end does not meet
     // its beginning, clicks on every note.
     for (const ItSample& s : song->module.samples) {
         ASSERT_GT(s.data.size(), 441u) << s.name;
         int peak = 1;
-        for (int16_t v : s.data) peak = std::max(peak, std::abs(int(v)));
+        for (int16_t v : s.data)
+            peak = std::max(peak, std::abs(int(v)));
         auto largestStep = [&](size_t first, size_t last) {
             int step = 0;
-            for (size_t i = first + 1; i < last; ++i) step = std::max(step, std::abs(s.data[i] - s.data[i - 1]));
+            for (size_t i = first + 1; i < last; ++i)
+                step = std::max(step, std::abs(s.data[i] - s.data[i - 1]));
             return step;
         };
         if (s.loop) {
@@ -328,13 +365,15 @@ TEST_F(DemoMusic, SamplesEndAndLoopWithoutClicks) {
         } else {
             EXPECT_LE(std::abs(int(s.data.back())), peak / 200) << s.name << " stops short of silence";
             int tail = 0;
-            for (size_t i = s.data.size() - 44; i < s.data.size(); ++i) tail = std::max(tail, std::abs(int(s.data[i])));
+            for (size_t i = s.data.size() - 44; i < s.data.size(); ++i)
+                tail = std::max(tail, std::abs(int(s.data[i])));
             EXPECT_LE(tail, peak / 4) << s.name << ": the last millisecond is not faded";
         }
     }
 }
 
-TEST_F(DemoMusic, StartsOverQuietlyWhenItLoops) {
+TEST_F(DemoMusic, StartsOverQuietlyWhenItLoops)
+{
     // The intro's player repeats the module at its end: the turn from the
     // silent last rows to the soft first chord has no step in it.
     auto mod = load();
@@ -351,7 +390,8 @@ TEST_F(DemoMusic, StartsOverQuietlyWhenItLoops) {
     EXPECT_LT(step, 0.01f);
 }
 
-TEST_F(DemoMusic, PictureRunChangesOnRowsAsPlayedWithShortWhiteAccents) {
+TEST_F(DemoMusic, PictureRunChangesOnRowsAsPlayedWithShortWhiteAccents)
+{
     // The curve as the intro reads it, at every millisecond of the picture
     // run: every change of picture within 2 ms of the start of a drive row
     // as libopenmpt plays it; white frames 1 s at most in all and never
@@ -361,7 +401,8 @@ TEST_F(DemoMusic, PictureRunChangesOnRowsAsPlayedWithShortWhiteAccents) {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
     for (const DemoFile& f : files)
-        if (f.name == "efectos.tcv") writeDemo(folder, {f});
+        if (f.name == "efectos.tcv")
+            writeDemo(folder, {f});
     Heron::FileManager assets;
     Heron::Curve curve;
     assets.loadCurves((folder + "/efectos").c_str(), curve);
@@ -369,9 +410,11 @@ TEST_F(DemoMusic, PictureRunChangesOnRowsAsPlayedWithShortWhiteAccents) {
 
     std::vector<int> pictureValues;
     for (const PictureKey& k : pictureKeys())
-        if (k.picture) pictureValues.push_back(k.value);
+        if (k.picture)
+            pictureValues.push_back(k.value);
     const std::vector<double>& rows = played->rowMs;
-    const double eighthMs = 2 * (rows[size_t(song->endRow)] - rows[size_t(song->driveRow)]) / (song->endRow - song->driveRow);
+    const double eighthMs =
+        2 * (rows[size_t(song->endRow)] - rows[size_t(song->driveRow)]) / (song->endRow - song->driveRow);
     int previous = -1, white = 0, gap = 0, longestGap = 0, changes = 0;
     double worst = 0;
     for (int t = 28342; t < 53799; ++t) {
@@ -383,7 +426,8 @@ TEST_F(DemoMusic, PictureRunChangesOnRowsAsPlayedWithShortWhiteAccents) {
         if (previous >= 0 && k != previous) {
             ++changes;
             double nearest = 1e9;
-            for (int r = song->driveRow; r < song->endRow; ++r) nearest = std::min(nearest, std::fabs(rows[size_t(r)] - t));
+            for (int r = song->driveRow; r < song->endRow; ++r)
+                nearest = std::min(nearest, std::fabs(rows[size_t(r)] - t));
             worst = std::max(worst, nearest);
             EXPECT_LE(nearest, 2.0 - StepMs / 2) << "a picture changes off the rows at " << t;
         }
@@ -396,7 +440,8 @@ TEST_F(DemoMusic, PictureRunChangesOnRowsAsPlayedWithShortWhiteAccents) {
     EXPECT_EQ(int(curve.value(53798, 0)), 60) << "the title returns at the close of the run";
 }
 
-TEST_F(DemoMusic, RowTimesFollowSpeedAndTempoCommandsInWholeSampleTicks) {
+TEST_F(DemoMusic, RowTimesFollowSpeedAndTempoCommandsInWholeSampleTicks)
+{
     ItModule m = onePatternModule(1, 32);
     m.initialSpeed = 6;
     m.initialTempo = 125;
@@ -418,7 +463,8 @@ TEST_F(DemoMusic, RowTimesFollowSpeedAndTempoCommandsInWholeSampleTicks) {
     EXPECT_EQ(samplesPerTick(120, 48000), 1000);
 }
 
-TEST(DemoModuleWriter, PacesRowsOntoTheirTargetTimes) {
+TEST(DemoModuleWriter, PacesRowsOntoTheirTargetTimes)
+{
     // Rows asked to last 125 ms each at speed 6, which no single tempo
     // gives in whole-sample ticks: the pacing mixes tempos so that every
     // row starts within about half a millisecond of its target (half the
@@ -433,7 +479,8 @@ TEST(DemoModuleWriter, PacesRowsOntoTheirTargetTimes) {
     s.data.assign(100, 1000);
     m.samples = {s};
     std::vector<double> targets;
-    for (int r = 0; r <= 200; ++r) targets.push_back(r * 125.0);
+    for (int r = 0; r <= 200; ++r)
+        targets.push_back(r * 125.0);
     paceRows(m, 1, targets);
     const std::vector<double> model = rowStartTimesMs(m);
     const std::vector<double> asked = playedRowTimesMs(writeImpulseTracker(m), m);
@@ -461,7 +508,8 @@ TEST(DemoModuleWriter, PacesRowsOntoTheirTargetTimes) {
     EXPECT_THROW(playedRowTimesMs(Bytes(64, 0x55), m), std::runtime_error);
 }
 
-TEST(DemoModuleWriter, RefusesWhatTheFormatCannotHold) {
+TEST(DemoModuleWriter, RefusesWhatTheFormatCannotHold)
+{
     ItModule m = onePatternModule(1, 16); // below the 32 rows a pattern must have
     EXPECT_THROW(writeImpulseTracker(m), std::invalid_argument);
     m.patterns[0].rows = 32;

@@ -21,7 +21,8 @@ namespace {
 // A picture with flat runs (for the run-length coders), a gradient and
 // noise; channel values are multiples of 1/31 so that 5-bit pixels hold them
 // exactly.
-Image testImage(int w, int h, bool withAlpha) {
+Image testImage(int w, int h, bool withAlpha)
+{
     Image img(w, h);
     Random r(7);
     for (int y = 0; y < h; ++y)
@@ -32,16 +33,19 @@ Image testImage(int w, int h, bool withAlpha) {
             } else {
                 c = {(x % 32) / 31.0f, (y % 32) / 31.0f, (r.next() % 32) / 31.0f, 1};
             }
-            if (withAlpha) c.a = ((x + y) % 4) / 3.0f;
+            if (withAlpha)
+                c.a = ((x + y) % 4) / 3.0f;
         }
     return img;
 }
 
-IndexedImage testIndexed(int w, int h, int colours) {
+IndexedImage testIndexed(int w, int h, int colours)
+{
     IndexedImage img;
     img.width = w;
     img.height = h;
-    for (int i = 0; i < colours; ++i) img.palette.push_back({uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 5 + 3)});
+    for (int i = 0; i < colours; ++i)
+        img.palette.push_back({uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 5 + 3)});
     Random r(11);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -52,18 +56,21 @@ IndexedImage testIndexed(int w, int h, int colours) {
 }
 
 // Decodes into a bitmap that lives as long as the test needs it.
-const Heron::Bitmap& decode(const Bytes& file, void (*load)(Heron::Stream&, Heron::Bitmap&)) {
+const Heron::Bitmap& decode(const Bytes& file, void (*load)(Heron::Stream&, Heron::Bitmap&))
+{
     static Heron::Bitmap bitmap;
     Heron::MemoryStream stream(file.data(), file.size());
     load(stream, bitmap);
     return bitmap;
 }
 
-const uint8_t* pixel(const Heron::Bitmap& b, int x, int y) {
+const uint8_t* pixel(const Heron::Bitmap& b, int x, int y)
+{
     return b.pixels + size_t(y) * b.layout.pitch + size_t(x) * b.format.bytesPerPixel;
 }
 
-void expectTrueColor(const Heron::Bitmap& b, const Image& img, int depth, const std::string& what) {
+void expectTrueColor(const Heron::Bitmap& b, const Image& img, int depth, const std::string& what)
+{
     ASSERT_EQ(int(b.width), img.width) << what;
     ASSERT_EQ(int(b.height), img.height) << what;
     int expectedFormat = depth == 16 ? Heron::RGB555 : (depth == 24 ? Heron::RGB888 : Heron::ARGB8888);
@@ -75,7 +82,7 @@ void expectTrueColor(const Heron::Bitmap& b, const Image& img, int depth, const 
             if (depth == 16) {
                 uint32_t v = p[0] | p[1] << 8;
                 uint32_t want = uint32_t(std::lround(c.r * 31)) << 10 | uint32_t(std::lround(c.g * 31)) << 5 |
-                                uint32_t(std::lround(c.b * 31));
+                    uint32_t(std::lround(c.b * 31));
                 ASSERT_EQ(v, want) << what << " at " << x << "," << y;
             } else {
                 ASSERT_EQ(p[0], toByte(c.b)) << what << " at " << x << "," << y;
@@ -88,7 +95,8 @@ void expectTrueColor(const Heron::Bitmap& b, const Image& img, int depth, const 
         }
 }
 
-void expectIndexed(const Heron::Bitmap& b, const IndexedImage& img, const std::string& what) {
+void expectIndexed(const Heron::Bitmap& b, const IndexedImage& img, const std::string& what)
+{
     ASSERT_EQ(int(b.width), img.width) << what;
     ASSERT_EQ(int(b.height), img.height) << what;
     ASSERT_EQ(b.format.code, Heron::Indexed8Pal24) << what;
@@ -99,7 +107,8 @@ void expectIndexed(const Heron::Bitmap& b, const IndexedImage& img, const std::s
         EXPECT_EQ(b.palette[3 * i + 2], img.palette[i].r) << what << " palette " << i;
     }
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) ASSERT_EQ(*pixel(b, x, y), img.at(x, y)) << what << " at " << x << "," << y;
+        for (int x = 0; x < img.width; ++x)
+            ASSERT_EQ(*pixel(b, x, y), img.at(x, y)) << what << " at " << x << "," << y;
 }
 
 struct Size {
@@ -110,7 +119,8 @@ const Size sizes[] = {{37, 23}, {300, 5}, {1, 1}};
 
 } // namespace
 
-TEST(DemoPictureWriters, TrueColorTgaDecodesToItsPixelsInEveryOrientationAndCoding) {
+TEST(DemoPictureWriters, TrueColorTgaDecodesToItsPixelsInEveryOrientationAndCoding)
+{
     const uint8_t orientations[] = {TgaWriter::BottomUp, TgaWriter::TopDown, TgaWriter::RightToLeft,
                                     TgaWriter::TopDown | TgaWriter::RightToLeft};
     for (Size s : sizes)
@@ -123,12 +133,13 @@ TEST(DemoPictureWriters, TrueColorTgaDecodesToItsPixelsInEveryOrientationAndCodi
                     opt.rle = rle;
                     opt.id = "test picture";
                     std::string what = "TGA " + std::to_string(depth) + " bits, descriptor " + std::to_string(o) +
-                                       (rle ? " RLE " : " raw ") + std::to_string(s.w) + "x" + std::to_string(s.h);
+                        (rle ? " RLE " : " raw ") + std::to_string(s.w) + "x" + std::to_string(s.h);
                     expectTrueColor(decode(TgaWriter::trueColor(img, depth, opt), Heron::TGA::load), img, depth, what);
                 }
 }
 
-TEST(DemoPictureWriters, GreyAndColorMappedTgaDecodeToTheirIndicesAndPalette) {
+TEST(DemoPictureWriters, GreyAndColorMappedTgaDecodeToTheirIndicesAndPalette)
+{
     for (Size s : sizes)
         for (bool rle : {false, true})
             for (uint8_t o : {uint8_t(TgaWriter::BottomUp), uint8_t(TgaWriter::TopDown | TgaWriter::RightToLeft)}) {
@@ -137,17 +148,20 @@ TEST(DemoPictureWriters, GreyAndColorMappedTgaDecodeToTheirIndicesAndPalette) {
                 opt.rle = rle;
                 std::string what = std::string(rle ? "RLE " : "raw ") + std::to_string(o) + " " + std::to_string(s.w);
                 IndexedImage idx = testIndexed(s.w, s.h, 256);
-                for (int bits : {24, 32}) expectIndexed(decode(TgaWriter::colorMapped(idx, bits, opt), Heron::TGA::load), idx, what);
+                for (int bits : {24, 32})
+                    expectIndexed(decode(TgaWriter::colorMapped(idx, bits, opt), Heron::TGA::load), idx, what);
 
                 Image img = testImage(s.w, s.h, false);
                 const Heron::Bitmap& grey = decode(TgaWriter::greyscale(img, opt), Heron::TGA::load);
                 ASSERT_EQ(grey.format.code, Heron::Indexed8Pal24);
                 for (int y = 0; y < s.h; ++y)
-                    for (int x = 0; x < s.w; ++x) ASSERT_EQ(*pixel(grey, x, y), luma(img.at(x, y))) << what;
+                    for (int x = 0; x < s.w; ++x)
+                        ASSERT_EQ(*pixel(grey, x, y), luma(img.at(x, y))) << what;
             }
 }
 
-TEST(DemoPictureWriters, PcxDecodesInAllThreeLayouts) {
+TEST(DemoPictureWriters, PcxDecodesInAllThreeLayouts)
+{
     for (Size s : sizes) {
         std::string what = "PCX " + std::to_string(s.w) + "x" + std::to_string(s.h);
         IndexedImage idx256 = testIndexed(s.w, s.h, 256);
@@ -161,7 +175,8 @@ TEST(DemoPictureWriters, PcxDecodesInAllThreeLayouts) {
     }
 }
 
-TEST(DemoPictureWriters, BmpDecodesAtEveryDepthRawAndRunLength) {
+TEST(DemoPictureWriters, BmpDecodesAtEveryDepthRawAndRunLength)
+{
     struct Case {
         int bits;
         bool rle;
@@ -178,7 +193,8 @@ TEST(DemoPictureWriters, BmpDecodesAtEveryDepthRawAndRunLength) {
     }
 }
 
-TEST(DemoPictureWriters, RunLengthPacketsHaveTheDocumentedShape) {
+TEST(DemoPictureWriters, RunLengthPacketsHaveTheDocumentedShape)
+{
     // TGA: four equal pixels are one run packet 0x83 and one pixel.
     Image four(4, 1, {1, 0, 0, 1});
     TgaWriter::Options o;
@@ -200,7 +216,7 @@ TEST(DemoPictureWriters, RunLengthPacketsHaveTheDocumentedShape) {
     Bytes bmp = BmpWriter::indexed(three, 8, true);
     const size_t data = 14 + 40 + 4 * 8;
     ASSERT_EQ(bmp.size(), data + 4);
-    EXPECT_EQ(Bytes(bmp.begin() + data, bmp.end()), (Bytes{3, 7, 0, 1}));
+    EXPECT_EQ(Bytes(bmp.begin() + data, bmp.end()), (Bytes {3, 7, 0, 1}));
 
     // BMP RLE4: an absolute run of five nibbles takes two 16-bit words.
     IndexedImage five;
@@ -210,7 +226,7 @@ TEST(DemoPictureWriters, RunLengthPacketsHaveTheDocumentedShape) {
     five.palette.assign(16, {});
     Bytes bmp4 = BmpWriter::indexed(five, 4, true);
     const size_t data4 = 14 + 40 + 4 * 16;
-    EXPECT_EQ(Bytes(bmp4.begin() + data4, bmp4.end()), (Bytes{0, 5, 0x12, 0x34, 0x50, 0x00, 0, 1}));
+    EXPECT_EQ(Bytes(bmp4.begin() + data4, bmp4.end()), (Bytes {0, 5, 0x12, 0x34, 0x50, 0x00, 0, 1}));
 
     // PCX: 70 equal bytes are a run of 63 and one of 7.
     IndexedImage wide;
@@ -219,11 +235,12 @@ TEST(DemoPictureWriters, RunLengthPacketsHaveTheDocumentedShape) {
     wide.index.assign(70, 9);
     wide.palette.assign(256, {});
     Bytes pcx = PcxWriter::indexed256(wide);
-    EXPECT_EQ(Bytes(pcx.begin() + 128, pcx.begin() + 132), (Bytes{0xFF, 9, 0xC7, 9}));
+    EXPECT_EQ(Bytes(pcx.begin() + 128, pcx.begin() + 132), (Bytes {0xFF, 9, 0xC7, 9}));
     EXPECT_EQ(pcx[132], 0x0C);
 }
 
-TEST(DemoPictureWriters, RefusesWhatTheFormatsCannotHold) {
+TEST(DemoPictureWriters, RefusesWhatTheFormatsCannotHold)
+{
     IndexedImage big = testIndexed(4, 4, 256);
     EXPECT_THROW(BmpWriter::indexed(big, 4, false), std::invalid_argument);
     EXPECT_THROW(PcxWriter::planar16(big), std::invalid_argument);

@@ -23,20 +23,23 @@ namespace {
 
 class DemoSceneWriter : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/heron-demo-scene-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
-    void save(const std::string& name, const Bytes& bytes) {
+    void save(const std::string& name, const Bytes& bytes)
+    {
         std::ofstream out(folder + "/" + name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     std::string folder;
 };
 
-SceneMesh triangleMesh(const std::string& name, int depth, int material) {
+SceneMesh triangleMesh(const std::string& name, int depth, int material)
+{
     SceneMesh m;
     m.name = name;
     m.depth = depth;
@@ -47,11 +50,13 @@ SceneMesh triangleMesh(const std::string& name, int depth, int material) {
     return m;
 }
 
-Rigid pose(int f) {
+Rigid pose(int f)
+{
     return Rigid::translation({5.0f * f, 2, -3}) * Rigid::rotationY(0.4f * f + 0.3f) * Rigid::rotationX(0.25f * f);
 }
 
-Heron::Vector3 vec(V3 v) {
+Heron::Vector3 vec(V3 v)
+{
     Heron::Vector3 r;
     r.set(v.x, v.y, v.z);
     return r;
@@ -59,7 +64,8 @@ Heron::Vector3 vec(V3 v) {
 
 } // namespace
 
-TEST_F(DemoSceneWriter, SceneReadsBackWithMaterialsHierarchyPosesAndCamera) {
+TEST_F(DemoSceneWriter, SceneReadsBackWithMaterialsHierarchyPosesAndCamera)
+{
     Image texture(8, 4, {0.5f, 0.25f, 1, 1});
     save("tex.tga", TgaWriter::trueColor(texture, 24, {}));
 
@@ -90,10 +96,12 @@ TEST_F(DemoSceneWriter, SceneReadsBackWithMaterialsHierarchyPosesAndCamera) {
     a.uvFaces = {{0, 1, 2}, {0, 2, 3}};
     SceneMesh b = triangleMesh("b", 2, 1);
     b.animated = true;
-    for (int f = 0; f < 4; ++f) b.frames.push_back(pose(f));
+    for (int f = 0; f < 4; ++f)
+        b.frames.push_back(pose(f));
     SceneMesh c = triangleMesh("c", 3, 1);
     c.animated = true;
-    for (int f = 0; f < 4; ++f) c.frames.push_back(pose(3 - f));
+    for (int f = 0; f < 4; ++f)
+        c.frames.push_back(pose(3 - f));
     SceneMesh d = triangleMesh("d", 1, 0);
     s.meshes = {a, b, c, d};
     save("scene.tsc", writeScene(s));
@@ -174,7 +182,8 @@ TEST_F(DemoSceneWriter, SceneReadsBackWithMaterialsHierarchyPosesAndCamera) {
     }
 }
 
-TEST(DemoSceneWriterChecks, RefusesScenesTheReaderWouldMisplace) {
+TEST(DemoSceneWriterChecks, RefusesScenesTheReaderWouldMisplace)
+{
     SceneFile s;
     s.materials.resize(1);
     s.meshes = {triangleMesh("a", 1, 0), triangleMesh("too deep", 3, 0)};
@@ -187,7 +196,8 @@ TEST(DemoSceneWriterChecks, RefusesScenesTheReaderWouldMisplace) {
     EXPECT_THROW(writeScene(s), std::invalid_argument);
 }
 
-TEST(DemoCurveWriter, StepCurveReadsBackWithItsKeysClampedAtBothEnds) {
+TEST(DemoCurveWriter, StepCurveReadsBackWithItsKeysClampedAtBothEnds)
+{
     const std::vector<CurveKey> keys = {{1000, 20}, {1500, 0}, {1750, 99}, {2000, 60}};
     std::string text = writeStepCurve("pictures of a test run", keys);
     Heron::MemoryStream stream(text.data(), text.size());
@@ -201,6 +211,8 @@ TEST(DemoCurveWriter, StepCurveReadsBackWithItsKeysClampedAtBothEnds) {
     const struct {
         int time;
         float value;
-    } probes[] = {{0, 20}, {1000, 20}, {1499, 20}, {1500, 0}, {1749, 0}, {1750, 99}, {1999, 99}, {2000, 60}, {90000, 60}};
-    for (auto p : probes) EXPECT_EQ(curve.value(p.time, 0), p.value) << "at " << p.time;
+    } probes[] = {{0, 20},    {1000, 20}, {1499, 20}, {1500, 0},  {1749, 0},
+                  {1750, 99}, {1999, 99}, {2000, 60}, {90000, 60}};
+    for (auto p : probes)
+        EXPECT_EQ(curve.value(p.time, 0), p.value) << "at " << p.time;
 }

@@ -46,7 +46,7 @@ protected:
     ToolRun run(const std::vector<std::string>& args)
     {
         const std::string outPath = (scratch / "tool.out").string(), errPath = (scratch / "tool.err").string();
-        std::vector<char*> argv{const_cast<char*>(Tool.c_str())};
+        std::vector<char*> argv {const_cast<char*>(Tool.c_str())};
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);

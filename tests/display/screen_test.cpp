@@ -69,7 +69,7 @@ std::string modeCaseName(const ::testing::TestParamInfo<ModeCase>& info)
     return "Format" + std::to_string(info.param.formatCode) + "Flags" + std::to_string(info.param.flags);
 }
 
-class DisplayScreenMode : public DisplayScreen, public ::testing::WithParamInterface<ModeCase> {};
+class DisplayScreenMode : public DisplayScreen, public ::testing::WithParamInterface<ModeCase> { };
 
 TEST_P(DisplayScreenMode, OpensTheDisplayOfTheBackBuffersFormat)
 {
@@ -90,13 +90,12 @@ TEST_P(DisplayScreenMode, OpensTheDisplayOfTheBackBuffersFormat)
     EXPECT_NE(screen.window, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, DisplayScreenMode,
-    ::testing::Values(ModeCase{RGB565, 4, Rgb565, RGB565, true},
-                      ModeCase{ARGB8888, 10, Xrgb32, ARGB8888, false},
-                      ModeCase{RGB555, 14, Xrgb32, ARGB8888, true},
-                      ModeCase{ABGR8888, 0, Xrgb32, ARGB8888, false}),
-    modeCaseName);
+INSTANTIATE_TEST_SUITE_P(Formats, DisplayScreenMode,
+                         ::testing::Values(ModeCase {RGB565, 4, Rgb565, RGB565, true},
+                                           ModeCase {ARGB8888, 10, Xrgb32, ARGB8888, false},
+                                           ModeCase {RGB555, 14, Xrgb32, ARGB8888, true},
+                                           ModeCase {ABGR8888, 0, Xrgb32, ARGB8888, false}),
+                         modeCaseName);
 
 TEST_F(DisplayScreen, DirectDisplayDrawsStraightIntoTheSurface)
 {
@@ -156,10 +155,8 @@ TEST_F(DisplayScreen, FallbackShowsEveryPixelAsAGreenRedBlueGreenBlock)
     EXPECT_NE(screen.window, nullptr);
 
     const BlockCase cases[] = {
-        {0x00FFFFFF, 63, 127, 191, 63},
-        {0x00000000, 0, 64, 128, 0},
-        {0x00FF0000, 0, 127, 128, 0},
-        {0x80123456, 13, 68, 149, 13}, // alpha is not shown; r 4, g 13, b 21
+        {0x00FFFFFF, 63, 127, 191, 63}, {0x00000000, 0, 64, 128, 0},
+        {0x00FF0000, 0, 127, 128, 0},   {0x80123456, 13, 68, 149, 13}, // alpha is not shown; r 4, g 13, b 21
         {0xFF03FC07, 63, 64, 129, 63}, // the low two bits of a channel vanish
     };
     const uint32_t y = 199;

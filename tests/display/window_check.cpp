@@ -40,7 +40,7 @@ constexpr uint32_t Border = 0xFFFFFF;
 uint32_t cellColor(int i, int j)
 {
     return uint32_t((40 + i * 21) & 0xFF) << 16 | uint32_t((250 - j * 23) & 0xFF) << 8 |
-           uint32_t((i * 7 + j * 17) * 3 & 0xFF);
+        uint32_t((i * 7 + j * 17) * 3 & 0xFF);
 }
 
 // The known picture: a one-pixel white frame around a grid of coloured
@@ -100,8 +100,7 @@ bool readPpm(const char* path, Image& image)
     in.get();
     image.width = values[0];
     image.height = values[1];
-    if (!in || values[2] != 255 || image.width <= 0 || image.height <= 0 ||
-        image.width > 16384 || image.height > 16384)
+    if (!in || values[2] != 255 || image.width <= 0 || image.height <= 0 || image.width > 16384 || image.height > 16384)
         return false;
     image.rgb.resize(size_t(image.width) * size_t(image.height) * 3);
     in.read(reinterpret_cast<char*>(image.rgb.data()), std::streamsize(image.rgb.size()));
@@ -121,14 +120,12 @@ int compare(const char* expectedPath, const char* shotPath)
     }
     // A 16:10 picture is shown at 4:3, its pixels 1.2 times as tall as wide,
     // in the largest centred rectangle of that shape.
-    const double shownHeight = expected.width * 10 == expected.height * 16 ? expected.height * 1.2
-                                                                           : expected.height;
+    const double shownHeight = expected.width * 10 == expected.height * 16 ? expected.height * 1.2 : expected.height;
     const double scale = std::min(shot.width / double(expected.width), shot.height / shownHeight);
     const int w = int(std::lround(expected.width * scale)), h = int(std::lround(shownHeight * scale));
     const int x0 = (shot.width - w) / 2, y0 = (shot.height - h) / 2;
     std::cout << "photo " << shot.width << "x" << shot.height << ", picture " << expected.width << "x"
-              << expected.height << " expected at " << x0 << "," << y0 << " size " << w << "x" << h
-              << "\n";
+              << expected.height << " expected at " << x0 << "," << y0 << " size " << w << "x" << h << "\n";
     int mismatches = 0;
     auto report = [&](int sx, int sy, uint32_t got, uint32_t want, const char* what) {
         if (mismatches++ < 10)
@@ -150,12 +147,11 @@ int compare(const char* expectedPath, const char* shotPath)
             for (int dy = -1; dy <= 1 && !found; ++dy)
                 for (int dx = -1; dx <= 1 && !found; ++dx) {
                     const int qx = px + dx, qy = py + dy;
-                    found = qx >= 0 && qy >= 0 && qx < expected.width && qy < expected.height &&
-                            expected.at(qx, qy) == got;
+                    found =
+                        qx >= 0 && qy >= 0 && qx < expected.width && qy < expected.height && expected.at(qx, qy) == got;
                 }
             if (!found)
-                report(x, y, got, expected.at(std::min(px, expected.width - 1),
-                                              std::min(py, expected.height - 1)),
+                report(x, y, got, expected.at(std::min(px, expected.width - 1), std::min(py, expected.height - 1)),
                        "picture");
         }
     // Every picture pixel is on screen: the pixel under its centre shows it.
@@ -212,16 +208,14 @@ int show()
             screen.update();
             if (++frames == 20) {
                 if (!writeExpected(screen))
-                    throw Exception(Exception::Category::None, Exception::Code::FileNotCreated,
-                                    expectedOutput);
+                    throw Exception(Exception::Category::None, Exception::Code::FileNotCreated, expectedOutput);
                 std::cout << "ready" << std::endl;
             }
             while (screen.keyPressed()) {
                 const Key key = screen.readKey();
                 std::cout << "key " << key.code << std::endl;
                 if (key.code == Screen::KeyEscape) {
-                    std::cout << "frames " << frames << " in " << timer.elapsedMs() << " ms"
-                              << std::endl;
+                    std::cout << "frames " << frames << " in " << timer.elapsedMs() << " ms" << std::endl;
                     return 0;
                 }
             }

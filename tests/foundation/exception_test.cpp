@@ -67,8 +67,7 @@ TEST(ExceptionMessage, EnumeratorFormsMatchTheirValues)
     Exception shortForm(Exception::Category::None, "Empty List");
     EXPECT_EQ(shortForm.code, 0);
     EXPECT_EQ(shortForm.text(), "Empty List");
-    EXPECT_EQ(Exception(Exception::Category::Bitmap, Exception::Code::BadParameters).text(),
-              "Bitmap: Bad parameters");
+    EXPECT_EQ(Exception(Exception::Category::Bitmap, Exception::Code::BadParameters).text(), "Bitmap: Bad parameters");
 }
 
 TEST(ExceptionMessage, IsCutAtExactly255Characters)

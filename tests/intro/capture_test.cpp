@@ -1,8 +1,8 @@
 // heron-capture as a user runs it: frames at exact clock steps, music of the
 // same length, the same bytes from two runs, paths relative to where it was
 // started, and its answers to wrong input.
-#include "pixels/color_format.h"
 #include "demo.h"
+#include "pixels/color_format.h"
 #include "shell_command.h"
 #include "test_demo.h"
 
@@ -10,8 +10,8 @@
 #include <png.h>
 
 #include <cmath>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -81,7 +81,7 @@ ToolRun runTool(const std::vector<std::string>& args, const char* path = nullptr
 // The pixels of an 8-bit RGB PNG as 0xRRGGBB, row by row.
 std::vector<uint32_t> readPng(const std::string& path, int& width, int& height)
 {
-    png_image image{};
+    png_image image {};
     image.version = PNG_IMAGE_VERSION;
     std::vector<uint32_t> pixels;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
@@ -118,7 +118,7 @@ protected:
 struct Rate {
     int fps;
     int untilMs;
-    int frames;          // i x 1000 / fps below untilMs
+    int frames; // i x 1000 / fps below untilMs
     uint64_t soundFrames; // frames / fps seconds at 44100 Hz
 };
 
@@ -129,8 +129,8 @@ TEST_F(CaptureTool, FramesFollowTheClockStepAndTheMusicLastsAsLong)
     for (const Rate& rate : rates) {
         SCOPED_TRACE(std::to_string(rate.fps) + " fps");
         const std::string out = "frames" + std::to_string(rate.fps);
-        const ToolRun run = runTool({"--fps", std::to_string(rate.fps), "--until", std::to_string(rate.untilMs),
-                                     "--out", out, "demo"});
+        const ToolRun run =
+            runTool({"--fps", std::to_string(rate.fps), "--until", std::to_string(rate.untilMs), "--out", out, "demo"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
 
         std::vector<std::string> names;
@@ -241,8 +241,8 @@ TEST_F(CaptureTool, VideoGoesThroughFfmpegAsRawRgbFramesWithTheMusicBesideThem)
     ASSERT_EQ(raw.size(), 10 * frameBytes);
     for (int i = 0; i < 10; ++i) {
         int width = 0, height = 0;
-        const std::vector<uint32_t> png = readPng("frames/" + std::string("frame_00000") + char('0' + i) + ".png",
-                                                  width, height);
+        const std::vector<uint32_t> png =
+            readPng("frames/" + std::string("frame_00000") + char('0' + i) + ".png", width, height);
         ASSERT_EQ(png.size(), 320u * 200u);
         for (size_t p = 0; p < png.size(); ++p) {
             const uint8_t* rgb = reinterpret_cast<const uint8_t*>(raw.data() + i * frameBytes + p * 3);
@@ -289,7 +289,7 @@ struct VideoChoice {
 
 void PrintTo(const VideoChoice& c, std::ostream* os) { *os << c.name; }
 
-class CaptureVideoChoices : public CaptureTool, public ::testing::WithParamInterface<VideoChoice> {};
+class CaptureVideoChoices : public CaptureTool, public ::testing::WithParamInterface<VideoChoice> { };
 
 TEST_P(CaptureVideoChoices, ReachFfmpeg)
 {
@@ -309,21 +309,21 @@ TEST_P(CaptureVideoChoices, ReachFfmpeg)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureVideoChoices,
     ::testing::Values(
-        VideoChoice{"Mp4ByDefault4To3AtFiveBySix",
-                    {"--out", "v.mp4"},
-                    {{"-c:v", "libx264"}, {"-crf", "16"}, {"-c:a", "aac"}, {"-b:a", "256k"}, {"-colorspace", "bt709"}},
-                    "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p,setsar=1"},
-        VideoChoice{"FullColour", {"--out", "v.mp4", "--colour", "full"}, {{"-c:v", "libx264"}}, "format=yuv444p,"},
-        VideoChoice{"NativeWithItsPixelShape",
-                    {"--out", "v.MP4", "--scale", "native"},
-                    {{"-video_size", "320x200"}},
-                    "scale=320:200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p,setsar=5/6"},
-        VideoChoice{"ScaleByANumber", {"--out", "v.mp4", "--scale", "4.5"}, {}, "scale=1440:1080:"},
-        VideoChoice{"MkvWithFlac", {"--out", "v.mkv"}, {{"-c:v", "libx264"}, {"-c:a", "flac"}}, "scale=1600:1200"},
-        VideoChoice{"WebmWithVp9AndOpus",
-                    {"--out", "v.webm", "--scale", "2"},
-                    {{"-c:v", "libvpx-vp9"}, {"-c:a", "libopus"}, {"-b:a", "192k"}},
-                    "scale=640:480:"}),
+        VideoChoice {"Mp4ByDefault4To3AtFiveBySix",
+                     {"--out", "v.mp4"},
+                     {{"-c:v", "libx264"}, {"-crf", "16"}, {"-c:a", "aac"}, {"-b:a", "256k"}, {"-colorspace", "bt709"}},
+                     "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p,setsar=1"},
+        VideoChoice {"FullColour", {"--out", "v.mp4", "--colour", "full"}, {{"-c:v", "libx264"}}, "format=yuv444p,"},
+        VideoChoice {"NativeWithItsPixelShape",
+                     {"--out", "v.MP4", "--scale", "native"},
+                     {{"-video_size", "320x200"}},
+                     "scale=320:200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p,setsar=5/6"},
+        VideoChoice {"ScaleByANumber", {"--out", "v.mp4", "--scale", "4.5"}, {}, "scale=1440:1080:"},
+        VideoChoice {"MkvWithFlac", {"--out", "v.mkv"}, {{"-c:v", "libx264"}, {"-c:a", "flac"}}, "scale=1600:1200"},
+        VideoChoice {"WebmWithVp9AndOpus",
+                     {"--out", "v.webm", "--scale", "2"},
+                     {{"-c:v", "libvpx-vp9"}, {"-c:a", "libopus"}, {"-b:a", "192k"}},
+                     "scale=640:480:"}),
     [](const ::testing::TestParamInfo<VideoChoice>& param) { return std::string(param.param.name); });
 
 TEST_F(CaptureTool, VideoFromSeveralJobsIsFedInOrder)
@@ -332,9 +332,9 @@ TEST_F(CaptureTool, VideoFromSeveralJobsIsFedInOrder)
     writeFakeFfmpeg("bin", false);
     const std::string bin = fs::absolute("bin").string();
     for (const char* jobs : {"1", "3"}) {
-        const ToolRun run = runTool({"--until", "500", "--jobs", jobs, "--quiet", "--out",
-                                     std::string("clip") + jobs + ".mp4", "demo"},
-                                    bin.c_str());
+        const ToolRun run =
+            runTool({"--until", "500", "--jobs", jobs, "--quiet", "--out", std::string("clip") + jobs + ".mp4", "demo"},
+                    bin.c_str());
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
     const std::string one = readText("clip1.mp4"), three = readText("clip3.mp4");
@@ -347,8 +347,8 @@ TEST_F(CaptureTool, VideoFailsWhenFfmpegFailsOrIsMissing)
     IntroTest::writeDemo("demo");
     writeFakeFfmpeg("broken", true);
     for (const char* jobs : {"1", "2"}) {
-        const ToolRun broken = runTool({"--until", "200", "--jobs", jobs, "--out", "clip.mp4", "demo"},
-                                       fs::absolute("broken").c_str());
+        const ToolRun broken =
+            runTool({"--until", "200", "--jobs", jobs, "--out", "clip.mp4", "demo"}, fs::absolute("broken").c_str());
         EXPECT_EQ(broken.exitCode, 1) << jobs;
         EXPECT_NE(broken.err.find("ffmpeg failed"), std::string::npos) << broken.err;
     }
@@ -458,12 +458,12 @@ struct WrongUse {
     std::vector<std::string> args;
     std::string leftOut; // demo file not written
     int exitCode;
-    std::string says;    // part of stderr (or of stdout for --help)
+    std::string says; // part of stderr (or of stdout for --help)
 };
 
 void PrintTo(const WrongUse& c, std::ostream* os) { *os << c.name; }
 
-class CaptureToolAnswers : public CaptureTool, public ::testing::WithParamInterface<WrongUse> {};
+class CaptureToolAnswers : public CaptureTool, public ::testing::WithParamInterface<WrongUse> { };
 
 TEST_P(CaptureToolAnswers, WithTheRightExitCodeAndMessage)
 {
@@ -479,30 +479,47 @@ TEST_P(CaptureToolAnswers, WithTheRightExitCodeAndMessage)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureToolAnswers,
     ::testing::Values(
-        WrongUse{"Help", {"--help"}, "", 0, "usage: heron-capture"},
-        WrongUse{"NoOutput", {"demo"}, "", 2, "--out is required"},
-        WrongUse{"UnknownOption", {"--out", "f", "--speed", "2", "demo"}, "", 2, "unknown option --speed"},
-        WrongUse{"RateNotANumber", {"--fps", "fast", "--out", "f", "demo"}, "", 2, "--fps wants"},
-        WrongUse{"RateZero", {"--fps", "0", "--out", "f", "demo"}, "", 2, "--fps wants"},
-        WrongUse{"UntilMissing", {"--out", "f", "demo", "--until"}, "", 2, "--until wants"},
-        WrongUse{"TwoDemoFolders", {"--out", "f", "demo", "other"}, "", 2, "only one demo folder"},
-        WrongUse{"NoJobs", {"--out", "f", "--jobs", "0", "demo"}, "", 2, "--jobs wants a whole number from 1 to 256"},
-        WrongUse{"FromNotANumber", {"--out", "f", "--from", "soon", "demo"}, "", 2, "--from wants a number"},
-        WrongUse{"FromAtTheEnd", {"--out", "f", "--from", "58000", "demo"}, "", 1,
-                 "no frame lies between --from 58000 and the end at 58000 ms"},
-        WrongUse{"FromAfterUntil", {"--out", "f", "--from", "900", "--until", "500", "demo"}, "", 1,
-                 "no frame lies between"},
-        WrongUse{"ScaleNotWhole", {"--out", "v.mp4", "--scale", "1.01", "demo"}, "", 2,
-                 "--scale 1.01 gives 323.200000 x 242.400000: the size must be whole"},
-        WrongUse{"ScaleNotANumber", {"--out", "v.mp4", "--scale", "big", "demo"}, "", 2, "--scale wants native or"},
-        WrongUse{"ScaleZero", {"--out", "v.mp4", "--scale", "0", "demo"}, "", 2, "--scale wants native or"},
-        WrongUse{"ColourUnknown", {"--out", "v.mp4", "--colour", "half", "demo"}, "", 2, "--colour wants full"},
-        WrongUse{"NoDemoFolder", {"--out", "f", "missing"}, "", 1, "cannot enter missing"},
-        WrongUse{"PictureMissing", {"--out", "f", "demo"}, "logo.tga", 1,
-                 "heron-capture: the intro stopped in demo: FileManager: File: logo.* not found\n"},
-        WrongUse{"MusicMissing", {"--out", "f", "demo"}, "mod_song.it", 1, "the intro stopped in demo: Can't load music"},
-        WrongUse{"PictureOfAnotherKind", {"--out", "f", "demo"}, "gay.tga", 1,
-                 "the intro stopped in demo: FileManager: File not supported: gay.txt (looked for .BMP, .PCX or .TGA)"}),
+        WrongUse {"Help", {"--help"}, "", 0, "usage: heron-capture"},
+        WrongUse {"NoOutput", {"demo"}, "", 2, "--out is required"},
+        WrongUse {"UnknownOption", {"--out", "f", "--speed", "2", "demo"}, "", 2, "unknown option --speed"},
+        WrongUse {"RateNotANumber", {"--fps", "fast", "--out", "f", "demo"}, "", 2, "--fps wants"},
+        WrongUse {"RateZero", {"--fps", "0", "--out", "f", "demo"}, "", 2, "--fps wants"},
+        WrongUse {"UntilMissing", {"--out", "f", "demo", "--until"}, "", 2, "--until wants"},
+        WrongUse {"TwoDemoFolders", {"--out", "f", "demo", "other"}, "", 2, "only one demo folder"},
+        WrongUse {"NoJobs", {"--out", "f", "--jobs", "0", "demo"}, "", 2, "--jobs wants a whole number from 1 to 256"},
+        WrongUse {"FromNotANumber", {"--out", "f", "--from", "soon", "demo"}, "", 2, "--from wants a number"},
+        WrongUse {"FromAtTheEnd",
+                  {"--out", "f", "--from", "58000", "demo"},
+                  "",
+                  1,
+                  "no frame lies between --from 58000 and the end at 58000 ms"},
+        WrongUse {"FromAfterUntil",
+                  {"--out", "f", "--from", "900", "--until", "500", "demo"},
+                  "",
+                  1,
+                  "no frame lies between"},
+        WrongUse {"ScaleNotWhole",
+                  {"--out", "v.mp4", "--scale", "1.01", "demo"},
+                  "",
+                  2,
+                  "--scale 1.01 gives 323.200000 x 242.400000: the size must be whole"},
+        WrongUse {"ScaleNotANumber", {"--out", "v.mp4", "--scale", "big", "demo"}, "", 2, "--scale wants native or"},
+        WrongUse {"ScaleZero", {"--out", "v.mp4", "--scale", "0", "demo"}, "", 2, "--scale wants native or"},
+        WrongUse {"ColourUnknown", {"--out", "v.mp4", "--colour", "half", "demo"}, "", 2, "--colour wants full"},
+        WrongUse {"NoDemoFolder", {"--out", "f", "missing"}, "", 1, "cannot enter missing"},
+        WrongUse {"PictureMissing",
+                  {"--out", "f", "demo"},
+                  "logo.tga",
+                  1,
+                  "heron-capture: the intro stopped in demo: FileManager: File: logo.* not found\n"},
+        WrongUse {
+            "MusicMissing", {"--out", "f", "demo"}, "mod_song.it", 1, "the intro stopped in demo: Can't load music"},
+        WrongUse {
+            "PictureOfAnotherKind",
+            {"--out", "f", "demo"},
+            "gay.tga",
+            1,
+            "the intro stopped in demo: FileManager: File not supported: gay.txt (looked for .BMP, .PCX or .TGA)"}),
     [](const ::testing::TestParamInfo<WrongUse>& param) { return std::string(param.param.name); });
 
 } // namespace

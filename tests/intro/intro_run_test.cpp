@@ -66,9 +66,8 @@ uint32_t subtract(uint32_t d, uint32_t s)
     return result;
 }
 
-const Strings FullRun = {"BASS_GetVersion", "BASS_Init",        "BASS_Start",    "BASS_MusicLoad",
-                         "BASS_MusicPlayEx", "BASS_ChannelStop", "BASS_MusicFree", "BASS_Stop",
-                         "BASS_Free"};
+const Strings FullRun = {"BASS_GetVersion",  "BASS_Init",      "BASS_Start", "BASS_MusicLoad", "BASS_MusicPlayEx",
+                         "BASS_ChannelStop", "BASS_MusicFree", "BASS_Stop",  "BASS_Free"};
 
 class IntroRun : public ::testing::Test {
 protected:
@@ -133,7 +132,7 @@ TEST_F(IntroRun, EachPhaseShowsItsBackgroundSceneAndPicture)
     IntroTest::writeDemo(folder.path);
 
     auto over = [](uint32_t frame, int number) { return subtract(frame, pictureColor(number)); };
-    auto whole = [](int number) { return Shot{0, pictureColor(number), pictureColor(number)}; };
+    auto whole = [](int number) { return Shot {0, pictureColor(number), pictureColor(number)}; };
 
     struct Expected {
         int32_t time;
@@ -238,7 +237,7 @@ struct EarlyEnd {
 
 void PrintTo(const EarlyEnd& c, std::ostream* os) { *os << c.name; }
 
-class IntroEnds : public IntroRun, public ::testing::WithParamInterface<EarlyEnd> {};
+class IntroEnds : public IntroRun, public ::testing::WithParamInterface<EarlyEnd> { };
 
 TEST_P(IntroEnds, AfterThePresentedFrameWithTheFullTeardown)
 {
@@ -256,18 +255,17 @@ constexpr int Escape = 27;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntroEnds,
-    ::testing::Values(
-        EarlyEnd{"EscapeInTheFirstFrame", {0, 100, 200}, ClosingEnd, {{0, Escape}}, 1},
-        EarlyEnd{"EscapeInPhaseB", {0, 12000, 13000, 14000}, ClosingEnd, {{2, Escape}}, 2},
-        EarlyEnd{"EscapeInPhaseC", {0, 28000, 28100}, ClosingEnd, {{2, Escape}}, 2},
-        EarlyEnd{"EscapeInPhaseD", {0, 30000, 31000}, ClosingEnd, {{2, Escape}}, 2},
-        EarlyEnd{"EscapeInPhaseE", {0, 55000, 56000}, ClosingEnd, {{2, Escape}}, 2},
-        // One key is read per frame: Escape behind another key ends the next frame.
-        EarlyEnd{"EscapeBehindAnotherKey", {0, 100, 200, 300}, ClosingEnd, {{1, 'a'}, {1, Escape}}, 2},
-        EarlyEnd{"OtherKeysDoNotEnd", {0, 100, 200}, ClosingEnd, {{0, 'a'}, {1, ' '}}, 3},
-        // A frame that carries the clock past every remaining phase skips them.
-        EarlyEnd{"SlowFrameSkipsTheRemainingPhases", {0, 27000}, 60000, {}, 2},
-        EarlyEnd{"SlowFirstFrameEndsTheRun", {0}, 58000, {}, 1}),
+    ::testing::Values(EarlyEnd {"EscapeInTheFirstFrame", {0, 100, 200}, ClosingEnd, {{0, Escape}}, 1},
+                      EarlyEnd {"EscapeInPhaseB", {0, 12000, 13000, 14000}, ClosingEnd, {{2, Escape}}, 2},
+                      EarlyEnd {"EscapeInPhaseC", {0, 28000, 28100}, ClosingEnd, {{2, Escape}}, 2},
+                      EarlyEnd {"EscapeInPhaseD", {0, 30000, 31000}, ClosingEnd, {{2, Escape}}, 2},
+                      EarlyEnd {"EscapeInPhaseE", {0, 55000, 56000}, ClosingEnd, {{2, Escape}}, 2},
+                      // One key is read per frame: Escape behind another key ends the next frame.
+                      EarlyEnd {"EscapeBehindAnotherKey", {0, 100, 200, 300}, ClosingEnd, {{1, 'a'}, {1, Escape}}, 2},
+                      EarlyEnd {"OtherKeysDoNotEnd", {0, 100, 200}, ClosingEnd, {{0, 'a'}, {1, ' '}}, 3},
+                      // A frame that carries the clock past every remaining phase skips them.
+                      EarlyEnd {"SlowFrameSkipsTheRemainingPhases", {0, 27000}, 60000, {}, 2},
+                      EarlyEnd {"SlowFirstFrameEndsTheRun", {0}, 58000, {}, 1}),
     [](const ::testing::TestParamInfo<EarlyEnd>& param) { return std::string(param.param.name); });
 
 TEST_F(IntroRun, LoadsThePicturesInTheirOrderAndStopsAtTheFirstMissing)
@@ -277,7 +275,7 @@ TEST_F(IntroRun, LoadsThePicturesInTheirOrderAndStopsAtTheFirstMissing)
         const char* missing[2];
         const char* named;
     } cases[] = {
-        {{"cred4", "bata1"}, "cred4"},   // the credits come before the rest
+        {{"cred4", "bata1"}, "cred4"}, // the credits come before the rest
         {{"logo", "kolibri"}, "kolibri"}, // first to last
         {{"titulo", "tio3"}, "tio3"},
         {{"fast", "pampa"}, "pampa"},
@@ -302,7 +300,7 @@ TEST_F(IntroRun, SaysOnceWhenItPlaysWithoutSoundAndNothingOtherwise)
     IntroTest::writeDemo(folder.path);
     for (const bool deviceMissing : {false, true}) {
         SCOPED_TRACE(deviceMissing ? "no audio device" : "an audio device");
-        recording->faults().refusedDevices = deviceMissing ? std::vector<int>{-1} : std::vector<int>{};
+        recording->faults().refusedDevices = deviceMissing ? std::vector<int> {-1} : std::vector<int> {};
         Heron::Platform::setVirtualCounter(0);
         ::testing::internal::CaptureStderr();
         const std::string failure = play({0, 100}, ClosingEnd);
@@ -322,8 +320,8 @@ TEST_F(IntroRun, SaysOnceWhenItPlaysWithoutSoundAndNothingOtherwise)
 
 struct StartFailure {
     const char* name;
-    std::string leftOut;   // file not written
-    uint32_t version;      // what the sound library reports
+    std::string leftOut; // file not written
+    uint32_t version; // what the sound library reports
     std::string message;
     bool displayOpened;
     Strings calls;
@@ -331,7 +329,7 @@ struct StartFailure {
 
 void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
 
-class IntroStartFailure : public IntroRun, public ::testing::WithParamInterface<StartFailure> {};
+class IntroStartFailure : public IntroRun, public ::testing::WithParamInterface<StartFailure> { };
 
 TEST_P(IntroStartFailure, EndsTheRunBeforeAnyFrameAndReleasesWhatWasBuilt)
 {
@@ -348,20 +346,30 @@ TEST_P(IntroStartFailure, EndsTheRunBeforeAnyFrameAndReleasesWhatWasBuilt)
 
 const Strings BeforeMusic = {"BASS_GetVersion", "BASS_Stop", "BASS_Free"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IntroStartFailure,
-    ::testing::Values(
-        StartFailure{"WrongSoundVersion", "", 0x70000, "BASS version 0.8 was not loaded: Incorrect BASS.DLL",
-                     false, {"BASS_GetVersion"}},
-        StartFailure{"FirstPictureMissing", "kolibri.tga", 0x80000, "FileManager: File: kolibri.* not found", true,
-                     BeforeMusic},
-        StartFailure{"LogoMissing", "logo.tga", 0x80000, "FileManager: File: logo.* not found", true, BeforeMusic},
-        StartFailure{"CurveMissing", "efectos.tcv", 0x80000, "FileManager: File: efectos.* not found", true,
-                     BeforeMusic},
-        StartFailure{"SceneMissing", "escenita.tsc", 0x80000, "FileManager: File: escenita.* not found", true,
-                     BeforeMusic},
-        StartFailure{"MusicMissing", "mod_song.it", 0x80000, "Can't load music", true,
-                     {"BASS_GetVersion", "BASS_Init", "BASS_Start", "BASS_MusicLoad", "BASS_Stop", "BASS_Free"}}),
-    [](const ::testing::TestParamInfo<StartFailure>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IntroStartFailure,
+                         ::testing::Values(StartFailure {"WrongSoundVersion",
+                                                         "",
+                                                         0x70000,
+                                                         "BASS version 0.8 was not loaded: Incorrect BASS.DLL",
+                                                         false,
+                                                         {"BASS_GetVersion"}},
+                                           StartFailure {"FirstPictureMissing", "kolibri.tga", 0x80000,
+                                                         "FileManager: File: kolibri.* not found", true, BeforeMusic},
+                                           StartFailure {"LogoMissing", "logo.tga", 0x80000,
+                                                         "FileManager: File: logo.* not found", true, BeforeMusic},
+                                           StartFailure {"CurveMissing", "efectos.tcv", 0x80000,
+                                                         "FileManager: File: efectos.* not found", true, BeforeMusic},
+                                           StartFailure {"SceneMissing", "escenita.tsc", 0x80000,
+                                                         "FileManager: File: escenita.* not found", true, BeforeMusic},
+                                           StartFailure {"MusicMissing",
+                                                         "mod_song.it",
+                                                         0x80000,
+                                                         "Can't load music",
+                                                         true,
+                                                         {"BASS_GetVersion", "BASS_Init", "BASS_Start",
+                                                          "BASS_MusicLoad", "BASS_Stop", "BASS_Free"}}),
+                         [](const ::testing::TestParamInfo<StartFailure>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
 std::vector<uint8_t> decode(const std::vector<uint8_t>& file, int& width, int& height)
 {
-    png_image image{};
+    png_image image {};
     image.version = PNG_IMAGE_VERSION;
     std::vector<uint8_t> rgb;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))

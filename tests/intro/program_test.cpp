@@ -49,7 +49,7 @@ struct Ending {
 
 void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
 
-class ProgramEnds : public ProgramEnd, public ::testing::WithParamInterface<Ending> {};
+class ProgramEnds : public ProgramEnd, public ::testing::WithParamInterface<Ending> { };
 
 TEST_P(ProgramEnds, WithItsExitCodeAndTheBoxOfItsFailure)
 {
@@ -72,12 +72,12 @@ TEST_P(ProgramEnds, WithItsExitCodeAndTheBoxOfItsFailure)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramEnds,
     ::testing::Values(
-        Ending{"NormalEnd", [] {}, 0, nullptr},
-        Ending{"EngineFailure",
-               [] { throw Exception(Exception::Category::FileManager, Exception::Code::FileNotFound, "logo.*"); }, 1,
-               "FileManager: File: logo.* not found"},
-        Ending{"OutOfMemory", [] { throw std::bad_alloc(); }, 1, "Not enough memory"},
-        Ending{"OtherStandardException", [] { throw std::length_error("vector too long"); }, 1, "vector too long"}),
+        Ending {"NormalEnd", [] {}, 0, nullptr},
+        Ending {"EngineFailure",
+                [] { throw Exception(Exception::Category::FileManager, Exception::Code::FileNotFound, "logo.*"); }, 1,
+                "FileManager: File: logo.* not found"},
+        Ending {"OutOfMemory", [] { throw std::bad_alloc(); }, 1, "Not enough memory"},
+        Ending {"OtherStandardException", [] { throw std::length_error("vector too long"); }, 1, "vector too long"}),
     [](const ::testing::TestParamInfo<Ending>& param) { return std::string(param.param.name); });
 
 int displayFails() { throw ptc::DynamicError("cannot open the display: test"); }
@@ -102,7 +102,7 @@ TEST(IntroProgram, EndsWithOneWhenAFileIsMissing)
     const std::string intro = std::string(HERON_BINARY_DIR) + "/intro/intro";
     IntroTest::ScratchFolder folder("program_missing_files");
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                                intro + "' > intro.out 2> intro.err";
+        intro + "' > intro.out 2> intro.err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);

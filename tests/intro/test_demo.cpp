@@ -15,8 +15,8 @@ namespace IntroTest {
 namespace {
 
 const char* const PictureNames[18] = {
-    "kolibri", "pampa", "fast",  "cred1", "cred2",  "cred3", "cred4", "bata1",  "bata2",
-    "gay",     "elite", "globo", "globo2", "tio1", "tio2",  "tio3",  "titulo", "logo",
+    "kolibri", "pampa", "fast",  "cred1",  "cred2", "cred3", "cred4", "bata1",  "bata2",
+    "gay",     "elite", "globo", "globo2", "tio1",  "tio2",  "tio3",  "titulo", "logo",
 };
 
 void writeFile(const std::string& path, const void* data, size_t size)

@@ -19,10 +19,10 @@ constexpr int CornerX = 2, CornerY = 2;
 
 // Times in phase D and what the curve holds there.
 constexpr int32_t CurveAt30_9 = 30009; // 30.9: "globo"
-constexpr int32_t CurveAt31 = 30010;   // 31: "globo2"
-constexpr int32_t CurveAt0_5 = 31005;  // 0.5: "bata1"
-constexpr int32_t CurveAt61 = 32000;   // 61: no picture
-constexpr int32_t CurveAt60 = 33000;   // 60: "titulo"
+constexpr int32_t CurveAt31 = 30010; // 31: "globo2"
+constexpr int32_t CurveAt0_5 = 31005; // 0.5: "bata1"
+constexpr int32_t CurveAt61 = 32000; // 61: no picture
+constexpr int32_t CurveAt60 = 33000; // 60: "titulo"
 
 // Writes the demo into `folder` (which must exist); `leftOut` names one
 // file not to write, e.g. "logo.tga" or "mod_song.it".

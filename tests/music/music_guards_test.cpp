@@ -66,7 +66,7 @@ std::string runIntroSound(Recording& recording, const GuardCase& c, std::vector<
     return "";
 }
 
-class MusicGuards : public ::testing::TestWithParam<GuardCase> {};
+class MusicGuards : public ::testing::TestWithParam<GuardCase> { };
 
 TEST_P(MusicGuards, CallTheLibraryInOrderAndReportFailures)
 {
@@ -93,25 +93,62 @@ const Strings FullRun = {GetVersion, InitDefault, Start, Load, Play, ChannelStop
 
 INSTANTIATE_TEST_SUITE_P(
     Music, MusicGuards,
-    ::testing::Values(
-        GuardCase{"NormalEnd", nullptr, ModuleFile::Valid, 58 * 44100, false, "", FullRun},
-        GuardCase{"EscapeInFirstFrame", nullptr, ModuleFile::Valid, 0, false, "", FullRun},
-        GuardCase{"FailureWhilePlaying", nullptr, ModuleFile::Valid, 44100, true, "Bitmap: Not enough memory", FullRun},
-        GuardCase{"SilentDeviceWhenDefaultRefused", [](Faults& f) { f.refusedDevices = {-1}; },
-                  ModuleFile::Valid, 2 * 44100, false, "",
-                  {GetVersion, InitDefault, InitSilent, Start, Load, Play, ChannelStop, MusicFree, Stop, Free}},
-        GuardCase{"WrongVersion", [](Faults& f) { f.version = 0x70000; }, ModuleFile::Valid, 0, false,
-                  "BASS version 0.8 was not loaded: Incorrect BASS.DLL", {GetVersion}},
-        GuardCase{"NewerVersion", [](Faults& f) { f.version = 0x80001; }, ModuleFile::Valid, 0, false,
-                  "BASS version 0.8 was not loaded: Incorrect BASS.DLL", {GetVersion}},
-        GuardCase{"NoDeviceAtAll", [](Faults& f) { f.refusedDevices = {-1, -2}; }, ModuleFile::Valid, 0, false,
-                  "Can't initialize digital sound system", {GetVersion, InitDefault, InitSilent, Stop, Free}},
-        GuardCase{"ModuleMissing", nullptr, ModuleFile::Missing, 0, false, "Can't load music",
-                  {GetVersion, InitDefault, Start, Load, Stop, Free}},
-        GuardCase{"FileIsNotAModule", nullptr, ModuleFile::NotAModule, 0, false, "Can't load music",
-                  {GetVersion, InitDefault, Start, Load, Stop, Free}},
-        GuardCase{"PlaybackRefused", [](Faults& f) { f.refusePlay = true; }, ModuleFile::Valid, 0, false,
-                  "Can't play music", {GetVersion, InitDefault, Start, Load, Play, ChannelStop, MusicFree, Stop, Free}}),
+    ::testing::Values(GuardCase {"NormalEnd", nullptr, ModuleFile::Valid, 58 * 44100, false, "", FullRun},
+                      GuardCase {"EscapeInFirstFrame", nullptr, ModuleFile::Valid, 0, false, "", FullRun},
+                      GuardCase {"FailureWhilePlaying", nullptr, ModuleFile::Valid, 44100, true,
+                                 "Bitmap: Not enough memory", FullRun},
+                      GuardCase {
+                          "SilentDeviceWhenDefaultRefused",
+                          [](Faults& f) { f.refusedDevices = {-1}; },
+                          ModuleFile::Valid,
+                          2 * 44100,
+                          false,
+                          "",
+                          {GetVersion, InitDefault, InitSilent, Start, Load, Play, ChannelStop, MusicFree, Stop, Free}},
+                      GuardCase {"WrongVersion",
+                                 [](Faults& f) { f.version = 0x70000; },
+                                 ModuleFile::Valid,
+                                 0,
+                                 false,
+                                 "BASS version 0.8 was not loaded: Incorrect BASS.DLL",
+                                 {GetVersion}},
+                      GuardCase {"NewerVersion",
+                                 [](Faults& f) { f.version = 0x80001; },
+                                 ModuleFile::Valid,
+                                 0,
+                                 false,
+                                 "BASS version 0.8 was not loaded: Incorrect BASS.DLL",
+                                 {GetVersion}},
+                      GuardCase {"NoDeviceAtAll",
+                                 [](Faults& f) {
+                                     f.refusedDevices = {-1, -2};
+                                 },
+                                 ModuleFile::Valid,
+                                 0,
+                                 false,
+                                 "Can't initialize digital sound system",
+                                 {GetVersion, InitDefault, InitSilent, Stop, Free}},
+                      GuardCase {"ModuleMissing",
+                                 nullptr,
+                                 ModuleFile::Missing,
+                                 0,
+                                 false,
+                                 "Can't load music",
+                                 {GetVersion, InitDefault, Start, Load, Stop, Free}},
+                      GuardCase {"FileIsNotAModule",
+                                 nullptr,
+                                 ModuleFile::NotAModule,
+                                 0,
+                                 false,
+                                 "Can't load music",
+                                 {GetVersion, InitDefault, Start, Load, Stop, Free}},
+                      GuardCase {"PlaybackRefused",
+                                 [](Faults& f) { f.refusePlay = true; },
+                                 ModuleFile::Valid,
+                                 0,
+                                 false,
+                                 "Can't play music",
+                                 {GetVersion, InitDefault, Start, Load, Play, ChannelStop, MusicFree, Stop, Free}}),
     [](const ::testing::TestParamInfo<GuardCase>& param) { return std::string(param.param.name); });
 
 // The box says only "Can't load music"; stderr says why.
@@ -132,7 +169,10 @@ TEST(MusicFailures, AModuleThatCannotBeLoadedHasItsReasonOnStderr)
              std::filesystem::resize_file("mod_song.it", uint64_t(1) << 31); // sparse
          },
          "Can't load music: mod_song.it: too large (2147483648 bytes, at most 134217728)\n"},
-        {"not_a_module", [] { MusicTest::writeFile("mod_song.it", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd'}); },
+        {"not_a_module",
+         [] {
+             MusicTest::writeFile("mod_song.it", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd'});
+         },
          "Can't load music: mod_song.it: not a module\n"},
         {"empty", [] { MusicTest::writeFile("mod_song.it", {}); }, "Can't load music: mod_song.it: empty\n"},
     };

@@ -30,15 +30,12 @@ using MusicTest::toneFrequency;
 constexpr uint32_t Rate = 44100;
 constexpr int Loop = 4;
 
-std::string testName()
-{
-    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
+std::string testName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
 std::string scratchName()
 {
-    std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-                       "_" + testName();
+    std::string name =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + "_" + testName();
     for (char& c : name)
         if (c == '/')
             c = '_';
@@ -156,12 +153,12 @@ TEST_F(MusicOfflineRender, WritesAWavFileOfTheAskedLength)
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), wav.size() - 8);
     EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(u16(20), 1u);        // PCM
-    EXPECT_EQ(u16(22), 2u);        // stereo
+    EXPECT_EQ(u16(20), 1u); // PCM
+    EXPECT_EQ(u16(22), 2u); // stereo
     EXPECT_EQ(u32(24), Rate);
-    EXPECT_EQ(u32(28), Rate * 4);  // bytes per second
-    EXPECT_EQ(u16(32), 4u);        // bytes per frame
-    EXPECT_EQ(u16(34), 16u);       // bits per sample
+    EXPECT_EQ(u32(28), Rate * 4); // bytes per second
+    EXPECT_EQ(u16(32), 4u); // bytes per frame
+    EXPECT_EQ(u16(34), 16u); // bits per sample
     EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
     EXPECT_EQ(u32(40), 4 * frames);
     std::vector<int16_t> samples(2 * frames);
@@ -211,7 +208,7 @@ struct LoadCase {
 
 void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
-class MusicLoadRefusal : public MusicLibrary, public ::testing::WithParamInterface<LoadCase> {};
+class MusicLoadRefusal : public MusicLibrary, public ::testing::WithParamInterface<LoadCase> { };
 
 TEST_P(MusicLoadRefusal, GivesNoHandle)
 {
@@ -230,15 +227,13 @@ std::vector<uint8_t> truncatedModule()
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Music, MusicLoadRefusal,
-    ::testing::Values(LoadCase{"Missing", {}, false, 0, 0},
-                      LoadCase{"Empty", {}, true, 0, 0},
-                      LoadCase{"Text", std::vector<uint8_t>(2000, 'x'), true, 0, 0},
-                      LoadCase{"Truncated", truncatedModule(), true, 0, 0},
-                      LoadCase{"OffsetPastTheEnd", MusicTest::makeModule(), true, 1u << 20, 0},
-                      LoadCase{"LengthPastTheEnd", MusicTest::makeModule(), true, 0, 1u << 20}),
-    [](const ::testing::TestParamInfo<LoadCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Music, MusicLoadRefusal,
+                         ::testing::Values(LoadCase {"Missing", {}, false, 0, 0}, LoadCase {"Empty", {}, true, 0, 0},
+                                           LoadCase {"Text", std::vector<uint8_t>(2000, 'x'), true, 0, 0},
+                                           LoadCase {"Truncated", truncatedModule(), true, 0, 0},
+                                           LoadCase {"OffsetPastTheEnd", MusicTest::makeModule(), true, 1u << 20, 0},
+                                           LoadCase {"LengthPastTheEnd", MusicTest::makeModule(), true, 0, 1u << 20}),
+                         [](const ::testing::TestParamInfo<LoadCase>& param) { return std::string(param.param.name); });
 
 TEST_F(MusicLibrary, LoadRefusesADirectoryAndLoadingBeforeInit)
 {
@@ -280,7 +275,7 @@ TEST_F(MusicLibrary, PlayRefusesUnknownHandlesAndPositionsOutsideTheModule)
     const uint32_t handle = BASS_MusicLoad(0, "tone.it", 0, 0, 1);
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(BASS_MusicPlayEx(handle + 1, 0, Loop, 1), 0);
-    EXPECT_EQ(BASS_MusicPlayEx(handle, 5, Loop, 1), 0);         // order 5 of 1
+    EXPECT_EQ(BASS_MusicPlayEx(handle, 5, Loop, 1), 0); // order 5 of 1
     EXPECT_EQ(BASS_MusicPlayEx(handle, 32u << 16, Loop, 1), 0); // row 32 of 32
     EXPECT_NE(BASS_MusicPlayEx(handle, 31u << 16, Loop, 1), 0); // the last row
     ASSERT_NE(BASS_MusicFree(handle), 0);
@@ -374,12 +369,13 @@ TEST_P(MusicTeardown, ReleasesEverythingInAnyOrder)
     EXPECT_NE(BASS_Free(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Music, MusicTeardown,
-    ::testing::Values(TeardownCase{"Recording", Backend::Recording},
-                      TeardownCase{"DefaultDevice", Backend::DefaultDevice},
-                      TeardownCase{"SilentDevice", Backend::SilentDevice}),
-    [](const ::testing::TestParamInfo<TeardownCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Music, MusicTeardown,
+                         ::testing::Values(TeardownCase {"Recording", Backend::Recording},
+                                           TeardownCase {"DefaultDevice", Backend::DefaultDevice},
+                                           TeardownCase {"SilentDevice", Backend::SilentDevice}),
+                         [](const ::testing::TestParamInfo<TeardownCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // --- The device backend ---------------------------------------------------
 
@@ -401,10 +397,7 @@ protected:
     uint32_t handle = 0;
 };
 
-TEST_F(MusicDeviceOutput, ReportsVersionZeroPointEight)
-{
-    EXPECT_EQ(BASS_GetVersion(), 0x80000u);
-}
+TEST_F(MusicDeviceOutput, ReportsVersionZeroPointEight) { EXPECT_EQ(BASS_GetVersion(), 0x80000u); }
 
 // Real playback through SDL: the "disk" driver writes what the device would
 // play into a file, at the pace of a real device.
@@ -425,8 +418,8 @@ TEST_F(MusicDeviceOutput, PlaysTheModuleThroughSdlAtTheRequestedRate)
     EXPECT_GE(played.firstBufferDelay, 0.0);
     EXPECT_EQ(played.bufferFrames, 1024u);
     EXPECT_EQ(played.rate, Rate);
-    std::printf("output buffer %u frames at %u Hz; first buffer %.2f ms after BASS_MusicPlayEx\n",
-                played.bufferFrames, played.rate, played.firstBufferDelay * 1000.0);
+    std::printf("output buffer %u frames at %u Hz; first buffer %.2f ms after BASS_MusicPlayEx\n", played.bufferFrames,
+                played.rate, played.firstBufferDelay * 1000.0);
 
     const auto bytes = readBytes(output);
     std::vector<int16_t> samples(bytes.size() / 2);

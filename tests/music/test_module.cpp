@@ -14,7 +14,7 @@ constexpr size_t HeaderSize = 0xC0;
 constexpr size_t SampleHeaderSize = 0x50;
 constexpr uint32_t SampleFrames = 64; // one cycle
 constexpr int PatternRows = 32;
-constexpr uint8_t NoteC5 = 60;        // notes count semitones from C-0
+constexpr uint8_t NoteC5 = 60; // notes count semitones from C-0
 
 void put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
@@ -28,10 +28,7 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
     put16(b, at + 2, v >> 16);
 }
 
-void putText(std::vector<uint8_t>& b, size_t at, const char* text)
-{
-    std::memcpy(&b[at], text, std::strlen(text));
-}
+void putText(std::vector<uint8_t>& b, size_t at, const char* text) { std::memcpy(&b[at], text, std::strlen(text)); }
 
 // Packed pattern data: per row, channel entries ended by a 0 byte.
 std::vector<uint8_t> patternData()
@@ -40,9 +37,9 @@ std::vector<uint8_t> patternData()
     for (int row = 0; row < PatternRows; ++row) {
         if (row % 8 == 0) {
             rows.push_back(0x80 | 1); // channel 1, a mask byte follows
-            rows.push_back(0x03);     // note and instrument follow
+            rows.push_back(0x03); // note and instrument follow
             rows.push_back(NoteC5);
-            rows.push_back(1);        // sample 1
+            rows.push_back(1); // sample 1
         }
         rows.push_back(0);
     }
@@ -62,38 +59,38 @@ std::vector<uint8_t> makeModule()
 
     putText(b, 0, "IMPM");
     putText(b, 4, "heron test tone");
-    put16(b, 0x1E, 0x1004);     // row highlights
+    put16(b, 0x1E, 0x1004); // row highlights
     put16(b, 0x20, orders);
-    put16(b, 0x22, 0);          // instruments: none, notes name samples
+    put16(b, 0x22, 0); // instruments: none, notes name samples
     put16(b, 0x24, samples);
     put16(b, 0x26, patterns);
-    put16(b, 0x28, 0x0214);     // made with
-    put16(b, 0x2A, 0x0200);     // compatible with
-    put16(b, 0x2C, 0x0009);     // stereo, linear slides
-    b[0x30] = 128;              // global volume
-    b[0x31] = 48;               // mixing volume
-    b[0x32] = 3;                // speed: ticks per row
-    b[0x33] = 150;              // tempo
-    b[0x34] = 128;              // stereo separation
+    put16(b, 0x28, 0x0214); // made with
+    put16(b, 0x2A, 0x0200); // compatible with
+    put16(b, 0x2C, 0x0009); // stereo, linear slides
+    b[0x30] = 128; // global volume
+    b[0x31] = 48; // mixing volume
+    b[0x32] = 3; // speed: ticks per row
+    b[0x33] = 150; // tempo
+    b[0x34] = 128; // stereo separation
     for (int c = 0; c < 64; ++c) {
         b[0x40 + c] = c < 4 ? 32 : 32 + 128; // centre; channels above 4 off
         b[0x80 + c] = 64;
     }
-    b[HeaderSize] = 0;          // order 0: pattern 0
-    b[HeaderSize + 1] = 255;    // end of song
+    b[HeaderSize] = 0; // order 0: pattern 0
+    b[HeaderSize + 1] = 255; // end of song
     put32(b, HeaderSize + orders, uint32_t(sampleHeaderAt));
     put32(b, HeaderSize + orders + 4, uint32_t(patternAt));
 
     const size_t s = sampleHeaderAt;
     putText(b, s, "IMPS");
     putText(b, s + 4, "SINE.RAW");
-    b[s + 0x11] = 64;           // global volume
+    b[s + 0x11] = 64; // global volume
     b[s + 0x12] = 0x01 | 0x02 | 0x10; // has data, 16-bit, looped
-    b[s + 0x13] = 64;           // default volume
+    b[s + 0x13] = 64; // default volume
     putText(b, s + 0x14, "sine");
-    b[s + 0x2E] = 0x01;         // signed samples
+    b[s + 0x2E] = 0x01; // signed samples
     put32(b, s + 0x30, SampleFrames);
-    put32(b, s + 0x34, 0);      // loop start
+    put32(b, s + 0x34, 0); // loop start
     put32(b, s + 0x38, SampleFrames);
     put32(b, s + 0x3C, uint32_t(ToneHz * SampleFrames)); // C5 speed
     put32(b, s + 0x48, uint32_t(sampleDataAt));

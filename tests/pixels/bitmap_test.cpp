@@ -55,8 +55,8 @@ TEST(BitmapCreate, FrameSizedBitmapHasItsLayout)
 
 TEST(BitmapCreate, Log2SizesAreTheSmallestCoveringPowerAtLeastOne)
 {
-    const uint32_t cases[][2] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {200, 8},
-                                 {256, 8}, {257, 9}, {320, 9}, {1024, 10}};
+    const uint32_t cases[][2] = {{1, 1},   {2, 1},   {3, 2},   {4, 2},   {5, 3},
+                                 {200, 8}, {256, 8}, {257, 9}, {320, 9}, {1024, 10}};
     for (const auto& c : cases) {
         Bitmap b(c[0], c[0], Grey8);
         EXPECT_EQ(b.log2Width, c[1]) << c[0];
@@ -142,14 +142,13 @@ TEST(BitmapCreate, SizesBeyondThirtyTwoBitsAreRejectedBeforeAllocating)
         int code;
     };
     const Case cases[] = {
-        {65536, 65536, Grey8},      // 2^32 bytes
-        {32768, 32768, ARGB8888},   // 2^32 bytes through the pixel width
+        {65536, 65536, Grey8}, // 2^32 bytes
+        {32768, 32768, ARGB8888}, // 2^32 bytes through the pixel width
         {0xFFFFFFFF, 2, Grey8},
-        {0x80000000u, 0, Grey8},    // empty, but wider than a pixel coordinate
+        {0x80000000u, 0, Grey8}, // empty, but wider than a pixel coordinate
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(messageOf([&] { b.create(c.w, c.h, c.code); }), "Bitmap: huge.tga -> Too big")
-            << c.w << " x " << c.h;
+        EXPECT_EQ(messageOf([&] { b.create(c.w, c.h, c.code); }), "Bitmap: huge.tga -> Too big") << c.w << " x " << c.h;
         EXPECT_FALSE(b.initialized);
         EXPECT_EQ(b.pixels, nullptr);
     }
@@ -250,11 +249,8 @@ TEST(BitmapClear, FillsExactlyTheClipRectangleByTheByteRule)
         ClipRect clip;
     };
     const Area areas[] = {
-        {9, 7, {2, 7, 1, 5}},
-        {9, 7, {0, 9, 0, 7}},
-        {3000, 4, {0, 3000, 0, 4}},
-        {3000, 4, {1, 2999, 1, 4}},
-        {40, 40, {17, 18, 0, 40}},
+        {9, 7, {2, 7, 1, 5}},       {9, 7, {0, 9, 0, 7}},      {3000, 4, {0, 3000, 0, 4}},
+        {3000, 4, {1, 2999, 1, 4}}, {40, 40, {17, 18, 0, 40}},
     };
     for (const Area& area : areas)
         for (int code : {Grey8, RGB565, RGB888, ARGB8888})
@@ -265,8 +261,8 @@ TEST(BitmapClear, FillsExactlyTheClipRectangleByTheByteRule)
                 const uint32_t bpp = uint32_t(b.format.bytesPerPixel);
                 for (uint32_t y = 0; y < area.h; ++y)
                     for (uint32_t x = 0; x < area.w; ++x) {
-                        const bool inside = int(x) >= area.clip.x0 && int(x) < area.clip.x1 &&
-                                            int(y) >= area.clip.y0 && int(y) < area.clip.y1;
+                        const bool inside = int(x) >= area.clip.x0 && int(x) < area.clip.x1 && int(y) >= area.clip.y0 &&
+                            int(y) < area.clip.y1;
                         for (uint32_t i = 0; i < bpp; ++i)
                             ASSERT_EQ(b.pixels[y * b.pitch + x * bpp + i], inside ? uint8_t(value >> (8 * i)) : 0)
                                 << "code " << code << " " << area.w << "x" << area.h << " at " << x << "," << y;
@@ -292,7 +288,7 @@ TEST(BitmapClear, ViewportSetsTheClearedArea)
 TEST(BitmapClear, IgnoresAClipRectangleSetOutsideTheBitmap)
 {
     Bitmap b(4, 4, ARGB8888);
-    b.clipRect = ClipRect{-3, 100, -1, 9};
+    b.clipRect = ClipRect {-3, 100, -1, 9};
     b.clear(0x01020304);
     for (uint32_t i = 0; i < 16; ++i)
         EXPECT_EQ(b.pixels[4 * i], 0x04);
@@ -394,7 +390,7 @@ TEST(BitmapPalette, RampWritesBlueGreenRedInThreeByteEntries)
 {
     Bitmap b(1, 1, Indexed8Pal24);
     b.genPal(10, 10, Color(1, 0.5f, 0.25f), Color(0, 0, 0));
-    EXPECT_EQ(b.palette[30], 63);  // trunc(0.25 x 255)
+    EXPECT_EQ(b.palette[30], 63); // trunc(0.25 x 255)
     EXPECT_EQ(b.palette[31], 127); // trunc(0.5 x 255)
     EXPECT_EQ(b.palette[32], 255);
     EXPECT_EQ(b.palette[33], 0);

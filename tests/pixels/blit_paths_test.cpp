@@ -94,9 +94,8 @@ TEST_F(BlitPathsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
     struct Walk {
         uint32_t sx, step;
     };
-    const Walk walks[] = {{0x4000, 0x8000},  {0xC000, 0x8000},  {0x38000, 0x8000}, {0x8000, 0x20000},
-                          {0x1000, 0x20000}, {0x8000, 0x18000}, {0x2AAA, 0x5555},  {0x7000, 0x13333},
-                          {0x30000, 0},      {0x8000, 0x10000}};
+    const Walk walks[] = {{0x4000, 0x8000},  {0xC000, 0x8000}, {0x38000, 0x8000}, {0x8000, 0x20000}, {0x1000, 0x20000},
+                          {0x8000, 0x18000}, {0x2AAA, 0x5555}, {0x7000, 0x13333}, {0x30000, 0},      {0x8000, 0x10000}};
     const uint32_t counts[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 319};
     std::mt19937 random(20260221);
     std::vector<uint8_t> palette(1024);
@@ -114,7 +113,7 @@ TEST_F(BlitPathsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
                     // Destination rows starting 0, 1 and 3 pixels past a vector
                     // boundary, so that the alignment steps run too.
                     for (uint32_t shift : {0u, 1u, 3u}) {
-                        const Walk walk = member.oneToOne ? Walk{0, 0x10000} : walks[w];
+                        const Walk walk = member.oneToOne ? Walk {0, 0x10000} : walks[w];
                         const size_t sampled =
                             member.oneToOne ? count : size_t((walk.sx + uint64_t(count - 1) * walk.step) >> 16) + 1;
                         std::vector<uint8_t> source(sampled * size_t(sourceBytes));
@@ -130,9 +129,10 @@ TEST_F(BlitPathsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
                         fast(actual.data() + first, source.data(), count, walk.sx, walk.step, palette.data());
                         for (size_t i = 0; i < expected.size(); ++i)
                             ASSERT_EQ(actual[i], expected[i])
-                                << member.name() << " on " << blitPathName(path) << ": " << count << " pixels from pixel "
-                                << shift << ", sx 0x" << std::hex << walk.sx << ", step 0x" << walk.step << std::dec
-                                << ", byte " << i << " (pixel " << i / size_t(destinationBytes) << ")";
+                                << member.name() << " on " << blitPathName(path) << ": " << count
+                                << " pixels from pixel " << shift << ", sx 0x" << std::hex << walk.sx << ", step 0x"
+                                << walk.step << std::dec << ", byte " << i << " (pixel " << i / size_t(destinationBytes)
+                                << ")";
                     }
                 }
             }
@@ -157,7 +157,7 @@ TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
         FloatRect dstWindow;
         FloatRect srcWindow;
     };
-    const FloatRect whole{0, 0, 1, 1};
+    const FloatRect whole {0, 0, 1, 1};
     const Shape shapes[] = {
         {"same size", 41, 29, 41, 29, {0, 0, 1, 1}, whole},
         {"same size, offset", 41, 29, 41, 29, {0.13f, 0.21f, 1, 1}, whole},

@@ -20,10 +20,10 @@ using namespace Heron;
 namespace {
 
 struct Model {
-    FixedRect srcRect{}, dstRect{}, srcWork{}, dstWork{};
+    FixedRect srcRect {}, dstRect {}, srcWork {}, dstWork {};
     uint32_t stepX = 0, stepY = 0;
-    bool visible = false;          // the clip left something to draw
-    bool grown = false;            // the destination's dirty area was grown
+    bool visible = false; // the clip left something to draw
+    bool grown = false; // the destination's dirty area was grown
     int32_t dx = 0, dy = 0, dw = 0, dh = 0;
     uint32_t sx0 = 0, sy = 0;
 };
@@ -32,8 +32,9 @@ int32_t trunc32(double v) { return int32_t(v); }
 
 FixedRect modelRect(const IntRect& v, const FloatRect& window)
 {
-    return FixedRect{trunc32((v.x + v.w * double(window.x)) * 65536.0), trunc32((v.y + v.h * double(window.y)) * 65536.0),
-                     trunc32(v.w * double(window.w) * 65536.0), trunc32(v.h * double(window.h) * 65536.0)};
+    return FixedRect {trunc32((v.x + v.w * double(window.x)) * 65536.0),
+                      trunc32((v.y + v.h * double(window.y)) * 65536.0), trunc32(v.w * double(window.w) * 65536.0),
+                      trunc32(v.h * double(window.h) * 65536.0)};
 }
 
 // The set-up as the rules state it, in 32-bit integer arithmetic.
@@ -177,8 +178,8 @@ TEST(BlitReference, RandomWindowsInsideTheBitmapsFollowTheFixedPointRules)
         EXPECT_TRUE(sameRect(source.srcWork, m.srcWork)) << where;
         EXPECT_TRUE(sameRect(source.dstWork, m.dstWork)) << where;
         // The dirty area starts empty, so one growth sets it to the span.
-        const DirtyRect grown = m.grown ? DirtyRect{uint32_t(m.dx), uint32_t(m.dy), uint32_t(m.dw), uint32_t(m.dh)}
-                                        : DirtyRect{0, 0, 0, 0};
+        const DirtyRect grown = m.grown ? DirtyRect {uint32_t(m.dx), uint32_t(m.dy), uint32_t(m.dw), uint32_t(m.dh)}
+                                        : DirtyRect {0, 0, 0, 0};
         EXPECT_EQ(destination.dirtyRect.x, grown.x) << where;
         EXPECT_EQ(destination.dirtyRect.y, grown.y) << where;
         EXPECT_EQ(destination.dirtyRect.w, grown.w) << where;

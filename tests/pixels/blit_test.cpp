@@ -140,7 +140,7 @@ TEST_F(BlitTest, ScaledPicturesSampleTheNearestSourcePixel)
         uint32_t numerator, denominator; // destination x maps to source x * numerator / denominator
     };
     const Case cases[] = {
-        {160, 100, 0x8000, 1, 2},  // each source pixel covers 2 x 2 destination pixels
+        {160, 100, 0x8000, 1, 2}, // each source pixel covers 2 x 2 destination pixels
         {640, 400, 0x20000, 2, 1}, // every second source pixel
         {320, 200, 0x10000, 1, 1},
     };
@@ -264,8 +264,8 @@ struct RuleCase {
     const char* what;
     int32_t mode;
     int sourceCode, destinationCode;
-    uint32_t source;  // pixel value, or palette entry for an indexed source
-    uint8_t index;    // indexed sources: the source byte
+    uint32_t source; // pixel value, or palette entry for an indexed source
+    uint8_t index; // indexed sources: the source byte
     uint32_t destination;
     uint32_t expected;
 };
@@ -290,8 +290,7 @@ const RuleCase ruleCases[] = {
      (20u << 11) | (40u << 5) | 10u, 0xFFFFu},
     {"565 add below the limits", Add, Indexed8Pal16, RGB565, (4u << 11) | (5u << 5) | 6u, 7,
      (1u << 11) | (2u << 5) | 3u, (5u << 11) | (7u << 5) | 9u},
-    {"subtract floors at 0, alpha byte 0", Subtract, ARGB8888, ARGB8888, 0xFF32C800u, 0, 0xFF646464u,
-     0x00320064u},
+    {"subtract floors at 0, alpha byte 0", Subtract, ARGB8888, ARGB8888, 0xFF32C800u, 0, 0xFF646464u, 0x00320064u},
     {"subtract of a palette entry", Subtract, Indexed8Pal32, ARGB8888, 0xFF32C800u, 2, 0xFF646464u, 0x00320064u},
     {"565 subtract", Subtract, RGB565, RGB565, (20u << 11) | (5u << 5) | 3u, 0, (10u << 11) | (10u << 5) | 10u,
      (5u << 5) | 7u},
@@ -328,7 +327,8 @@ TEST_F(BlitTest, EveryCombinationFollowsItsPixelRuleInBothSteppingKinds)
         for (const RuleCase& c : ruleCases) {
             // 11 x 3 onto 11 x 3 walks one-to-one; 5 x 2 onto 11 x 3 steps.
             for (uint32_t sourceWidth : {11u, 5u}) {
-                Bitmap source(sourceWidth, sourceWidth == 11 ? 3 : 2, c.sourceCode), destination(11, 3, c.destinationCode);
+                Bitmap source(sourceWidth, sourceWidth == 11 ? 3 : 2, c.sourceCode),
+                    destination(11, 3, c.destinationCode);
                 prepareSource(source, c);
                 destination.clear(c.destination);
                 source.blendMode = c.mode;
@@ -337,8 +337,8 @@ TEST_F(BlitTest, EveryCombinationFollowsItsPixelRuleInBothSteppingKinds)
                 for (uint32_t y = 0; y < 3; ++y)
                     for (uint32_t x = 0; x < 11; ++x)
                         ASSERT_EQ(pixelAt(destination, x, y), c.expected)
-                            << c.what << ", " << (sourceWidth == 11 ? "one-to-one" : "stepping") << ", at " << x
-                            << "," << y << " on " << blitPathName(path);
+                            << c.what << ", " << (sourceWidth == 11 ? "one-to-one" : "stepping") << ", at " << x << ","
+                            << y << " on " << blitPathName(path);
             }
         }
     }
@@ -351,11 +351,11 @@ TEST_F(BlitTest, CombinationsWithoutASpanFunctionDrawNothing)
         int sourceCode, destinationCode;
     };
     const Case cases[] = {
-        {ColorKey, ARGB8888, RGB565}, {ColorKey, Indexed8Pal32, RGB565}, {Add, ARGB8888, RGB565},
-        {Subtract, Indexed8Pal32, RGB565}, {Copy, Indexed8Pal32, RGB565}, {Copy, RGB565, ARGB8888},
-        {Copy, Indexed8Pal16, ARGB8888}, {ColorKey, RGB565, ARGB8888}, {Add, Indexed8Pal16, ARGB8888},
-        {Alpha, RGB565, RGB565}, {Alpha, Indexed8Pal16, RGB565}, {Alpha, RGB565, ARGB8888},
-        {7, ARGB8888, ARGB8888}, {-1, ARGB8888, ARGB8888}, {5, RGB565, RGB565},
+        {ColorKey, ARGB8888, RGB565},      {ColorKey, Indexed8Pal32, RGB565}, {Add, ARGB8888, RGB565},
+        {Subtract, Indexed8Pal32, RGB565}, {Copy, Indexed8Pal32, RGB565},     {Copy, RGB565, ARGB8888},
+        {Copy, Indexed8Pal16, ARGB8888},   {ColorKey, RGB565, ARGB8888},      {Add, Indexed8Pal16, ARGB8888},
+        {Alpha, RGB565, RGB565},           {Alpha, Indexed8Pal16, RGB565},    {Alpha, RGB565, ARGB8888},
+        {7, ARGB8888, ARGB8888},           {-1, ARGB8888, ARGB8888},          {5, RGB565, RGB565},
     };
     for (BlitPath path : paths()) {
         setBlitPath(path);
@@ -407,7 +407,7 @@ public:
     bool bandsIntact() const
     {
         return std::memcmp(storage.data(), pristine.data(), band) == 0 &&
-               std::memcmp(storage.data() + band + bitmap.size, pristine.data() + band + bitmap.size, band) == 0;
+            std::memcmp(storage.data() + band + bitmap.size, pristine.data() + band + bitmap.size, band) == 0;
     }
 
     Bitmap bitmap;
@@ -467,8 +467,7 @@ TEST_F(BlitTest, OddWindowsNeverWriteOutsideTheDestinationNorReadOutsideTheSourc
                     source.bitmap.blendMode = mode;
                     source.bitmap.blit(destination.bitmap);
                     const std::string where = std::string(c.what) + (mode == Copy ? ", copy" : ", alpha") +
-                                              (sourceWidth == 16 ? ", one-to-one" : ", stepping") + " on " +
-                                              blitPathName(path);
+                        (sourceWidth == 16 ? ", one-to-one" : ", stepping") + " on " + blitPathName(path);
                     EXPECT_TRUE(destination.bandsIntact()) << where;
                     EXPECT_TRUE(source.bandsIntact()) << where;
                     for (uint32_t y = 0; y < 12; ++y)
@@ -485,8 +484,22 @@ TEST_F(BlitTest, OddWindowsNeverWriteOutsideTheDestinationNorReadOutsideTheSourc
 
 TEST_F(BlitTest, RandomWindowsStayInsideBothBitmaps)
 {
-    const float specials[] = {-1e9f, -3, -1, -0.5f, -0.01f, 0, 0.001f, 0.25f, 0.5f, 0.999f, 1, 1.5f, 3, 1e9f,
-                              std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+    const float specials[] = {-1e9f,
+                              -3,
+                              -1,
+                              -0.5f,
+                              -0.01f,
+                              0,
+                              0.001f,
+                              0.25f,
+                              0.5f,
+                              0.999f,
+                              1,
+                              1.5f,
+                              3,
+                              1e9f,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity()};
     // Source pixel (or index 1 with that palette entry), what a copy makes of
     // it, and a guard value (or index 2) whose arrival would show a read
@@ -533,7 +546,7 @@ TEST_F(BlitTest, RandomWindowsStayInsideBothBitmaps)
         b.blit(destination.bitmap);
 
         const std::string where = "round " + std::to_string(round) + ", mode " + std::to_string(b.blendMode) +
-                                  (b.clipping ? ", clipped" : ", unclipped") + " on " + blitPathName(blitPath());
+            (b.clipping ? ", clipped" : ", unclipped") + " on " + blitPathName(blitPath());
         ASSERT_TRUE(destination.bandsIntact()) << where;
         ASSERT_TRUE(source.bandsIntact()) << where;
         if (b.blendMode != Copy)
@@ -556,7 +569,7 @@ TEST_F(BlitTest, ClippingKeepsWritesInsideAClipRectangleSmallerThanTheBitmap)
         for (float offset : {0.0f, 4.5f, 4.75f}) {
             Bitmap picture(16, 12, ARGB8888), frame(16, 12, ARGB8888);
             picture.clear(0x00FFFFFFu);
-            frame.clipRect = ClipRect{4, 12, 3, 9};
+            frame.clipRect = ClipRect {4, 12, 3, 9};
             picture.dstWindow = {offset / 16, (offset - 1) / 12, 1, 1};
             picture.blit(frame);
             for (uint32_t y = 0; y < 12; ++y)

@@ -26,12 +26,10 @@ TEST(ColorFormat, EveryCodeHasItsLayout)
         bool indexed;
     };
     const Case cases[] = {
-        {Indexed8Pal16, 8, 1, 16, 2, true},  {Indexed8Pal24, 8, 1, 24, 3, true},
-        {Indexed8Pal32, 8, 1, 32, 4, true},  {Grey8, 8, 1, 8, 1, false},
-        {Indexed8Pal24B, 8, 1, 24, 3, true}, {RGB555, 15, 2, 0, 0, false},
-        {BGR555, 15, 2, 0, 0, false},        {RGB565, 16, 2, 0, 0, false},
-        {BGR565, 16, 2, 0, 0, false},        {RGB888, 24, 3, 0, 0, false},
-        {BGR888, 24, 3, 0, 0, false},        {ARGB8888, 32, 4, 0, 0, false},
+        {Indexed8Pal16, 8, 1, 16, 2, true}, {Indexed8Pal24, 8, 1, 24, 3, true},  {Indexed8Pal32, 8, 1, 32, 4, true},
+        {Grey8, 8, 1, 8, 1, false},         {Indexed8Pal24B, 8, 1, 24, 3, true}, {RGB555, 15, 2, 0, 0, false},
+        {BGR555, 15, 2, 0, 0, false},       {RGB565, 16, 2, 0, 0, false},        {BGR565, 16, 2, 0, 0, false},
+        {RGB888, 24, 3, 0, 0, false},       {BGR888, 24, 3, 0, 0, false},        {ARGB8888, 32, 4, 0, 0, false},
         {ABGR8888, 32, 4, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -103,12 +101,9 @@ TEST(ColorPacking, AlphaIsPackedOnlyByTheFourByteFormats)
         uint32_t expected;
     };
     const Case cases[] = {
-        {{1, 0, 0, 1}, ARGB8888, 0xFFFF0000},
-        {{1, 0, 0, 1}, ABGR8888, 0xFF0000FF},
-        {{0, 0, 1, 0.5f}, ARGB8888, 0x7F0000FF},
-        {{1, 0, 0, 1}, RGB888, 0x00FF0000},
-        {{1, 0, 0, 1}, RGB565, 0xF800},
-        {{1, 0, 0, 1}, Indexed8Pal32, 0x00FF0000},
+        {{1, 0, 0, 1}, ARGB8888, 0xFFFF0000},    {{1, 0, 0, 1}, ABGR8888, 0xFF0000FF},
+        {{0, 0, 1, 0.5f}, ARGB8888, 0x7F0000FF}, {{1, 0, 0, 1}, RGB888, 0x00FF0000},
+        {{1, 0, 0, 1}, RGB565, 0xF800},          {{1, 0, 0, 1}, Indexed8Pal32, 0x00FF0000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(hex(c.color.toPixel(ColorFormat(c.code))), hex(c.expected)) << "code " << c.code;
@@ -134,8 +129,8 @@ TEST(ColorUnpacking, FieldsComeFromTheirBits)
         uint32_t value;
         int code;
         uint32_t r, g, b; // field values before scaling
-        float k;          // scale of r and b
-        float kg;         // scale of g
+        float k; // scale of r and b
+        float kg; // scale of g
     };
     const float k5 = 0.032258064f, k6 = 0.015873017f, k8 = 0.003921569f;
     const Case cases[] = {
@@ -222,9 +217,8 @@ TEST(ColorRoundTrip, SixAndEightBitFieldsAreExact)
 
 TEST(ColorRoundTrip, NarrowFieldsWidenToEightBitsByTruncation)
 {
-    const uint32_t from5[32] = {0,   8,   16,  24,  32,  41,  49,  57,  65,  74,  82,
-                                90,  98,  106, 115, 123, 131, 139, 148, 156, 164, 172,
-                                180, 189, 197, 205, 213, 222, 230, 238, 246, 255};
+    const uint32_t from5[32] = {0,   8,   16,  24,  32,  41,  49,  57,  65,  74,  82,  90,  98,  106, 115, 123,
+                                131, 139, 148, 156, 164, 172, 180, 189, 197, 205, 213, 222, 230, 238, 246, 255};
     for (uint32_t v = 0; v < 32; ++v) {
         Color c;
         c.fromPixel(v, ColorFormat(RGB565)); // blue field

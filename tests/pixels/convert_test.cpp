@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <random>
 #include <string>
@@ -142,7 +142,7 @@ TEST(Convert, RedBlueExchangeWorksInTheSameBlock)
         b.convert(pair[1]);
         EXPECT_EQ(counter.count(), 0);
         EXPECT_EQ(b.pixels, block);
-        EXPECT_EQ(bytesOf(b.pixels, 6), (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x03, 0x02, 0x01}));
+        EXPECT_EQ(bytesOf(b.pixels, 6), (std::vector<uint8_t> {0x30, 0x20, 0x10, 0x03, 0x02, 0x01}));
         expectLayout(b, pair[1]);
     }
 }
@@ -151,7 +151,7 @@ TEST(Convert, ByteLevelPathsGiveTheirExactBytes)
 {
     struct Case {
         int from, to;
-        std::vector<uint8_t> pixel;   // one source pixel
+        std::vector<uint8_t> pixel; // one source pixel
         std::vector<uint8_t> palette; // entry 0 for an indexed source
         std::vector<uint8_t> expected; // the pixel, or entry 0 of the new palette
     };
@@ -195,8 +195,8 @@ TEST(Convert, EightBitPathsAgreeWithTheGeneralRule)
 {
     // Where no channel is narrowed the byte-level paths must give what the
     // float translation gives.
-    const int pairs[][2] = {{RGB888, ARGB8888}, {RGB888, BGR888},        {BGR888, RGB888},
-                            {Indexed8Pal24, RGB888}, {Indexed8Pal24, BGR888}};
+    const int pairs[][2] = {
+        {RGB888, ARGB8888}, {RGB888, BGR888}, {BGR888, RGB888}, {Indexed8Pal24, RGB888}, {Indexed8Pal24, BGR888}};
     for (const auto& pair : pairs) {
         Bitmap b(17, 9, pair[0]);
         fillRandom(b, 7);
@@ -210,7 +210,7 @@ TEST(Convert, GeneralPathTranslatesEveryPixel)
 {
     // Every pair without a byte-level path, on random data.
     const int direct[] = {Grey8, RGB555, BGR555, RGB565, BGR565, RGB888, BGR888, ARGB8888, ABGR8888};
-    const int sources[] = {Indexed8Pal16, Indexed8Pal32, Grey8,  RGB555, BGR555,  RGB565,
+    const int sources[] = {Indexed8Pal16, Indexed8Pal32, Grey8,  RGB555,   BGR555,  RGB565,
                            BGR565,        RGB888,        BGR888, ARGB8888, ABGR8888};
     for (int from : sources)
         for (int to : direct) {
@@ -219,8 +219,8 @@ TEST(Convert, GeneralPathTranslatesEveryPixel)
             Bitmap b(13, 5, from);
             fillRandom(b, uint32_t(from * 256 + to));
             const bool bytePath = (to == RGB565 && (from == RGB888 || from == ARGB8888 || from == BGR888)) ||
-                                  (to == ARGB8888 && from == RGB888) ||
-                                  (from == RGB888 && to == BGR888) || (from == BGR888 && to == RGB888);
+                (to == ARGB8888 && from == RGB888) || (from == RGB888 && to == BGR888) ||
+                (from == BGR888 && to == RGB888);
             if (bytePath)
                 continue;
             const auto expected = referencePixels(b, to);
@@ -243,7 +243,7 @@ TEST(Convert, IndexedPictureToWorkingFormatGetsOpaqueAlphaAndLosesItsPalette)
     b.convert(ARGB8888);
     expectLayout(b, ARGB8888);
     EXPECT_EQ(b.palette, nullptr);
-    EXPECT_EQ(bytesOf(b.pixels, 8), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0xFF, 0x44, 0x55, 0x66, 0xFF}));
+    EXPECT_EQ(bytesOf(b.pixels, 8), (std::vector<uint8_t> {0x11, 0x22, 0x33, 0xFF, 0x44, 0x55, 0x66, 0xFF}));
 }
 
 TEST(Convert, IndexedToSixteenBitPaletteKeepsTheIndices)
@@ -307,7 +307,7 @@ TEST(Convert, GeneralPathPalettesCarryNoAlpha)
     pal32.palette[0] = 0x10;
     pal32.palette[3] = 0x80;
     pal32.convert(Indexed8Pal24);
-    EXPECT_EQ(bytesOf(pal32.palette, 3), (std::vector<uint8_t>{0x10, 0, 0}));
+    EXPECT_EQ(bytesOf(pal32.palette, 3), (std::vector<uint8_t> {0x10, 0, 0}));
 }
 
 TEST(Convert, PresentationFormatTargetGetsAPaletteOfZeros)

@@ -81,7 +81,7 @@ TEST_F(Tables, SaturatingAddAndSubtractHoldForEveryFieldPair)
         const uint8_t* origin;
         int max;
     };
-    for (const Field f : {Field{add5, 31}, Field{add6, 63}, Field{add8, 255}})
+    for (const Field f : {Field {add5, 31}, Field {add6, 63}, Field {add8, 255}})
         for (int d = 0; d <= f.max; ++d)
             for (int s = 0; s <= f.max; ++s) {
                 ASSERT_EQ(f.origin[d + s], std::min(d + s, f.max)) << f.max << ": " << d << "+" << s;
@@ -96,9 +96,8 @@ TEST_F(Tables, PowerTablesMatchTheirTellingRows)
         int decode, encode, decode16, encode16;
     };
     const Row rows[] = {
-        {0, 0, 0, 0, 0},         {1, 0, 20, 0, 7},         {16, 0, 72, 3, 45},
-        {64, 12, 136, 27, 107},  {128, 55, 186, 84, 165},  {192, 136, 224, 161, 213},
-        {254, 252, 254, 253, 254}, {255, 255, 255, 255, 255},
+        {0, 0, 0, 0, 0},         {1, 0, 20, 0, 7},          {16, 0, 72, 3, 45},        {64, 12, 136, 27, 107},
+        {128, 55, 186, 84, 165}, {192, 136, 224, 161, 213}, {254, 252, 254, 253, 254}, {255, 255, 255, 255, 255},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(gammaDecode[r.i], r.decode) << r.i;

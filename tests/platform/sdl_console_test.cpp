@@ -66,14 +66,13 @@ TEST(PlatformSdlConsole, ChannelMasksWithoutAnSdlFormatFailToOpen)
     forgetDisplays();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ptc::Console console;
-    EXPECT_THROW(console.open("t", 320, 200, ptc::Format(16, 0x0001, 0x0002, 0x0004)),
-                 ptc::DynamicError);
+    EXPECT_THROW(console.open("t", 320, 200, ptc::Format(16, 0x0001, 0x0002, 0x0004)), ptc::DynamicError);
     EXPECT_FALSE(console.isOpen());
 }
 
 void pushKey(SDL_Keycode sym, Uint16 mod)
 {
-    SDL_Event event{};
+    SDL_Event event {};
     event.type = SDL_KEYDOWN;
     event.key.state = SDL_PRESSED;
     event.key.keysym.sym = sym;
@@ -119,7 +118,7 @@ TEST(PlatformSdlConsole, KeyEventsReadAsClassicCodesAndClosingReadsAsEscape)
         pushKey(c.sym, c.mod);
     // Alt+Enter switches between window and full screen; it is no key press.
     pushKey(SDLK_RETURN, KMOD_LALT);
-    SDL_Event quit{};
+    SDL_Event quit {};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
 

@@ -54,9 +54,7 @@ private:
 // A fresh current folder for the test, removed with what is in it.
 class ScratchFolder {
 public:
-    ScratchFolder()
-        : path(std::filesystem::temp_directory_path() /
-               ("heron-sound-output-" + std::to_string(getpid())))
+    ScratchFolder() : path(std::filesystem::temp_directory_path() / ("heron-sound-output-" + std::to_string(getpid())))
     {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);

@@ -30,11 +30,11 @@ TEST(RasterGrowArray, IndexFarPastTheEndGrowsUntilItFits)
         size_t expectedCapacity;
     };
     const Case cases[] = {
-        {10, 10.0f, 250, 1000},  // two growth steps
-        {10, 1.5f, 11, 15},      // trunc(10 x 1.5)
-        {10, 1.0f, 40, 41},      // a factor that never grows: just enough
-        {0, 10.0f, 0, 1},        // empty array
-        {4, 0.5f, 4, 5},         // a shrinking factor
+        {10, 10.0f, 250, 1000}, // two growth steps
+        {10, 1.5f, 11, 15}, // trunc(10 x 1.5)
+        {10, 1.0f, 40, 41}, // a factor that never grows: just enough
+        {0, 10.0f, 0, 1}, // empty array
+        {4, 0.5f, 4, 5}, // a shrinking factor
     };
     for (const Case& c : cases) {
         GrowArray<float> items(c.capacity, c.growth);

@@ -42,7 +42,7 @@ protected:
     }
 
     Bitmap frame;
-    RenderDriver driver{};
+    RenderDriver driver {};
 };
 
 const char* const notPreparedDetail = "haz un scene.prepare(Screen), mel\xF3n! =)\n";
@@ -240,8 +240,7 @@ TEST_F(RasterDriver, MatrixModeSelectsTheTopOfEachStackAndIgnoresOtherValues)
         int expectedMatrix;
     };
     // Each case starts from the selection the previous one left.
-    const Case cases[] = {{MatrixProjection, 32}, {7, 32}, {MatrixSpare, 34}, {-1, 34},
-                          {MatrixModelView, 0},   {3, 0}};
+    const Case cases[] = {{MatrixProjection, 32}, {7, 32}, {MatrixSpare, 34}, {-1, 34}, {MatrixModelView, 0}, {3, 0}};
     for (const Case& c : cases) {
         driver.matrixMode(c.mode);
         EXPECT_EQ(state().currentMatrix, c.expectedMatrix) << c.mode;
@@ -255,12 +254,10 @@ TEST_F(RasterDriver, MatrixOperationsActOnTheSelectedMatrixAndPostMultiply)
     driver.matrixMode(MatrixProjection);
     driver.loadMatrix(&scale2);
     driver.translate(1, 2, 3); // applied to a point first, so scaled after
-    expectMatrixEq(state().projection(),
-                   matrixWith({2, 0, 0, 0, 2, 0, 0, 0, 2, 2, 4, 6, 0, 0, 0, 1}));
+    expectMatrixEq(state().projection(), matrixWith({2, 0, 0, 0, 2, 0, 0, 0, 2, 2, 4, 6, 0, 0, 0, 1}));
 
     driver.multMatrix(&scale2);
-    expectMatrixEq(state().projection(),
-                   matrixWith({4, 0, 0, 0, 4, 0, 0, 0, 4, 2, 4, 6, 0, 0, 0, 1}));
+    expectMatrixEq(state().projection(), matrixWith({4, 0, 0, 0, 4, 0, 0, 0, 4, 2, 4, 6, 0, 0, 0, 1}));
     expectMatrixEq(state().modelView(), Matrix4());
 
     driver.loadIdentity();
@@ -303,8 +300,7 @@ TEST_F(RasterDriver, BeginRefreshesCombinedAndNormalMatrices)
     expected.multiply(modelView);
     expectMatrixEq(state().combined, expected);
     // Columns scaled to unit length; the translation and bottom row stay.
-    expectMatrixEq(state().normalMatrix,
-                   matrixWith({0, -1, 0, 1, 0, 0, 0, 0, 1, 5, 6, 7, 0, 0, 0, 1}));
+    expectMatrixEq(state().normalMatrix, matrixWith({0, -1, 0, 1, 0, 0, 0, 0, 1, 5, 6, 7, 0, 0, 0, 1}));
 }
 
 TEST_F(RasterDriver, PerspectiveMultipliesByTheProjectionMatrix)
@@ -314,9 +310,9 @@ TEST_F(RasterDriver, PerspectiveMultipliesByTheProjectionMatrix)
     const float ty = 0.75f * t;
     driver.matrixMode(MatrixProjection);
     driver.perspective(60, 1, 10000);
-    expectMatrixEq(state().projection(),
-                   matrixWith({1 / t, 0, 0, 0, 1 / ty, 0, 0, 0, -10001.0f / 9999.0f, 0, 0, -1, 0, 0,
-                               -20000.0f / 9999.0f, 0}));
+    expectMatrixEq(
+        state().projection(),
+        matrixWith({1 / t, 0, 0, 0, 1 / ty, 0, 0, 0, -10001.0f / 9999.0f, 0, 0, -1, 0, 0, -20000.0f / 9999.0f, 0}));
     EXPECT_NEAR(state().projection()[0], 1.7320508, 1e-5);
 
     // On top of what is there: twice as wide.
@@ -333,8 +329,7 @@ TEST_F(RasterDriver, PerspectiveWritesSixUnitPlanesThroughTheirPoints)
     driver.perspective(90, 2, 500);
     const float t = float(std::tan(45.0 * double(radiansPerDegree)));
     const float ty = 0.75f * t;
-    const Vector3 points[PlaneCount] = {{0, 0, -2}, {0, 0, -500}, {0, ty, -2},
-                                        {0, -ty, -2}, {-t, 0, -2}, {t, 0, -2}};
+    const Vector3 points[PlaneCount] = {{0, 0, -2}, {0, 0, -500}, {0, ty, -2}, {0, -ty, -2}, {-t, 0, -2}, {t, 0, -2}};
     const float ds[PlaneCount] = {2, -500, 0, 0, 0, 0};
     for (int i = 0; i < PlaneCount; ++i) {
         const Plane& p = state().planes[i];
@@ -361,20 +356,19 @@ TEST_F(RasterDriver, PointOutcodesAgainstTheFrustum)
         uint32_t expected;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 0x3D},        // in front of near, on the four side planes
-        {{0, 0, -5}, 0x00},       // inside
-        {{0, 0, -1}, 0x01},       // on the near plane counts as beyond
-        {{0, 0, -20000}, 0x02},   // beyond far
-        {{0, 100, -5}, 0x04},     // above
-        {{0, -100, -5}, 0x08},    // below
-        {{-100, 0, -5}, 0x10},    // left
-        {{100, 0, -5}, 0x20},     // right
-        {{100, 100, 5}, 0x25},    // behind the eye, up and right
+        {{0, 0, 0}, 0x3D}, // in front of near, on the four side planes
+        {{0, 0, -5}, 0x00}, // inside
+        {{0, 0, -1}, 0x01}, // on the near plane counts as beyond
+        {{0, 0, -20000}, 0x02}, // beyond far
+        {{0, 100, -5}, 0x04}, // above
+        {{0, -100, -5}, 0x08}, // below
+        {{-100, 0, -5}, 0x10}, // left
+        {{100, 0, -5}, 0x20}, // right
+        {{100, 100, 5}, 0x25}, // behind the eye, up and right
     };
     for (const Case& c : cases) {
         Vector3 p = c.point;
-        EXPECT_EQ(driver.pointOutcode(&p), c.expected)
-            << c.point.x << ", " << c.point.y << ", " << c.point.z;
+        EXPECT_EQ(driver.pointOutcode(&p), c.expected) << c.point.x << ", " << c.point.y << ", " << c.point.z;
     }
 }
 
@@ -396,13 +390,13 @@ TEST_F(RasterDriver, SphereOutcodesAgainstTheFrustum)
         int32_t expected;
     };
     const Case cases[] = {
-        {{0, 0, -100, 1}, 0},          // wholly inside
-        {{0, 0, -100, 45}, 0x0C},      // touches top and bottom (39.7 away)
-        {{0, 0, -100, 60}, 0x3C},      // and left and right (50 away)
-        {{0, 0, 10, 1}, -1},           // wholly behind the eye
-        {{0, 0, -1.1f, 0.25f}, 0x01},  // crosses near only
-        {{0, 0, -20000, 1}, -1},       // wholly beyond far
-        {{0, 0, -9999.5f, 1}, 0x02},   // crosses far
+        {{0, 0, -100, 1}, 0}, // wholly inside
+        {{0, 0, -100, 45}, 0x0C}, // touches top and bottom (39.7 away)
+        {{0, 0, -100, 60}, 0x3C}, // and left and right (50 away)
+        {{0, 0, 10, 1}, -1}, // wholly behind the eye
+        {{0, 0, -1.1f, 0.25f}, 0x01}, // crosses near only
+        {{0, 0, -20000, 1}, -1}, // wholly beyond far
+        {{0, 0, -9999.5f, 1}, 0x02}, // crosses far
     };
     for (const Case& c : cases) {
         float sphere[4] = {c.sphere[0], c.sphere[1], c.sphere[2], c.sphere[3]};
@@ -433,8 +427,7 @@ TEST_F(RasterDriver, FacesViewerTellsFrontFromBack)
         bool front;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {{{0, 0, 1}, true}, {{0, 0, -1}, false}, {{1, 0, 0}, true},
-                          {{nan, 0, 0}, false}};
+    const Case cases[] = {{{0, 0, 1}, true}, {{0, 0, -1}, false}, {{1, 0, 0}, true}, {{nan, 0, 0}, false}};
     for (const Case& c : cases) {
         Vector3 normal = c.normal, point(0, 0, 0);
         EXPECT_EQ(driver.facesViewer(&normal, &point), c.front) << c.normal.x << " " << c.normal.z;
@@ -474,8 +467,8 @@ TEST_F(RasterDriver, ViewportClampsAndCoversWithA4By3Window)
     for (const Case& c : cases) {
         driver.viewport(c.x, c.y, c.w, c.h);
         const RenderState& s = state();
-        const std::string label = std::to_string(c.x) + " " + std::to_string(c.y) + " " +
-                                  std::to_string(c.w) + " " + std::to_string(c.h);
+        const std::string label =
+            std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.w) + " " + std::to_string(c.h);
         EXPECT_EQ(s.clipLeft, c.left) << label;
         EXPECT_EQ(s.clipTop, c.top) << label;
         EXPECT_EQ(s.clipRight, c.right) << label;
@@ -493,7 +486,7 @@ TEST_F(RasterDriver, ClearFillsTheFrameAndLowersTheDepthBase)
 {
     const Color grey(0.5f, 0.25f, 1.0f);
     driver.setClearColor(&grey);
-    frame.dirtyRect = DirtyRect{1, 2, 3, 4};
+    frame.dirtyRect = DirtyRect {1, 2, 3, 4};
 
     driver.clear(ClearColorBuffer);
     const uint32_t expected = grey.toPixel(frame.format);
@@ -576,10 +569,18 @@ TEST_F(RasterDriver, EnableAndDisableSwitchOneBitPerCap)
         int cap;
         uint32_t bit;
     };
-    const Case cases[] = {{CapWireframe, 0x01}, {CapSolid, 0x02},    {CapTexture, 0x08},
-                          {CapSphereMap, 0x10}, {CapDepth, 0x20},    {CapDepthPair, 0x40},
-                          {CapColorKey, 0x80},  {15, 0},             {16, 0},
-                          {99, 0},              {-1, 0},             {0, 0}};
+    const Case cases[] = {{CapWireframe, 0x01},
+                          {CapSolid, 0x02},
+                          {CapTexture, 0x08},
+                          {CapSphereMap, 0x10},
+                          {CapDepth, 0x20},
+                          {CapDepthPair, 0x40},
+                          {CapColorKey, 0x80},
+                          {15, 0},
+                          {16, 0},
+                          {99, 0},
+                          {-1, 0},
+                          {0, 0}};
     for (const Case& c : cases) {
         state().caps = 0x100; // a bit no cap owns stays as it is
         driver.enable(c.cap);
@@ -632,7 +633,7 @@ void captureLine(float x0, float y0, float z0, float x1, float y1, float z1)
 
 RasterVertex at(float x, float y, float z)
 {
-    RasterVertex v{};
+    RasterVertex v {};
     v.x = x;
     v.y = y;
     v.z = z;
@@ -671,7 +672,7 @@ TEST(RasterVertexRecord, ANewRecordDrawsAllItsEdges)
 {
     RasterVertex fresh;
     EXPECT_EQ(fresh.edgeVisible, 1);
-    RasterVertex zeroed{};
+    RasterVertex zeroed {};
     EXPECT_EQ(zeroed.edgeVisible, 1);
     EXPECT_EQ(zeroed.x, 0.0f);
 }
@@ -683,15 +684,12 @@ TEST(RasterPathChoice, ExactCapStatesSelectAPath)
         RasterPath path;
     };
     const Case cases[] = {
-        {0x01, RasterPath::Wireframe},      {0x61, RasterPath::Wireframe},
-        {0x02, RasterPath::Solid},          {0x62, RasterPath::SolidDepth},
-        {0x08, RasterPath::Textured},       {0x88, RasterPath::Textured},
-        {0x68, RasterPath::TexturedDepth},  {0xE8, RasterPath::TexturedDepth},
-        {0x70, RasterPath::SphereMapDepth}, {0x00, RasterPath::None},
-        {0x60, RasterPath::None},           {0x22, RasterPath::None},
-        {0x42, RasterPath::None},           {0x82, RasterPath::None},
-        {0x80, RasterPath::None},           {0x10, RasterPath::None},
-        {0x03, RasterPath::None},           {0xF0, RasterPath::None},
+        {0x01, RasterPath::Wireframe},     {0x61, RasterPath::Wireframe},     {0x02, RasterPath::Solid},
+        {0x62, RasterPath::SolidDepth},    {0x08, RasterPath::Textured},      {0x88, RasterPath::Textured},
+        {0x68, RasterPath::TexturedDepth}, {0xE8, RasterPath::TexturedDepth}, {0x70, RasterPath::SphereMapDepth},
+        {0x00, RasterPath::None},          {0x60, RasterPath::None},          {0x22, RasterPath::None},
+        {0x42, RasterPath::None},          {0x82, RasterPath::None},          {0x80, RasterPath::None},
+        {0x10, RasterPath::None},          {0x03, RasterPath::None},          {0xF0, RasterPath::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(selectRasterPath(c.caps), c.path) << std::hex << c.caps;
@@ -830,7 +828,7 @@ TEST_F(RasterAssembly, ATextureWithoutTexelsFailsWithItsName)
         int cap;
         bool environment;
     };
-    for (const Case& c : {Case{CapTexture, false}, Case{CapSphereMap, true}}) {
+    for (const Case& c : {Case {CapTexture, false}, Case {CapSphereMap, true}}) {
         resetRenderState();
         bindRenderTarget(frame, nullptr);
         Bitmap texture(16, 16, Indexed8Pal32);

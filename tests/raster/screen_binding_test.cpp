@@ -38,7 +38,7 @@ TEST_F(RasterScreenBinding, OpeningBindsTheStateToTheBackBuffer)
         uint32_t bytesPerPixel;
         int textureCode; // what an RGB888 texture becomes
     };
-    for (const Case& c : {Case{ARGB8888, 4, ARGB8888}, Case{RGB565, 2, RGB565}}) {
+    for (const Case& c : {Case {ARGB8888, 4, ARGB8888}, Case {RGB565, 2, RGB565}}) {
         resetRenderState();
         Screen screen;
         screen.backBuffer.setName("raster binding");
@@ -68,8 +68,7 @@ TEST_F(RasterScreenBinding, OpeningBindsTheStateToTheBackBuffer)
         driver.clear(ClearColorBuffer | ClearDepthBuffer);
         const uint32_t expected = white.toPixel(screen.backBuffer.format);
         uint32_t pixel = 0;
-        std::memcpy(&pixel, screen.backBuffer.pixels + 199 * s.framePitch + 319 * c.bytesPerPixel,
-                    c.bytesPerPixel);
+        std::memcpy(&pixel, screen.backBuffer.pixels + 199 * s.framePitch + 319 * c.bytesPerPixel, c.bytesPerPixel);
         EXPECT_EQ(pixel, expected);
         EXPECT_EQ(s.depthBase, 0x7FFE0000u);
     }

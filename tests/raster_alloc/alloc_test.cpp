@@ -23,8 +23,8 @@
 
 namespace {
 
-std::atomic<long> allocations{0};
-std::atomic<bool> refuseAllocations{false}; // every throwing new fails while set
+std::atomic<long> allocations {0};
+std::atomic<bool> refuseAllocations {false}; // every throwing new fails while set
 
 void* counted(std::size_t size)
 {
@@ -79,7 +79,7 @@ std::vector<RasterVertex> triangles()
         const float d = 1.5f + 20.0f * unit(random);
         const float cx = (unit(random) - 0.5f) * 1.4f * d, cy = (unit(random) - 0.5f) * d;
         for (int k = 0; k < 3; ++k) {
-            RasterVertex r{};
+            RasterVertex r {};
             r.x = cx + 0.4f * d * (unit(random) - 0.5f);
             r.y = cy + 0.4f * d * (unit(random) - 0.5f);
             r.z = -d + d * (unit(random) - 0.5f);
@@ -107,7 +107,7 @@ TEST_F(DrawingAllocations, EveryRasterPathDrawsFramesWithoutAllocating)
     initTables();
     for (int frameCode : {ARGB8888, RGB565}) {
         Bitmap frame(320, 200, frameCode);
-        RenderDriver d{};
+        RenderDriver d {};
         DrawSetup::startDriver(d, frame);
         Bitmap texture(256, 256, ARGB8888), small(64, 32, Indexed8Pal32);
         for (uint32_t i = 0; i < texture.size; ++i)
@@ -121,10 +121,13 @@ TEST_F(DrawingAllocations, EveryRasterPathDrawsFramesWithoutAllocating)
         d.texImage(ids[1], &small);
         const std::vector<RasterVertex> source = triangles();
         std::vector<RasterVertex> work = source;
-        const std::vector<std::vector<int>> capSets = {
-            {CapSolid}, {CapSolid, CapDepth, CapDepthPair}, {CapTexture}, {CapTexture, CapDepth, CapDepthPair},
-            {CapTexture, CapDepth, CapDepthPair, CapColorKey}, {CapSphereMap, CapDepth, CapDepthPair},
-            {CapWireframe}};
+        const std::vector<std::vector<int>> capSets = {{CapSolid},
+                                                       {CapSolid, CapDepth, CapDepthPair},
+                                                       {CapTexture},
+                                                       {CapTexture, CapDepth, CapDepthPair},
+                                                       {CapTexture, CapDepth, CapDepthPair, CapColorKey},
+                                                       {CapSphereMap, CapDepth, CapDepthPair},
+                                                       {CapWireframe}};
         for (RasterForm form : DrawSetup::rasterForms(true)) {
             Raster::setRasterForm(form);
             long during = 0;
@@ -135,8 +138,8 @@ TEST_F(DrawingAllocations, EveryRasterPathDrawsFramesWithoutAllocating)
                     d.bindTexture(id);
                     d.bindEnvTexture(ids[0]);
                     for (const std::vector<int>& caps : capSets) {
-                        for (int cap : {CapSolid, CapTexture, CapSphereMap, CapWireframe, CapDepth, CapDepthPair,
-                                        CapColorKey})
+                        for (int cap :
+                             {CapSolid, CapTexture, CapSphereMap, CapWireframe, CapDepth, CapDepthPair, CapColorKey})
                             d.disable(cap);
                         for (int cap : caps)
                             d.enable(cap);
@@ -209,8 +212,8 @@ void addGrid(Scene& scene, uint32_t side, int material)
     for (uint32_t y = 0; y + 1 < side; ++y)
         for (uint32_t x = 0; x + 1 < side; ++x) {
             const uint32_t a = y * side + x;
-            grid->faces[f++] = Mesh::Face{{a, a + 1, a + side + 1}};
-            grid->faces[f++] = Mesh::Face{{a, a + side + 1, a + side}};
+            grid->faces[f++] = Mesh::Face {{a, a + 1, a + side + 1}};
+            grid->faces[f++] = Mesh::Face {{a, a + side + 1, a + side}};
         }
     grid->computeFaceNormals();
     grid->computeCornerNormals();

@@ -257,7 +257,7 @@ public:
             const float cx = (unit(random) - 0.5f) * spread * dist, cy = (unit(random) - 0.5f) * spread * 0.7f * dist;
             const float size = (i % 10 == 0 ? 0.6f : 0.12f) * dist;
             for (int k = 0; k < 3; ++k) {
-                RasterVertex v{};
+                RasterVertex v {};
                 v.x = scale * (cx + size * (unit(random) - 0.5f));
                 v.y = scale * (cy + size * (unit(random) - 0.5f));
                 v.z = scale * (-dist + size * (unit(random) - 0.5f) * (clipped ? 3.0f : 1.0f));
@@ -298,7 +298,7 @@ public:
     uint32_t clearValue = 0;
     Bitmap frame;
     Bitmap texture;
-    RenderDriver d{};
+    RenderDriver d {};
 };
 
 TEST_F(RasterForms, EveryCombinationDrawsTheSameFramesAndDepth)
@@ -323,14 +323,14 @@ TEST_F(RasterForms, EveryCombinationDrawsTheSameFramesAndDepth)
     for (const Combination& c : allCombinations()) {
         FrameDrawing drawing(c);
         for (const Setting& setting : settings) {
-            const std::vector<uint8_t> plain =
-                drawing.draw(RasterForm::Plain, setting.clipped, setting.clipMask, setting.smallViewport, setting.scale);
+            const std::vector<uint8_t> plain = drawing.draw(RasterForm::Plain, setting.clipped, setting.clipMask,
+                                                            setting.smallViewport, setting.scale);
             EXPECT_GT(drawing.drawnPixels(), 200) << nameOf(c) << ", " << setting.name;
             for (RasterForm form : DrawSetup::rasterForms(false)) {
                 const std::vector<uint8_t> fast =
                     drawing.draw(form, setting.clipped, setting.clipMask, setting.smallViewport, setting.scale);
-                EXPECT_TRUE(plain == fast) << nameOf(c) << ", " << setting.name << ", form "
-                                           << Raster::rasterFormName(form);
+                EXPECT_TRUE(plain == fast)
+                    << nameOf(c) << ", " << setting.name << ", form " << Raster::rasterFormName(form);
             }
         }
     }
@@ -340,7 +340,7 @@ TEST_F(RasterForms, EveryCombinationDrawsTheSameFramesAndDepth)
 TEST_F(RasterForms, WireframeOutlinesAreTheSameInEveryForm)
 {
     for (int frameCode : {ARGB8888, RGB565}) {
-        Combination solid{SpanFamily::Solid, false, frameCode == RGB565, false, false};
+        Combination solid {SpanFamily::Solid, false, frameCode == RGB565, false, false};
         FrameDrawing drawing(solid);
         auto outline = [&](RasterForm form) {
             Raster::setRasterForm(form);
@@ -440,9 +440,9 @@ TEST_F(RasterForms, EveryRunMemberWritesWhatThePlainOneWrites)
                     fast(r.framePixels + at, count, frac, slope, step, wrap);
                     const auto differ = std::mismatch(plainBlock.begin(), plainBlock.end(), block.begin()).first;
                     ASSERT_TRUE(differ == plainBlock.end())
-                        << m.name << " byte " << (differ - plainBlock.begin() - 2 * pitch) << " " << Raster::rasterFormName(form) << " trial " << trial
-                                                 << " count " << count << " frac " << frac << " slope " << slope
-                                                 << " step " << step << " wrap " << wrap << " at " << at;
+                        << m.name << " byte " << (differ - plainBlock.begin() - 2 * pitch) << " "
+                        << Raster::rasterFormName(form) << " trial " << trial << " count " << count << " frac " << frac
+                        << " slope " << slope << " step " << step << " wrap " << wrap << " at " << at;
                 }
                 EXPECT_GT(without, 0) << m.name;
                 EXPECT_GT(with, 0) << m.name;
@@ -469,12 +469,13 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
         const char* name;
         bool clipped, smallViewport;
     };
-    const Setting settings[] = {{"unclipped", false, false}, {"clipped", true, false}, {"smaller viewport", true, true}};
+    const Setting settings[] = {
+        {"unclipped", false, false}, {"clipped", true, false}, {"smaller viewport", true, true}};
     for (int frameCode : {ARGB8888, RGB565}) {
         for (const Setting& setting : settings) {
             Bitmap frame;
             frame.create(192, 120, frameCode);
-            RenderDriver d{};
+            RenderDriver d {};
             DrawSetup::startDriver(d, frame);
             if (setting.smallViewport)
                 d.viewport(0.1f, 0.15f, 0.75f, 0.7f);
@@ -494,7 +495,7 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
                     d.color(&colour);
                     if (prepared && batch.lines < 1000)
                         Raster::prepareLineColour(colour);
-                    vertices.assign(size_t(2 * batch.lines), RasterVertex{});
+                    vertices.assign(size_t(2 * batch.lines), RasterVertex {});
                     for (RasterVertex& v : vertices) {
                         const float dist = setting.clipped ? 0.5f + 12.0f * unit(random) : 4.0f + 10.0f * unit(random);
                         const float spread = setting.clipped ? 1.8f : 0.9f;
@@ -507,7 +508,8 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
                         d.vertex(&v);
                     d.end();
                     const auto channel = [](float c) { return int(double(c) * 255.0); };
-                    if (batch.lines > 1000 && Raster::lineTablesFit(channel(batch.r), channel(batch.g), channel(batch.b)))
+                    if (batch.lines > 1000 &&
+                        Raster::lineTablesFit(channel(batch.r), channel(batch.g), channel(batch.b)))
                         ++longBatches;
                 }
                 return std::vector<uint8_t>(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
@@ -516,9 +518,9 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
             for (RasterForm form : DrawSetup::rasterForms(false))
                 for (bool prepared : {false, true}) {
                     longBatches = 0;
-                    EXPECT_TRUE(plain == draw(form, prepared)) << setting.name << ", frame " << frameCode << ", form "
-                                                               << Raster::rasterFormName(form)
-                                                               << (prepared ? ", tables prepared" : "");
+                    EXPECT_TRUE(plain == draw(form, prepared))
+                        << setting.name << ", frame " << frameCode << ", form " << Raster::rasterFormName(form)
+                        << (prepared ? ", tables prepared" : "");
                     EXPECT_EQ(longBatches, 2) << setting.name << ", frame " << frameCode;
                 }
         }
@@ -540,20 +542,34 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
         std::vector<std::array<float, 5>> points; // x, y, z, u, v: the fillers' winding
     };
     const Shape shapes[] = {
-        {"taller than a batch", {{160.3f, -0.5f, 2, 10, 10}, {20.4f, 199.7f, 9, 40, 250}, {300.8f, 150.2f, 5, 240, 90}}},
+        {"taller than a batch",
+         {{160.3f, -0.5f, 2, 10, 10}, {20.4f, 199.7f, 9, 40, 250}, {300.8f, 150.2f, 5, 240, 90}}},
         {"six vertices",
-         {{100, 10.5f, 3, 0, 0}, {30.2f, 55, 4, 0, 100}, {30.7f, 145, 6, 30, 200}, {100.1f, 190.2f, 8, 100, 200},
-          {170.6f, 145, 6, 200, 120}, {170.2f, 55.4f, 4, 180, 10}}},
+         {{100, 10.5f, 3, 0, 0},
+          {30.2f, 55, 4, 0, 100},
+          {30.7f, 145, 6, 30, 200},
+          {100.1f, 190.2f, 8, 100, 200},
+          {170.6f, 145, 6, 200, 120},
+          {170.2f, 55.4f, 4, 180, 10}}},
         {"vertical sliver", {{50.2f, 10, 3, 0, 0}, {50.6f, 190, 3, 0, 200}, {51.4f, 100, 3, 5, 100}}},
         {"flat sliver", {{10, 50.1f, 2, 0, 0}, {150, 50.6f, 4, 100, 3}, {300, 50.3f, 3, 200, 1}}},
-        {"cut by the left and top edges", {{-80.5f, -40.2f, 2, -50, -20}, {-60.3f, 150.8f, 3, -40, 100}, {120.2f, 60.4f, 7, 90, 40}}},
-        {"cut by the right and bottom edges", {{250.5f, 120.2f, 2, 0, 0}, {330.7f, 260.3f, 5, 60, 140}, {400.2f, 90.6f, 3, 150, 0}}},
-        {"short runs at the right edge", {{318.2f, 20.3f, 2, 0, 0}, {305.4f, 120.6f, 4, 0, 90}, {319.9f, 180.2f, 3, 12, 160}}},
-        {"coordinates beyond 2^15 texels", {{20.5f, 20.5f, 2, 40000, 1000}, {40.5f, 180.5f, 3, 90000, -70000}, {200.5f, 90.5f, 2.5f, -50000, 60000}}},
-        {"steps beyond 2^15 texels", {{100.5f, 30.5f, 2, 0, 0}, {101.5f, 170.5f, 2, 2000000, 0}, {104.5f, 100.5f, 2, 0, 3000000}}},
+        {"cut by the left and top edges",
+         {{-80.5f, -40.2f, 2, -50, -20}, {-60.3f, 150.8f, 3, -40, 100}, {120.2f, 60.4f, 7, 90, 40}}},
+        {"cut by the right and bottom edges",
+         {{250.5f, 120.2f, 2, 0, 0}, {330.7f, 260.3f, 5, 60, 140}, {400.2f, 90.6f, 3, 150, 0}}},
+        {"short runs at the right edge",
+         {{318.2f, 20.3f, 2, 0, 0}, {305.4f, 120.6f, 4, 0, 90}, {319.9f, 180.2f, 3, 12, 160}}},
+        {"coordinates beyond 2^15 texels",
+         {{20.5f, 20.5f, 2, 40000, 1000}, {40.5f, 180.5f, 3, 90000, -70000}, {200.5f, 90.5f, 2.5f, -50000, 60000}}},
+        {"steps beyond 2^15 texels",
+         {{100.5f, 30.5f, 2, 0, 0}, {101.5f, 170.5f, 2, 2000000, 0}, {104.5f, 100.5f, 2, 0, 3000000}}},
         {"ends beyond 2^31",
-         {{-3.0e9f, 40.5f, 2, 0, 0}, {-2.5e9f, 160.5f, 3, 0, 100}, {200.5f, 160.5f, 4, 90, 50}, {250.5f, 40.5f, 3, 9, 5}}},
-        {"depth from near to very far", {{10.5f, 5.5f, 1.01f, 0, 0}, {20.5f, 195.5f, 200000, 0, 255}, {310.5f, 100.5f, 50, 255, 128}}},
+         {{-3.0e9f, 40.5f, 2, 0, 0},
+          {-2.5e9f, 160.5f, 3, 0, 100},
+          {200.5f, 160.5f, 4, 90, 50},
+          {250.5f, 40.5f, 3, 9, 5}}},
+        {"depth from near to very far",
+         {{10.5f, 5.5f, 1.01f, 0, 0}, {20.5f, 195.5f, 200000, 0, 255}, {310.5f, 100.5f, 50, 255, 128}}},
     };
     struct Setting {
         RasterPath path;
@@ -624,10 +640,10 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
                 EXPECT_FALSE(std::equal(untouched.begin(), untouched.end(), plain.begin())) << shape.name;
             }
             for (RasterForm form : DrawSetup::rasterForms(false))
-                EXPECT_TRUE(draw(form) == plain) << shape.name << ", path " << int(setting.path) << ", texture "
-                                                 << setting.texture << (setting.frame16 ? ", 16-bit frame" : "")
-                                                 << (setting.key ? ", key" : "") << ", form "
-                                                 << Raster::rasterFormName(form);
+                EXPECT_TRUE(draw(form) == plain)
+                    << shape.name << ", path " << int(setting.path) << ", texture " << setting.texture
+                    << (setting.frame16 ? ", 16-bit frame" : "") << (setting.key ? ", key" : "") << ", form "
+                    << Raster::rasterFormName(form);
         }
     }
 }
@@ -645,9 +661,11 @@ TEST_F(RasterForms, RandomTexturedPolygonsDrawTheSameInEveryForm)
         bool key;
     };
     const Setting settings[] = {
-        {RasterPath::TexturedDepth, 0, false}, {RasterPath::TexturedDepth, 1, true},  {RasterPath::Textured, 0, true},
-        {RasterPath::TexturedDepth, 2, false}, {RasterPath::TexturedDepth, 3, true},  {RasterPath::Textured, 3, false},
-        {RasterPath::TexturedDepth, 2, true},  {RasterPath::SphereMapDepth, 0, false}, {RasterPath::SphereMapDepth, 2, false},
+        {RasterPath::TexturedDepth, 0, false},  {RasterPath::TexturedDepth, 1, true},
+        {RasterPath::Textured, 0, true},        {RasterPath::TexturedDepth, 2, false},
+        {RasterPath::TexturedDepth, 3, true},   {RasterPath::Textured, 3, false},
+        {RasterPath::TexturedDepth, 2, true},   {RasterPath::SphereMapDepth, 0, false},
+        {RasterPath::SphereMapDepth, 2, false},
     };
     std::mt19937 random(8642);
     Bitmap textures[4] = {Bitmap(256, 256, ARGB8888), Bitmap(64, 32, ARGB8888), Bitmap(256, 256, Indexed8Pal32),
@@ -722,9 +740,9 @@ TEST_F(RasterForms, RandomTexturedPolygonsDrawTheSameInEveryForm)
             EXPECT_GT(drawn, 32000u) << "path " << int(setting.path) << ", texture " << setting.texture;
         }
         for (RasterForm form : DrawSetup::rasterForms(false))
-            EXPECT_TRUE(draw(form) == plain) << "path " << int(setting.path) << ", texture " << setting.texture
-                                             << (setting.key ? ", key" : "") << ", form "
-                                             << Raster::rasterFormName(form);
+            EXPECT_TRUE(draw(form) == plain)
+                << "path " << int(setting.path) << ", texture " << setting.texture << (setting.key ? ", key" : "")
+                << ", form " << Raster::rasterFormName(form);
     }
 }
 
@@ -786,8 +804,8 @@ TEST_F(RasterForms, ListsTheFillersRefuseAreRefusedAsInThePlainForm)
     const std::array<float, 3> corners[3] = {{40.5f, 20.5f, 2}, {20.2f, 150.3f, 3}, {250.7f, 90.1f, 4}};
     struct Case {
         std::string name;
-        int bad;         // the vertex changed, -1: none
-        int coordinate;  // 0 x, 1 y, 2 z
+        int bad; // the vertex changed, -1: none
+        int coordinate; // 0 x, 1 y, 2 z
         float value;
         bool nullRecord; // the list holds a null pointer at `bad` instead
     };
@@ -802,7 +820,8 @@ TEST_F(RasterForms, ListsTheFillersRefuseAreRefusedAsInThePlainForm)
     for (uint32_t i = 0; i < texture.size; ++i)
         texture.pixels[i] = uint8_t(i * 7 + 3);
     Bitmap frame(320, 200, ARGB8888);
-    for (RasterPath path : {RasterPath::Solid, RasterPath::SolidDepth, RasterPath::TexturedDepth, RasterPath::SphereMapDepth}) {
+    for (RasterPath path :
+         {RasterPath::Solid, RasterPath::SolidDepth, RasterPath::TexturedDepth, RasterPath::SphereMapDepth}) {
         for (const Case& c : cases) {
             auto draw = [&](RasterForm form) {
                 resetRenderState();
@@ -833,8 +852,9 @@ TEST_F(RasterForms, ListsTheFillersRefuseAreRefusedAsInThePlainForm)
                 if (c.bad >= 0 && c.nullRecord)
                     list[c.bad] = nullptr;
                 else if (c.bad >= 0)
-                    (c.coordinate == 0 ? vertices[c.bad].x : c.coordinate == 1 ? vertices[c.bad].y : vertices[c.bad].z) =
-                        c.value;
+                    (c.coordinate == 0       ? vertices[c.bad].x
+                         : c.coordinate == 1 ? vertices[c.bad].y
+                                             : vertices[c.bad].z) = c.value;
                 polygonFill(3, list);
                 std::vector<uint8_t> out;
                 appendFrameAndDepth(out, frame);
@@ -874,12 +894,18 @@ TEST_F(RasterForms, SolidPolygonsOfEveryShapeDrawTheSameInEveryForm)
         {"runs of 9 to 16 pixels", {{{60.5f, 20.5f, 10}, {50.2f, 40.3f, 40}, {70.8f, 41.1f, 25}}}, true},
         {"long runs", {{{20.5f, 60.5f, 5}, {10.2f, 90.3f, 50}, {120.8f, 95.1f, 25}}}, true},
         {"short runs at the right edge", {{{318.2f, 20.3f, 12}, {305.4f, 120.6f, 30}, {319.9f, 180.2f, 20}}}, true},
-        {"short runs in the last row's corner", {{{319.5f, 185.5f, 12}, {310.2f, 199.9f, 30}, {319.9f, 199.95f, 20}}}, true},
+        {"short runs in the last row's corner",
+         {{{319.5f, 185.5f, 12}, {310.2f, 199.9f, 30}, {319.9f, 199.95f, 20}}},
+         true},
         {"right of the frame", {{{330.5f, 10.5f, 5}, {325.2f, 60.3f, 9}, {400.7f, 40.2f, 20}}}, false},
         {"left of the frame", {{{-30.5f, 10.5f, 5}, {-60.2f, 60.3f, 9}, {-0.7f, 40.2f, 20}}}, false},
         {"left of the frame, then inside", {{{-30.5f, 10.5f, 5}, {-60.2f, 60.3f, 9}, {40.7f, 80.2f, 20}}}, true},
-        {"left of the frame, then inside on one edge", {{{-50.5f, 10.5f, 5}, {-10.2f, 60.3f, 9}, {20.7f, 199.2f, 60}}}, true},
-        {"right of the frame, then inside on one edge", {{{370.5f, 10.5f, 5}, {330.2f, 60.3f, 9}, {300.7f, 199.2f, 60}}}, true},
+        {"left of the frame, then inside on one edge",
+         {{{-50.5f, 10.5f, 5}, {-10.2f, 60.3f, 9}, {20.7f, 199.2f, 60}}},
+         true},
+        {"right of the frame, then inside on one edge",
+         {{{370.5f, 10.5f, 5}, {330.2f, 60.3f, 9}, {300.7f, 199.2f, 60}}},
+         true},
         {"cut by the left and top edges", {{{-80.5f, -40.2f, 12}, {-60.3f, 150.8f, 30}, {120.2f, 60.4f, 50}}}, true},
         {"above and below the frame", {{{150.5f, -300.2f, 10}, {120.2f, 500.7f, 30}, {190.3f, 100.1f, 50}}}, true},
         {"wholly above the frame", {{{150.5f, -300.2f, 10}, {120.2f, -50.7f, 30}, {190.3f, -100.1f, 50}}}, false},
@@ -892,35 +918,50 @@ TEST_F(RasterForms, SolidPolygonsOfEveryShapeDrawTheSameInEveryForm)
          {{{50.2f, 30.1f, 10}, {40.5f, 30.6f, 12}, {45.1f, 60.4f, 20}, {70.3f, 60.2f, 25}, {75.1f, 45.3f, 14}}},
          true},
         {"six vertices",
-         {{{100, 10.5f, 13}, {30.2f, 55, 24}, {30.7f, 145, 36}, {100.1f, 190.2f, 48}, {170.6f, 145, 36},
+         {{{100, 10.5f, 13},
+           {30.2f, 55, 24},
+           {30.7f, 145, 36},
+           {100.1f, 190.2f, 48},
+           {170.6f, 145, 36},
            {170.2f, 55.4f, 24}}},
          true},
-        {"vertical slivers", {{{50.2f, 10, 30}, {50.6f, 190, 30}, {51.4f, 100, 30}}, {{80.7f, 5, 9}, {81.1f, 150, 40}, {80.9f, 60, 20}}}, true},
+        {"vertical slivers",
+         {{{50.2f, 10, 30}, {50.6f, 190, 30}, {51.4f, 100, 30}}, {{80.7f, 5, 9}, {81.1f, 150, 40}, {80.9f, 60, 20}}},
+         true},
         {"flat sliver", {{{10, 50.1f, 20}, {150, 50.6f, 40}, {300, 50.3f, 30}}}, false},
         {"steps beyond 2^29 per row", {{{10.5f, 99.99999f, 20}, {300.5f, 100.00001f, 30}, {150.2f, 150.5f, 40}}}, true},
         {"ends beyond 2^31",
          {{{-3.0e9f, 40.5f, 20}, {-2.5e9f, 160.5f, 30}, {200.5f, 160.5f, 40}, {250.5f, 40.5f, 30}}},
          true},
-        {"steps that wrap the 16.16 positions", {{{-1e30f, 10.5f, 20}, {1e30f, 20.5f, 30}, {150.5f, 150.5f, 40}}}, true},
+        {"steps that wrap the 16.16 positions",
+         {{{-1e30f, 10.5f, 20}, {1e30f, 20.5f, 30}, {150.5f, 150.5f, 40}}},
+         true},
         {"coordinates near the float range", {{{-1e30f, -1e30f, 20}, {-1e30f, 1e30f, 30}, {1e30f, 50.5f, 40}}}, true},
         {"one side crossing back over the other",
-         {{{100.5f, 10.5f, 10}, {100.2f, 70.5f, 60}, {130.3f, 42.4f, 30}, {80.6f, 40.3f, 25}, {80.2f, 22.6f, 20},
+         {{{100.5f, 10.5f, 10},
+           {100.2f, 70.5f, 60},
+           {130.3f, 42.4f, 30},
+           {80.6f, 40.3f, 25},
+           {80.2f, 22.6f, 20},
            {130.7f, 20.2f, 15}}},
          true},
-        {"crossing itself", {{{50.5f, 50.5f, 20}, {150.2f, 150.3f, 30}, {150.7f, 50.1f, 40}, {50.3f, 150.6f, 25}}}, true},
+        {"crossing itself",
+         {{{50.5f, 50.5f, 20}, {150.2f, 150.3f, 30}, {150.7f, 50.1f, 40}, {50.3f, 150.6f, 25}}},
+         true},
         {"depth from near to very far", {{{10.5f, 5.5f, 1.01f}, {20.5f, 195.5f, 200000}, {310.5f, 100.5f, 50}}}, true},
         {"depth steps beyond 2^15 a pixel", {{{10.5f, 10.5f, 1}, {12.5f, 100.5f, 2}, {200.5f, 50.5f, 1.0e10f}}}, true},
     };
     // Many small triangles of every orientation, over the frame and its edges.
     std::mt19937 random(2024);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    Shape mesh{"small triangles of every orientation", {}, true};
+    Shape mesh {"small triangles of every orientation", {}, true};
     for (int i = 0; i < 600; ++i) {
         const float cx = -20.0f + 360.0f * unit(random), cy = -20.0f + 240.0f * unit(random);
         const float size = i % 8 == 0 ? 30.0f : 12.0f;
         Polygon p;
         for (int k = 0; k < 3; ++k)
-            p.push_back({cx + size * (unit(random) - 0.5f), cy + size * (unit(random) - 0.5f), 5.0f + 50.0f * unit(random)});
+            p.push_back(
+                {cx + size * (unit(random) - 0.5f), cy + size * (unit(random) - 0.5f), 5.0f + 50.0f * unit(random)});
         mesh.polygons.push_back(p);
     }
     shapes.push_back(mesh);
@@ -930,8 +971,10 @@ TEST_F(RasterForms, SolidPolygonsOfEveryShapeDrawTheSameInEveryForm)
         bool frame16;
     };
     const Setting settings[] = {
-        {RasterPath::SolidDepth, false}, {RasterPath::SolidDepth, true},
-        {RasterPath::Solid, false},      {RasterPath::Solid, true},
+        {RasterPath::SolidDepth, false},
+        {RasterPath::SolidDepth, true},
+        {RasterPath::Solid, false},
+        {RasterPath::Solid, true},
     };
     for (const Setting& setting : settings) {
         Bitmap frame(320, 200, setting.frame16 ? RGB565 : ARGB8888);
@@ -981,8 +1024,9 @@ TEST_F(RasterForms, SolidPolygonsOfEveryShapeDrawTheSameInEveryForm)
                 };
                 const std::vector<uint8_t> plain = draw(RasterForm::Plain);
                 const std::string name = std::string(shape.name) + (reversed ? ", reversed" : "") + ", path " +
-                                         std::to_string(int(setting.path)) + (setting.frame16 ? ", 16-bit frame" : "");
-                const size_t at = plain.size() - frameBytes - size_t(renderState.depthWidth) * renderState.depthHeight * 4;
+                    std::to_string(int(setting.path)) + (setting.frame16 ? ", 16-bit frame" : "");
+                const size_t at =
+                    plain.size() - frameBytes - size_t(renderState.depthWidth) * renderState.depthHeight * 4;
                 drawn = drawn || !std::equal(untouched.begin(), untouched.end(), plain.begin() + ptrdiff_t(at));
                 for (RasterForm form : DrawSetup::rasterForms(false))
                     EXPECT_TRUE(draw(form) == plain) << name << ", form " << Raster::rasterFormName(form);
@@ -1087,9 +1131,10 @@ TEST_F(RasterForms, MeshesWithUnusualTablesDrawAsInThePlainForm)
         // Both windings of the quad, so that one pair faces the eye and the
         // other turns away.
         mesh.setFaceCount(4);
-        mesh.faces = {Mesh::Face{{0, 1, 2}}, Mesh::Face{{0, 2, 3}}, Mesh::Face{{0, 2, 1}}, Mesh::Face{{0, 3, 2}}};
+        mesh.faces = {Mesh::Face {{0, 1, 2}}, Mesh::Face {{0, 2, 3}}, Mesh::Face {{0, 2, 1}}, Mesh::Face {{0, 3, 2}}};
         mesh.setTexVertexCount(4);
-        mesh.texFaces = {Mesh::Face{{0, 1, 2}}, Mesh::Face{{0, 2, 3}}, Mesh::Face{{0, 2, 1}}, Mesh::Face{{0, 3, 2}}};
+        mesh.texFaces = {Mesh::Face {{0, 1, 2}}, Mesh::Face {{0, 2, 3}}, Mesh::Face {{0, 2, 1}},
+                         Mesh::Face {{0, 3, 2}}};
         if (i == 20)
             for (Vector3& v : mesh.vertices)
                 v.z = -v.z; // behind the eye
@@ -1121,7 +1166,8 @@ TEST_F(RasterForms, MeshesWithUnusualTablesDrawAsInThePlainForm)
         if (i % 6 == 3)
             mesh.vertices[1].x = 1e11f;
         if (i % 6 == 2)
-            mesh.vertices[3] = Vector3(mesh.vertices[3].x * 1e31f, mesh.vertices[3].y * 1e31f, mesh.vertices[3].z * 1e31f);
+            mesh.vertices[3] =
+                Vector3(mesh.vertices[3].x * 1e31f, mesh.vertices[3].y * 1e31f, mesh.vertices[3].z * 1e31f);
     }
     scene.prepare(screen);
 
@@ -1169,7 +1215,8 @@ TEST_F(RasterForms, MeshesOfEveryFaceCountDrawAsInThePlainForm)
             // share their vertices with others.
             for (uint32_t v = 0; v < vertexCount; ++v) {
                 const float depth = 0.4f + 14.0f * unit(random);
-                mesh->vertices[v] = Vector3((unit(random) - 0.5f) * 1.6f * depth, (unit(random) - 0.5f) * 1.1f * depth, -depth);
+                mesh->vertices[v] =
+                    Vector3((unit(random) - 0.5f) * 1.6f * depth, (unit(random) - 0.5f) * 1.1f * depth, -depth);
             }
             mesh->setFaceCount(faceCount);
             mesh->setTexVertexCount(vertexCount);
@@ -1177,7 +1224,7 @@ TEST_F(RasterForms, MeshesOfEveryFaceCountDrawAsInThePlainForm)
                 mesh->texVertices[v] = {unit(random), unit(random)};
             for (uint32_t f = 0; f < faceCount; ++f) {
                 const uint32_t a = f, b = f + 1 + uint32_t(unit(random) < 0.5f), c = f + 2 - uint32_t(b == f + 2);
-                mesh->faces[f] = unit(random) < 0.5f ? Mesh::Face{{a, b, c}} : Mesh::Face{{a, c, b}};
+                mesh->faces[f] = unit(random) < 0.5f ? Mesh::Face {{a, b, c}} : Mesh::Face {{a, c, b}};
                 mesh->texFaces[f] = mesh->faces[f];
             }
             mesh->computeFaceNormals();
@@ -1208,12 +1255,12 @@ TEST_F(RasterForms, SphereMapsDrawOnSquarePowerOfTwoTexturesFrom256Up)
         uint32_t width, height;
         bool draws;
     };
-    const Case cases[] = {{256, 256, true}, {512, 512, true}, {1024, 1024, true},
+    const Case cases[] = {{256, 256, true},  {512, 512, true},  {1024, 1024, true},
                           {128, 128, false}, {512, 256, false}, {384, 384, false}};
     for (const Case& c : cases) {
         for (RasterForm form : {RasterForm::Plain, Raster::widestRasterForm()}) {
             Bitmap frame(64, 48, ARGB8888);
-            RenderDriver d{};
+            RenderDriver d {};
             DrawSetup::startDriver(d, frame);
             Bitmap texture(c.width, c.height, ARGB8888);
             for (uint32_t i = 0; i < c.width * c.height; ++i) {

@@ -143,9 +143,24 @@ std::vector<CoverageCase> coverageCases()
         // at a row, so the rule ceil(xL) .. ceil(xR) - 1 is unambiguous.
         {"fractional triangle",
          {screenVertex(12.3f, 1.4f), screenVertex(3.7f, 15.6f), screenVertex(27.3f, 19.45f)},
-         {{2, 12, 13}, {3, 12, 14}, {4, 11, 15}, {5, 11, 16}, {6, 10, 17}, {7, 9, 17},
-          {8, 9, 18}, {9, 8, 19}, {10, 8, 20}, {11, 7, 21}, {12, 6, 22}, {13, 6, 22},
-          {14, 5, 23}, {15, 5, 24}, {16, 7, 25}, {17, 13, 26}, {18, 19, 27}, {19, 25, 27}}},
+         {{2, 12, 13},
+          {3, 12, 14},
+          {4, 11, 15},
+          {5, 11, 16},
+          {6, 10, 17},
+          {7, 9, 17},
+          {8, 9, 18},
+          {9, 8, 19},
+          {10, 8, 20},
+          {11, 7, 21},
+          {12, 6, 22},
+          {13, 6, 22},
+          {14, 5, 23},
+          {15, 5, 24},
+          {16, 7, 25},
+          {17, 13, 26},
+          {18, 19, 27},
+          {19, 25, 27}}},
         // Cut to the frame on every side.
         {"over the frame", rectangle(-1000.0f, 1000.0f, -1000.0f, 1000.0f), rectangleSpans(0, Width, 0, Height)},
         {"over the right edge", rectangle(28.5f, 40.0f, -3.0f, 2.0f), rectangleSpans(29, Width, 0, 2)},
@@ -188,7 +203,11 @@ TEST(PolygonFill, TopVertexIsTheHighestThenTheLeftmost)
         {{screenVertex(5, 10.2f), screenVertex(3, 15), screenVertex(8, 20)}, 0, 2, 11, 20},
         // The first of equal bottoms stays the bottom.
         {{screenVertex(0, 0), screenVertex(0, 5), screenVertex(5, 5)}, 0, 1, 0, 5},
-        {{screenVertex(4, 7.5f), screenVertex(2, 3.0001f), screenVertex(1, 9.99f), screenVertex(3, 3.0001f)}, 1, 2, 4, 10},
+        {{screenVertex(4, 7.5f), screenVertex(2, 3.0001f), screenVertex(1, 9.99f), screenVertex(3, 3.0001f)},
+         1,
+         2,
+         4,
+         10},
     };
     for (const Case& c : cases) {
         std::vector<RasterVertex> vertices = c.polygon;
@@ -242,8 +261,8 @@ TEST(PolygonFill, NearerPolygonsWinTheDepthTest)
         };
         drawWith(0x1111, rectangle(2, 10, 2, 6, 2.0f)); // columns 2..9
         drawWith(0x2222, rectangle(5, 15, 2, 6, 5.0f)); // behind: only columns 10..14 show
-        drawWith(0x3333, rectangle(0, 4, 2, 6, 1.5f));  // in front: columns 0..3
-        drawWith(0x4444, rectangle(8, 9, 2, 6, 2.0f));  // the same depth does not overwrite
+        drawWith(0x3333, rectangle(0, 4, 2, 6, 1.5f)); // in front: columns 0..3
+        drawWith(0x4444, rectangle(8, 9, 2, 6, 2.0f)); // the same depth does not overwrite
         const std::string expected = "3333111111222220";
         for (int y = 2; y < 6; ++y) {
             std::string row;
@@ -457,11 +476,14 @@ TEST(PolygonFill, HardPolygonsWriteNothingOutsideTheFrame)
         {"collinear", {screenVertex(0, 0), screenVertex(10, 10), screenVertex(20, 20)}},
         {"one point", {screenVertex(5, 5), screenVertex(5, 5), screenVertex(5, 5)}},
         {"sliver", {screenVertex(5, 5), screenVertex(5.0001f, 20), screenVertex(5.0002f, 5)}},
-        {"nearly flat and wide", {screenVertex(16, 9.9999f), screenVertex(-300, 10.0001f), screenVertex(300, 10.0001f)}},
+        {"nearly flat and wide",
+         {screenVertex(16, 9.9999f), screenVertex(-300, 10.0001f), screenVertex(300, 10.0001f)}},
         {"zero depth", {screenVertex(0, 0, 0.0f), screenVertex(0, 10, 0.0f), screenVertex(10, 10, 0.0f)}},
         {"negative depth", {screenVertex(0, 0, -2.0f), screenVertex(0, 10, -1.0f), screenVertex(10, 10, -3.0f)}},
         {"huge depth", {screenVertex(0, 0, 1e30f), screenVertex(0, 10, 1e-30f), screenVertex(10, 10, 3e38f)}},
-        {"huge texels", {screenVertex(0, 0, 2, 1e30f, -1e30f), screenVertex(0, 20, 2, -1e30f, 1e30f), screenVertex(30, 20, 2, 1e20f, 1)}},
+        {"huge texels",
+         {screenVertex(0, 0, 2, 1e30f, -1e30f), screenVertex(0, 20, 2, -1e30f, 1e30f),
+          screenVertex(30, 20, 2, 1e20f, 1)}},
         {"corners", {screenVertex(31.9f, -0.5f), screenVertex(-0.5f, 23.9f), screenVertex(32.5f, 23.99f)}},
         {"non-convex", {screenVertex(0, 0), screenVertex(30, 20), screenVertex(30, 0), screenVertex(0, 20)}},
         {"two vertices", {screenVertex(0, 0), screenVertex(10, 10)}},

@@ -89,7 +89,7 @@ TEST_F(SpanFill, TableHoldsEveryCombinationOnceUnderItsName)
         EXPECT_TRUE(names.insert(m.name()).second) << m.name();
         EXPECT_EQ(findSpan(m.family, m.indexed, m.frame16, m.colorKey, m.depth), &m) << m.name();
         const int set = (m.function.textured != nullptr) + (m.function.depthTextured != nullptr) +
-                        (m.function.solid != nullptr) + (m.function.depthSolid != nullptr);
+            (m.function.solid != nullptr) + (m.function.depthSolid != nullptr);
         EXPECT_EQ(set, 1) << m.name();
         const bool solid = m.family == SpanFamily::Solid;
         if (m.depth)
@@ -257,7 +257,12 @@ TEST_F(SpanFill, TexelCoordinatesWrapAtTheTextureSize)
     };
     const Case cases[] = {
         // 255.99 steps on to column 0 of the same row.
-        {SpanFamily::Texture256, 0xFFFFFF00u - (1u << 16), 3u << 16, 1u << 16, 0, {3 * 256 + 254, 3 * 256 + 255, 3 * 256 + 0}},
+        {SpanFamily::Texture256,
+         0xFFFFFF00u - (1u << 16),
+         3u << 16,
+         1u << 16,
+         0,
+         {3 * 256 + 254, 3 * 256 + 255, 3 * 256 + 0}},
         // Rows wrap at 256 too, coordinates modulo 2^32.
         {SpanFamily::Texture256, 5u << 16, 0xFFFF0000u, 0, 1u << 16, {255 * 256 + 5, 0 * 256 + 5, 1 * 256 + 5}},
         // 64 columns: u = 63, 64, 65 read columns 63, 0, 1 of row 2 (offset row * 64).

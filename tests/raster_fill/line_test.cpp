@@ -30,7 +30,8 @@ uint32_t blended(uint32_t pixel, bool frame16, int r, int g, int b, uint32_t w)
         return uint32_t(gammaEncode16[(gammaDecode16[c] * (255 - w) + uint32_t(line) * w) >> 8]);
     };
     if (frame16) {
-        const uint32_t R = mix((pixel >> 8) & 0xF8, r), G = mix((pixel >> 3) & 0xFC, g), B = mix((pixel & 0x1F) << 3, b);
+        const uint32_t R = mix((pixel >> 8) & 0xF8, r), G = mix((pixel >> 3) & 0xFC, g),
+                       B = mix((pixel & 0x1F) << 3, b);
         return ((R & 0xF8) << 8) | ((G & 0xFC) << 3) | (B >> 3);
     }
     return mix((pixel >> 16) & 0xFF, r) << 16 | mix((pixel >> 8) & 0xFF, g) << 8 | mix(pixel & 0xFF, b);
@@ -77,21 +78,79 @@ const std::vector<LineCase>& lineCases()
              return t;
          }()},
         // k = 0.5: the fraction wraps every second column, moving down a row.
-        {"down by one half", 2.0f, 2.5f, 10.0f, 6.5f,
-         {{2, 2, 127}, {2, 3, 128}, {3, 3, 255}, {3, 4, 0}, {4, 3, 127}, {4, 4, 128}, {5, 4, 255}, {5, 5, 0},
-          {6, 4, 127}, {6, 5, 128}, {7, 5, 255}, {7, 6, 0}, {8, 5, 127}, {8, 6, 128}, {9, 6, 255}, {9, 7, 0}}},
+        {"down by one half",
+         2.0f,
+         2.5f,
+         10.0f,
+         6.5f,
+         {{2, 2, 127},
+          {2, 3, 128},
+          {3, 3, 255},
+          {3, 4, 0},
+          {4, 3, 127},
+          {4, 4, 128},
+          {5, 4, 255},
+          {5, 5, 0},
+          {6, 4, 127},
+          {6, 5, 128},
+          {7, 5, 255},
+          {7, 6, 0},
+          {8, 5, 127},
+          {8, 6, 128},
+          {9, 6, 255},
+          {9, 7, 0}}},
         // k = -0.5: slope trunc(-32768 + 0.4999999) = -32767; the fraction
         // goes below 0 every second column, moving up a row.
-        {"up by one half", 2.0f, 6.5f, 10.0f, 2.5f,
-         {{2, 6, 127}, {2, 7, 128}, {3, 6, 255}, {3, 7, 0}, {4, 5, 127}, {4, 6, 128}, {5, 5, 255}, {5, 6, 0},
-          {6, 4, 127}, {6, 5, 128}, {7, 4, 255}, {7, 5, 0}, {8, 3, 127}, {8, 4, 128}, {9, 3, 255}, {9, 4, 0}}},
+        {"up by one half",
+         2.0f,
+         6.5f,
+         10.0f,
+         2.5f,
+         {{2, 6, 127},
+          {2, 7, 128},
+          {3, 6, 255},
+          {3, 7, 0},
+          {4, 5, 127},
+          {4, 6, 128},
+          {5, 5, 255},
+          {5, 6, 0},
+          {6, 4, 127},
+          {6, 5, 128},
+          {7, 4, 255},
+          {7, 5, 0},
+          {8, 3, 127},
+          {8, 4, 128},
+          {9, 3, 255},
+          {9, 4, 0}}},
         // Steep, k' = 0.5, starting a quarter pixel right of column 4.
-        {"steep", 4.25f, 2.0f, 8.25f, 10.0f,
-         {{4, 2, 191}, {5, 2, 64}, {4, 3, 63}, {5, 3, 192}, {5, 4, 191}, {6, 4, 64}, {5, 5, 63}, {6, 5, 192},
-          {6, 6, 191}, {7, 6, 64}, {6, 7, 63}, {7, 7, 192}, {7, 8, 191}, {8, 8, 64}, {7, 9, 63}, {8, 9, 192}}},
+        {"steep",
+         4.25f,
+         2.0f,
+         8.25f,
+         10.0f,
+         {{4, 2, 191},
+          {5, 2, 64},
+          {4, 3, 63},
+          {5, 3, 192},
+          {5, 4, 191},
+          {6, 4, 64},
+          {5, 5, 63},
+          {6, 5, 192},
+          {6, 6, 191},
+          {7, 6, 64},
+          {6, 7, 63},
+          {7, 7, 192},
+          {7, 8, 191},
+          {8, 8, 64},
+          {7, 9, 63},
+          {8, 9, 192}}},
         // Steep runs move across only when the fraction exceeds 65536: at
         // exactly 65536 the run stays in its column with a = 0.
-        {"steep onto a column", 4.5f, 2.0f, 6.5f, 6.0f,
+        {"steep onto a column",
+         4.5f,
+         2.0f,
+         6.5f,
+         6.0f,
          {{4, 2, 127}, {5, 2, 128}, {4, 3, 255}, {5, 3, 0}, {5, 4, 127}, {6, 4, 128}, {5, 5, 255}, {6, 5, 0}}},
         {"a point", 4.0f, 4.0f, 4.0f, 4.0f, {}},
         {"shorter than a pixel", 4.2f, 4.0f, 4.9f, 4.3f, {}},
@@ -165,11 +224,8 @@ TEST_P(Lines, OutlinesDrawTheEdgesWhoseStartIsVisible)
         std::vector<std::pair<int, int>> edges;
     };
     const Case cases[] = {
-        {{1, 1, 1}, {{0, 1}, {1, 2}, {2, 0}}},
-        {{1, 0, 1}, {{0, 1}, {2, 0}}},
-        {{0, 0, 0}, {}},
-        {{0, 1, 0, 1}, {{1, 2}, {3, 0}}},
-        {{1, 1}, {{0, 1}, {1, 0}}}, // a clipped polygon may keep two vertices
+        {{1, 1, 1}, {{0, 1}, {1, 2}, {2, 0}}}, {{1, 0, 1}, {{0, 1}, {2, 0}}}, {{0, 0, 0}, {}},
+        {{0, 1, 0, 1}, {{1, 2}, {3, 0}}},      {{1, 1}, {{0, 1}, {1, 0}}}, // a clipped polygon may keep two vertices
     };
     for (bool clipSpace : {false, true}) {
         for (const Case& c : cases) {
@@ -285,9 +341,9 @@ TEST_P(Lines, HardLinesWriteNothingOutsideTheFrame)
         float x0, y0, x1, y1;
     };
     const Case cases[] = {
-        {nan, 0, 10, 10},   {0, 0, inf, 10},      {-inf, -inf, inf, inf}, {-1e30f, 5, 1e30f, 6},
-        {5, -1e30f, 6, 1e30f}, {0, 0, 47.99f, 47.99f}, {47.9f, 0, 0, 47.9f}, {0, 47, 48, 47},
-        {47, 0, 47, 48},    {0, 0, 0, 48},        {-3, -3, -1, -1},       {1e-30f, 1e-30f, 2e-30f, 2e-30f},
+        {nan, 0, 10, 10},      {0, 0, inf, 10},        {-inf, -inf, inf, inf}, {-1e30f, 5, 1e30f, 6},
+        {5, -1e30f, 6, 1e30f}, {0, 0, 47.99f, 47.99f}, {47.9f, 0, 0, 47.9f},   {0, 47, 48, 47},
+        {47, 0, 47, 48},       {0, 0, 0, 48},          {-3, -3, -1, -1},       {1e-30f, 1e-30f, 2e-30f, 2e-30f},
     };
     for (bool wideClip : {false, true}) {
         if (wideClip) {

@@ -19,7 +19,7 @@ using Raster::ElementTransform;
 using Raster::MatrixElements;
 
 struct Values {
-    std::mt19937 random{20261221};
+    std::mt19937 random {20261221};
     // Mantissas and signs at random, exponents over a wide range, some
     // zeros of both signs, and often a value of a small pool with either
     // sign, so that large products cancel exactly in some sums: there the
@@ -109,7 +109,7 @@ TEST(ElementProducts, TwoCornerEnvironmentCoordinatesAreTheOneCornerOnes)
     auto pick = [&](int i) { return i % 3 == 0 ? values.next() : unit(values.random); };
     auto sameOrBothNan = [](float a, float b) { return same(a, b) || (std::isnan(a) && std::isnan(b)); };
     for (int i = 0; i < 4000; ++i) {
-        Raster::MeshVertex a{}, b{};
+        Raster::MeshVertex a {}, b {};
         for (float* view : {&a.viewX, &a.viewY, &a.viewZ})
             *view = pick(i);
         for (float* view : {&b.viewX, &b.viewY, &b.viewZ})

@@ -131,11 +131,10 @@ protected:
         // Face 0 looks at the eye (counter-clockwise on the screen), face 1
         // is the same triangle turned away.
         mesh->setVertexCount(4);
-        mesh->vertices = {Vector3(0, 0, -10), Vector3(1, 0, -10), Vector3(0, 1, -10),
-                          Vector3(1, 1, -10)};
+        mesh->vertices = {Vector3(0, 0, -10), Vector3(1, 0, -10), Vector3(0, 1, -10), Vector3(1, 1, -10)};
         mesh->setFaceCount(2);
-        mesh->faces[0] = Mesh::Face{{0, 1, 2}};
-        mesh->faces[1] = Mesh::Face{{1, 0, 3}};
+        mesh->faces[0] = Mesh::Face {{0, 1, 2}};
+        mesh->faces[1] = Mesh::Face {{1, 0, 3}};
         mesh->edgeVisible = {1, 0, 1, 1, 1, 0};
         mesh->computeFaceNormals();
         mesh->computeCornerNormals();
@@ -205,7 +204,7 @@ TEST_F(MeshDrawing, EachModeSetsItsCapsAndFacesTurnedAwayAreCulledOrReversed)
         mesh->draw(screen);
         EXPECT_EQ(renderState.caps, c.caps) << c.what;
         EXPECT_EQ(renderState.flat32, 0xFF0000u) << c.what;
-        ASSERT_EQ(driverLog.primitives, std::vector<int>{PrimTriangles}) << c.what;
+        ASSERT_EQ(driverLog.primitives, std::vector<int> {PrimTriangles}) << c.what;
         expectPositions(submittedPositions(), c.submitted);
         EXPECT_EQ(countOf("facesViewer"), 2) << c.what;
         EXPECT_EQ(driverLog.calls.back(), "resetVertices") << c.what;
@@ -250,9 +249,9 @@ TEST_F(MeshDrawing, WireframeStreamsEveryFaceWithItsEdgeFlagsOrTheEdgeList)
     mesh->edges[2] = 2;
     mesh->edges[3] = 1;
     mesh->draw(screen);
-    EXPECT_EQ(driverLog.primitives, std::vector<int>{PrimLines});
-    expectPositions(submittedPositions(), {Vector3(0, 0, -10), Vector3(1, 1, -10),
-                                           Vector3(0, 1, -10), Vector3(1, 0, -10)});
+    EXPECT_EQ(driverLog.primitives, std::vector<int> {PrimLines});
+    expectPositions(submittedPositions(),
+                    {Vector3(0, 0, -10), Vector3(1, 1, -10), Vector3(0, 1, -10), Vector3(1, 0, -10)});
 }
 
 TEST_F(MeshDrawing, TexturedFacesCarryTheirTextureVerticesAndSphereMapsTheirNormals)
@@ -263,7 +262,7 @@ TEST_F(MeshDrawing, TexturedFacesCarryTheirTextureVerticesAndSphereMapsTheirNorm
     prepare();
     mesh->setTexVertexCount(3);
     mesh->texVertices = {{0.25f, 0.5f}, {1, 0}, {0, 1}};
-    mesh->texFaces[0] = Mesh::Face{{2, 0, 1}};
+    mesh->texFaces[0] = Mesh::Face {{2, 0, 1}};
     mesh->draw(screen);
     EXPECT_EQ(renderState.caps, 0x68u);
     ASSERT_EQ(driverLog.vertices.size(), 3u);
@@ -293,8 +292,7 @@ TEST_F(MeshDrawing, TexturedFacesCarryTheirTextureVerticesAndSphereMapsTheirNorm
         mesh->draw(screen);
         EXPECT_EQ(renderState.caps, 0x70u);
         ASSERT_EQ(driverLog.vertices.size(), 3u);
-        const Vector3 expected =
-            sphereMapping == 1 ? mesh->faceNormals[0] : mesh->cornerNormals[0].n[1];
+        const Vector3 expected = sphereMapping == 1 ? mesh->faceNormals[0] : mesh->cornerNormals[0].n[1];
         EXPECT_EQ(driverLog.vertices[1].nx, expected.x) << sphereMapping;
         EXPECT_EQ(driverLog.vertices[1].ny, expected.y) << sphereMapping;
         EXPECT_EQ(driverLog.vertices[1].nz, expected.z) << sphereMapping;
@@ -308,9 +306,8 @@ TEST_F(MeshDrawing, WithoutAUsableMaterialOnlyTheMatricesAndOverlaysAreSet)
         int materialIndex;
         bool detached;
     };
-    for (const Case& c : {Case{"material number past the table", 5, false},
-                          Case{"negative material number", -1, false},
-                          Case{"mesh outside a scene", 0, true}}) {
+    for (const Case& c : {Case {"material number past the table", 5, false},
+                          Case {"negative material number", -1, false}, Case {"mesh outside a scene", 0, true}}) {
         driverLog = DriverLog();
         Mesh loose;
         Mesh& target = c.detached ? loose : *mesh;
@@ -343,8 +340,8 @@ TEST_F(MeshDrawing, BoundsOverlaysAreTwelveBlackLinesInTheirOrder)
     lines.erase(lines.begin(), lines.begin() + 3); // the face
     ASSERT_EQ(lines.size(), 24u);
     expectPositions({lines[0], lines[1], lines[6], lines[7], lines[8], lines[9], lines[23]},
-                    {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 2, 0), Vector3(0, 0, 0),
-                     Vector3(0, 0, 0), Vector3(0, 0, 3), Vector3(0, 0, 3)});
+                    {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 2, 0), Vector3(0, 0, 0), Vector3(0, 0, 0),
+                     Vector3(0, 0, 3), Vector3(0, 0, 3)});
     EXPECT_EQ(driverLog.calls.back(), "resetVertices");
 
     driverLog = DriverLog();
@@ -354,9 +351,9 @@ TEST_F(MeshDrawing, BoundsOverlaysAreTwelveBlackLinesInTheirOrder)
     lines.erase(lines.begin(), lines.begin() + 3);
     ASSERT_EQ(lines.size(), 24u);
     // Top to the four ring points, the ring, bottom to the ring.
-    expectPositions({lines[0], lines[1], lines[8], lines[9], lines[16], lines[23]},
-                    {Vector3(5, 6, 5), Vector3(5, 5, 4), Vector3(5, 5, 4), Vector3(4, 5, 5),
-                     Vector3(5, 4, 5), Vector3(6, 5, 5)});
+    expectPositions(
+        {lines[0], lines[1], lines[8], lines[9], lines[16], lines[23]},
+        {Vector3(5, 6, 5), Vector3(5, 5, 4), Vector3(5, 5, 4), Vector3(4, 5, 5), Vector3(5, 4, 5), Vector3(6, 5, 5)});
 }
 
 TEST_F(MeshDrawing, NormalOverlaysStartAtTheCentroidAndCornersOfFrontFaces)

@@ -38,7 +38,7 @@ void recordPolygon(int count, RasterVertex** v)
 
 RasterVertex at(float x, float y, float z, uint8_t edge = 1)
 {
-    RasterVertex v{};
+    RasterVertex v {};
     v.x = x;
     v.y = y;
     v.z = z;
@@ -94,7 +94,7 @@ protected:
     }
 
     Bitmap frame;
-    RenderDriver driver{};
+    RenderDriver driver {};
 };
 
 void expectVertex(const RasterVertex& v, float x, float y, float z, const char* what)
@@ -134,8 +134,7 @@ TEST_F(ClipPipeline, ATriangleCrossingTheNearPlaneBecomesAProjectedQuad)
 TEST_F(ClipPipeline, TheNearCutCarriesTextureCoordinatesLinearly)
 {
     chain(ClipNear, ClipAttributes::TexCoords);
-    std::vector<RasterVertex> t = {textured(0, 0, 3, 0, 10), textured(0, 0, 0, 30, 40),
-                                   textured(0, 0.5f, 3, 0, 0)};
+    std::vector<RasterVertex> t = {textured(0, 0, 3, 0, 10), textured(0, 0, 0, 30, 40), textured(0, 0.5f, 3, 0, 0)};
     submit(t);
     ASSERT_EQ(recorded.polygons.size(), 1u);
     const auto& q = recorded.polygons[0];
@@ -171,10 +170,10 @@ TEST_F(ClipPipeline, ProjectionHalvesTheWindowInWholePixels)
         float screenX, screenY;
     };
     const Case cases[] = {
-        {320, 200, 0.5f, 0.25f, 2, 200, 85},  // window 320 x 240, centre (160, 100)
-        {320, 200, -1, -1, 1, 0, 220},        // the window reaches past the frame
-        {65, 48, 1, 1, 1, 64, 0},             // window 65 x 48: half of 65 is 32
-        {65, 48, -0.5f, 0.5f, 1, 16, 12},     // centre (32, 24)
+        {320, 200, 0.5f, 0.25f, 2, 200, 85}, // window 320 x 240, centre (160, 100)
+        {320, 200, -1, -1, 1, 0, 220}, // the window reaches past the frame
+        {65, 48, 1, 1, 1, 64, 0}, // window 65 x 48: half of 65 is 32
+        {65, 48, -0.5f, 0.5f, 1, 16, 12}, // centre (32, 24)
     };
     for (const Case& c : cases) {
         bind(c.width, c.height);
@@ -240,7 +239,7 @@ TEST_F(DriverPipeline, TheNearCutLiesJustShortOfTwoUnitsFromTheEye)
         float distance;
         bool drawn;
     };
-    for (const Case& c : {Case{1.0f, false}, Case{1.999f, false}, Case{2.0f, true}}) {
+    for (const Case& c : {Case {1.0f, false}, Case {1.999f, false}, Case {2.0f, true}}) {
         recorded = Recorded();
         triangleAtDistance(c.distance, 0.1f);
         EXPECT_EQ(recorded.polygons.size(), c.drawn ? 1u : 0u) << c.distance;
@@ -264,22 +263,34 @@ TEST_F(ClipPipeline, EachEdgeStageCutsAtItsEdgeWithPerspectiveCorrectDepth)
         float cutB[2];
     };
     const Case cases[] = {
-        {"top", ClipTop, Raster::topStage,
+        {"top",
+         ClipTop,
+         Raster::topStage,
          {textured(40, -10, 1, 0, 0), textured(60, 10, 3, 30, 0), textured(90, 10, 3, 30, 0),
           textured(90, -10, 1, 0, 0)},
-         {50, 0}, {90, 0}},
-        {"bottom", ClipBottom, Raster::bottomStage,
+         {50, 0},
+         {90, 0}},
+        {"bottom",
+         ClipBottom,
+         Raster::bottomStage,
          {textured(40, 209, 1, 0, 0), textured(60, 189, 3, 30, 0), textured(90, 189, 3, 30, 0),
           textured(90, 209, 1, 0, 0)},
-         {50, 199}, {90, 199}},
-        {"left", ClipLeft, Raster::leftStage,
+         {50, 199},
+         {90, 199}},
+        {"left",
+         ClipLeft,
+         Raster::leftStage,
          {textured(-10, 40, 1, 0, 0), textured(10, 60, 3, 30, 0), textured(10, 90, 3, 30, 0),
           textured(-10, 90, 1, 0, 0)},
-         {0, 50}, {0, 90}},
-        {"right", ClipRight, Raster::rightStage,
+         {0, 50},
+         {0, 90}},
+        {"right",
+         ClipRight,
+         Raster::rightStage,
          {textured(329, 40, 1, 0, 0), textured(309, 60, 3, 30, 0), textured(309, 90, 3, 30, 0),
           textured(329, 90, 1, 0, 0)},
-         {319, 50}, {319, 90}},
+         {319, 50},
+         {319, 90}},
     };
     for (const Case& c : cases) {
         recorded = Recorded();
@@ -379,11 +390,10 @@ TEST_F(ClipPipeline, TheClipMaskPicksTheStagesInFixedOrder)
         std::vector<Stage> order; // the stages after the entry, ending in the filler
     };
     const Case cases[] = {
-        {0xFFFF, Raster::nearStage,
-         {Raster::topStage, Raster::bottomStage, Raster::leftStage, Raster::rightStage}},
+        {0xFFFF, Raster::nearStage, {Raster::topStage, Raster::bottomStage, Raster::leftStage, Raster::rightStage}},
         {0x00, Raster::projectStage, {fill}},
         {0x100, Raster::projectStage, {fill}}, // only the low 8 bits count
-        {0x02, Raster::nearStage, {fill}},     // either near bit
+        {0x02, Raster::nearStage, {fill}}, // either near bit
         {0x12, Raster::nearStage, {Raster::leftStage, fill}},
         {0x28, Raster::projectStage, {Raster::bottomStage, Raster::rightStage}},
         {0x05, Raster::nearStage, {Raster::topStage, fill}},
@@ -477,9 +487,12 @@ TEST_F(ClipPipeline, VerticesThatAreNotNumbersDropTheirPolygon)
         RasterVertex bad;
     };
     const Case cases[] = {
-        {"x NaN", 0xFFFF, at(nan, 0, 2)},    {"y NaN", 0xFFFF, at(0, nan, 2)},
-        {"z NaN", 0xFFFF, at(0, 0, nan)},    {"x infinite", 0xFFFF, at(inf, 0, 2)},
-        {"z infinite", 0xFFFF, at(0, 0, inf)}, {"y NaN, no near clip", 0x3C, at(0, nan, 2)},
+        {"x NaN", 0xFFFF, at(nan, 0, 2)},
+        {"y NaN", 0xFFFF, at(0, nan, 2)},
+        {"z NaN", 0xFFFF, at(0, 0, nan)},
+        {"x infinite", 0xFFFF, at(inf, 0, 2)},
+        {"z infinite", 0xFFFF, at(0, 0, inf)},
+        {"y NaN, no near clip", 0x3C, at(0, nan, 2)},
         {"z zero, no near clip", 0x3C, at(0, 0, 0)},
         {"z negative, no near clip", 0x3C, at(0.1f, 0.1f, -2)},
     };
@@ -492,8 +505,7 @@ TEST_F(ClipPipeline, VerticesThatAreNotNumbersDropTheirPolygon)
     }
     recorded = Recorded();
     chain(0xFFFF, ClipAttributes::TexCoords);
-    std::vector<RasterVertex> t = {textured(0, 0, 2, 0, 0), textured(0.1f, 0, 2, nan, 0),
-                                   textured(0, 0.1f, 2, 0, 0)};
+    std::vector<RasterVertex> t = {textured(0, 0, 2, 0, 0), textured(0.1f, 0, 2, nan, 0), textured(0, 0.1f, 2, 0, 0)};
     submit(t);
     EXPECT_TRUE(recorded.polygons.empty()) << "texture coordinate NaN";
 }
@@ -524,8 +536,8 @@ TEST_F(ClipPipeline, WithoutAnEdgeStageAPolygonPastThatEdgeReachesTheFillerUncut
     struct Case {
         const char* what;
         uint32_t mask;
-        float x0, y0;                   // screen position of the first vertex
-        float minX, maxX, minY, maxY;   // the polygon the filler receives
+        float x0, y0; // screen position of the first vertex
+        float minX, maxX, minY, maxY; // the polygon the filler receives
     };
     const Case cases[] = {
         {"no edge stage, inside", 0x00, 10, 10, 10, 20, 10, 40},

@@ -103,8 +103,7 @@ protected:
     {
         const uint32_t bpp = frame.format.bytesPerPixel;
         std::memset(frame.pixels, 0x5A, frame.size);
-        std::vector<uint32_t> depthBefore(renderState.depthBuffer.get(),
-                                          renderState.depthBuffer.get() + 64 * 48);
+        std::vector<uint32_t> depthBefore(renderState.depthBuffer.get(), renderState.depthBuffer.get() + 64 * 48);
         std::mt19937 random(seed);
         const int n = c.primitive == PrimLines ? 2 : c.primitive == PrimQuads ? 4 : 3;
         d.begin(c.primitive);
@@ -119,14 +118,12 @@ protected:
         int inside = 0;
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 64; ++x) {
-                const bool in = x >= s.clipLeft && x < s.clipRight && y >= s.clipTop &&
-                                y < s.clipBottom;
+                const bool in = x >= s.clipLeft && x < s.clipRight && y >= s.clipTop && y < s.clipBottom;
                 const uint8_t* px = frame.pixels + y * frame.pitch + x * bpp;
                 bool changed = false;
                 for (uint32_t b = 0; b < bpp; ++b)
                     changed = changed || px[b] != 0x5A;
-                changed = changed || depthBefore[size_t(y * 64 + x)] !=
-                                         s.depthBuffer[size_t(y * 64 + x)];
+                changed = changed || depthBefore[size_t(y * 64 + x)] != s.depthBuffer[size_t(y * 64 + x)];
                 if (in)
                     inside += changed;
                 else
@@ -137,7 +134,7 @@ protected:
 
     Bitmap frame;
     Bitmap texture;
-    RenderDriver d{};
+    RenderDriver d {};
 };
 
 TEST_P(PipelineFrame, WildPrimitivesDrawOnlyInsideTheClipRectangle)
@@ -176,7 +173,7 @@ TEST_P(PipelineFrame, WithoutEdgeClippingNothingIsDrawnOutsideTheFrame)
 }
 
 // The paths that fill polygons.
-class PipelineFill : public PipelineFrame {};
+class PipelineFill : public PipelineFrame { };
 
 TEST_P(PipelineFill, AQuadPastTheViewportFillsItsClipRectangleButTheLastRowAndColumn)
 {
@@ -308,8 +305,7 @@ const PathCase pathCases[] = {
     {"solid", {CapSolid}, PrimTriangles, 0, 0},
     {"solid depth quads", {CapSolid, CapDepth, CapDepthPair}, PrimQuads, 0, 0},
     {"textured 256", {CapTexture}, PrimTriangles, ARGB8888, 256},
-    {"textured indexed depth keyed", {CapTexture, CapDepth, CapDepthPair, CapColorKey},
-     PrimQuads, Indexed8Pal32, 64},
+    {"textured indexed depth keyed", {CapTexture, CapDepth, CapDepthPair, CapColorKey}, PrimQuads, Indexed8Pal32, 64},
     {"sphere map", {CapSphereMap, CapDepth, CapDepthPair}, PrimTriangles, ARGB8888, 256},
     {"wireframe", {CapWireframe}, PrimTriangles, 0, 0},
     {"wireframe lines", {CapWireframe, CapDepth, CapDepthPair}, PrimLines, 0, 0},
@@ -325,7 +321,8 @@ std::string caseName(const ::testing::TestParamInfo<PathCase>& param)
 }
 
 INSTANTIATE_TEST_SUITE_P(RasterPaths, PipelineFrame, ::testing::ValuesIn(pathCases), caseName);
-INSTANTIATE_TEST_SUITE_P(RasterPaths, PipelineFill, ::testing::ValuesIn(pathCases, pathCases + filledPathCount), caseName);
+INSTANTIATE_TEST_SUITE_P(RasterPaths, PipelineFill, ::testing::ValuesIn(pathCases, pathCases + filledPathCount),
+                         caseName);
 
 } // namespace
 } // namespace Heron

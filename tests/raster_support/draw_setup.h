@@ -74,12 +74,12 @@ inline void addQuadMeshes(Scene& scene, int materialCount, float nearest, float 
         mesh->vertices = {Vector3(x - 2, y - 2, -d), Vector3(x + 2, y - 2, -d + tilt), Vector3(x + 2, y + 2, -d + tilt),
                           Vector3(x - 2, y + 2, -d)};
         mesh->setFaceCount(2);
-        mesh->faces[0] = Mesh::Face{{0, 1, 2}};
-        mesh->faces[1] = Mesh::Face{{0, 2, 3}};
+        mesh->faces[0] = Mesh::Face {{0, 1, 2}};
+        mesh->faces[1] = Mesh::Face {{0, 2, 3}};
         mesh->setTexVertexCount(4);
         mesh->texVertices = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        mesh->texFaces[0] = Mesh::Face{{0, 1, 2}};
-        mesh->texFaces[1] = Mesh::Face{{0, 2, 3}};
+        mesh->texFaces[0] = Mesh::Face {{0, 1, 2}};
+        mesh->texFaces[1] = Mesh::Face {{0, 2, 3}};
         mesh->materialIndex = i % materialCount;
         mesh->computeFaceNormals();
         scene.addChild(mesh);

@@ -50,7 +50,7 @@ std::vector<Token> tokensOf(const std::string& text)
 
 std::string describe(const std::vector<Token>& tokens)
 {
-    static const char* names[] = {"Nothing", "Char", "Integer", "Real", "Word",
+    static const char* names[] = {"Nothing", "Char",  "Integer",    "Real",     "Word",
                                   "Blank",   "Comma", "EndOfInput", "EndOfLine"};
     std::string out;
     for (const Token& t : tokens) {
@@ -172,12 +172,12 @@ TEST(CurveFile, MalformedFilesFailWithTheStreamName)
         const char* message;
     };
     const Case cases[] = {
-        {"dim 1\ninterp 5\n0 1\n", bad},         // a number where a word belongs
-        {"dim\n0 1\n", bad},                     // value missing on its line
-        {"dim 1\nbps", bad},                     // end of input before the value
-        {"dim 2\n0 1\n", bad},                   // key cut short
-        {"0 1 2\n", bad},                        // no "dim"
-        {"interp linear\n", bad},                // no "dim", no keys
+        {"dim 1\ninterp 5\n0 1\n", bad}, // a number where a word belongs
+        {"dim\n0 1\n", bad}, // value missing on its line
+        {"dim 1\nbps", bad}, // end of input before the value
+        {"dim 2\n0 1\n", bad}, // key cut short
+        {"0 1 2\n", bad}, // no "dim"
+        {"interp linear\n", bad}, // no "dim", no keys
     };
     for (const Case& c : cases) {
         Curve curve;
@@ -249,14 +249,14 @@ TEST(CurveFile, DataTakesOnlyIntegerTokens)
         float value;
     };
     const Case cases[] = {
-        {"0 -5\n", -5},                  // a sign right before the number is its sign
-        {"0 - 5\n", 5},                  // one apart from it is skipped
+        {"0 -5\n", -5}, // a sign right before the number is its sign
+        {"0 - 5\n", 5}, // one apart from it is skipped
         {"0 -2147483648\n", -2147483648.0f},
-        {"0 1.5 7\n", 7},               // the real is skipped
+        {"0 1.5 7\n", 7}, // the real is skipped
         {"0 1234567890\n", 1234567890.0f}, // ten digits still fit
         {"0 0000000000007\n", 7},
-        {"0, x, 9", 9},                  // words and commas skipped; no final line end
-        {"0\n\n  3\n", 3},              // values across lines
+        {"0, x, 9", 9}, // words and commas skipped; no final line end
+        {"0\n\n  3\n", 3}, // values across lines
     };
     for (const Case& c : cases) {
         Curve curve;
@@ -307,8 +307,7 @@ TEST(CurveFile, ImpossibleNumbersFailNamingTheirLine)
     };
     for (const Case& c : cases) {
         Curve curve;
-        EXPECT_EQ(load(c.text, curve), std::string("TCV: Bad file data format: test.tcv ") + c.detail)
-            << c.text;
+        EXPECT_EQ(load(c.text, curve), std::string("TCV: Bad file data format: test.tcv ") + c.detail) << c.text;
     }
 }
 
@@ -531,7 +530,7 @@ TEST(KeyTreeBalance, StaysBalancedAndSearchesBracket)
         for (int32_t t = -2600; t <= 2600; t += 7) {
             auto above = reference.lower_bound(t);
             auto floorIt = (above != reference.end() && above->first == t) ? above
-                           : above == reference.begin()                    ? reference.begin()
+                : above == reference.begin()                               ? reference.begin()
                                                                            : std::prev(above);
             auto ceilIt = above == reference.end() ? std::prev(reference.end()) : above;
             EXPECT_EQ(curve.keys.floor(t)->time, floorIt->first) << t;

@@ -202,10 +202,8 @@ TEST(BoxBounds, GrowMovesOnlyTheFacesItPasses)
     // +x plane moved to the new max, -z plane to the new min; others stay.
     EXPECT_FLOAT_EQ(box.planes[BoundingBox::PlaneRight].distance(Vector3(3, 0, 0)), 0);
     EXPECT_FLOAT_EQ(box.planes[BoundingBox::PlaneBack].distance(Vector3(0, 0, -1)), 0);
-    EXPECT_TRUE(sameBits(&box.planes[BoundingBox::PlaneTop], &before.planes[BoundingBox::PlaneTop],
-                         sizeof(Plane)));
-    EXPECT_TRUE(sameBits(&box.planes[BoundingBox::PlaneLeft], &before.planes[BoundingBox::PlaneLeft],
-                         sizeof(Plane)));
+    EXPECT_TRUE(sameBits(&box.planes[BoundingBox::PlaneTop], &before.planes[BoundingBox::PlaneTop], sizeof(Plane)));
+    EXPECT_TRUE(sameBits(&box.planes[BoundingBox::PlaneLeft], &before.planes[BoundingBox::PlaneLeft], sizeof(Plane)));
 
     BoundingBox other;
     other.init(Vector3(-5, 1, 1));
@@ -280,8 +278,8 @@ TEST(SphereBounds, MergeCoversBothSpheres)
         {"same centre, other smaller", {2, 2, 2}, 3, {2, 2, 2}, 1, {2, 2, 2}, 3},
     };
     for (const Case& c : cases) {
-        BoundingSphere sphere{c.center, c.radius};
-        sphere.merge(BoundingSphere{c.otherCenter, c.otherRadius});
+        BoundingSphere sphere {c.center, c.radius};
+        sphere.merge(BoundingSphere {c.otherCenter, c.otherRadius});
         SCOPED_TRACE(c.what);
         expectNear(sphere.center, c.expectedCenter.x, c.expectedCenter.y, c.expectedCenter.z);
         EXPECT_NEAR(sphere.radius, c.expectedRadius, 1e-5f);
@@ -294,7 +292,7 @@ TEST(VolumeTransform, RebuildsTheBoxAndScalesTheRadius)
     BoundingVolume volume;
     volume.box.init(Vector3(0, 0, 0));
     volume.box.grow(Vector3(2, 1, 1));
-    volume.sphere = BoundingSphere{Vector3(1, 0.5f, 0.5f), 1.5f};
+    volume.sphere = BoundingSphere {Vector3(1, 0.5f, 0.5f), 1.5f};
     volume.shape = 1;
 
     Matrix34 a; // 90 degrees about z, x scaled by 3, then moved by (10, 0, 0)

@@ -46,7 +46,7 @@ uint64_t addressSpace()
 [[noreturn]] void loadUnderLimit(uint64_t headroom, const std::function<void()>& load)
 {
     const uint64_t limit = addressSpace() + headroom;
-    const rlimit space{limit, limit};
+    const rlimit space {limit, limit};
     if (setrlimit(RLIMIT_AS, &space) != 0)
         std::_Exit(4);
     try {

@@ -42,9 +42,8 @@ Mesh* boxMesh(const Vector3& low, const Vector3& high, const char* name = "box")
     std::vector<Vector3> v;
     for (int i = 0; i < 8; ++i)
         v.emplace_back(i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z);
-    const std::vector<Mesh::Face> f = {{{0, 2, 1}}, {{1, 2, 3}}, {{4, 5, 6}}, {{5, 7, 6}},
-                                       {{0, 1, 4}}, {{1, 5, 4}}, {{2, 6, 3}}, {{3, 6, 7}},
-                                       {{0, 4, 2}}, {{2, 4, 6}}, {{1, 3, 5}}, {{3, 7, 5}}};
+    const std::vector<Mesh::Face> f = {{{0, 2, 1}}, {{1, 2, 3}}, {{4, 5, 6}}, {{5, 7, 6}}, {{0, 1, 4}}, {{1, 5, 4}},
+                                       {{2, 6, 3}}, {{3, 6, 7}}, {{0, 4, 2}}, {{2, 4, 6}}, {{1, 3, 5}}, {{3, 7, 5}}};
     Mesh* mesh = makeMesh(v, f);
     mesh->setName(name);
     return mesh;
@@ -89,21 +88,20 @@ TEST(MeshPreparation, FacesWithoutAreaGetTheFallbackNormal)
 TEST(MeshPreparation, CornerNormalsAverageWithoutRenormalising)
 {
     // Two faces meeting at a right angle along the edge (0,0,0)-(1,0,0).
-    std::unique_ptr<Mesh> mesh(makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                                        {{{0, 1, 2}}, {{0, 3, 1}}}));
+    std::unique_ptr<Mesh> mesh(makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{{0, 1, 2}}, {{0, 3, 1}}}));
     expectNear(mesh->faceNormals[0], 0, 0, 1);
     expectNear(mesh->faceNormals[1], 0, 1, 0);
     const Vector3& shared = mesh->cornerNormals[0].n[0];
     expectNear(shared, 0, 0.5f, 0.5f);
     EXPECT_NEAR(shared.length(), std::sqrt(0.5f), 1e-6f);
     expectNear(mesh->cornerNormals[1].n[2], 0, 0.5f, 0.5f); // vertex 1 from face 1
-    expectNear(mesh->cornerNormals[0].n[2], 0, 0, 1);       // vertex 2 only in face 0
+    expectNear(mesh->cornerNormals[0].n[2], 0, 0, 1); // vertex 2 only in face 0
 }
 
 TEST(MeshPreparation, ManyFacesAroundOneVertexStillAverage)
 {
     // 300 faces share vertex 0: an 8-bit use count would wrap.
-    std::vector<Vector3> v{{0, 0, 0}};
+    std::vector<Vector3> v {{0, 0, 0}};
     std::vector<Mesh::Face> f;
     for (uint32_t i = 0; i < 300; ++i) {
         v.emplace_back(float(i + 1), 0, 0);
@@ -126,8 +124,7 @@ TEST(MeshPreparation, ShapeHintMarksNearCubes)
     };
     for (const Case& c : cases) {
         std::unique_ptr<Mesh> mesh(boxMesh({0, 0, 0}, c.high));
-        EXPECT_EQ(mesh->localBounds.shape, c.shape)
-            << c.high.x << " x " << c.high.y << " x " << c.high.z;
+        EXPECT_EQ(mesh->localBounds.shape, c.shape) << c.high.x << " x " << c.high.y << " x " << c.high.z;
     }
 }
 
@@ -145,10 +142,18 @@ TEST(TrackFrames, FramesLoopAndClamp)
         int32_t frame, first, last, index;
     };
     const Case cases[] = {
-        {0, 0, 100, 0},      {99, 0, 100, 99},    {100, 0, 100, 0},  {250, 0, 100, 50},
-        {-5, 0, 100, 0},     {3, 10, 20, 0},      {25, 10, 20, 5},   {20, 10, 20, 0},
+        {0, 0, 100, 0},
+        {99, 0, 100, 99},
+        {100, 0, 100, 0},
+        {250, 0, 100, 50},
+        {-5, 0, 100, 0},
+        {3, 10, 20, 0},
+        {25, 10, 20, 5},
+        {20, 10, 20, 0},
         {31, 10, 20, 1},
-        {-3, -10, -5, 2},    {7, 5, 5, -1},       {7, 9, 2, -1},
+        {-3, -10, -5, 2},
+        {7, 5, 5, -1},
+        {7, 9, 2, -1},
         {2147483647, -2147483647 - 1, 2147483647, 2147483647},
     };
     for (const Case& c : cases) {
@@ -261,9 +266,9 @@ TEST(GraphBounds, ParentsHoldTheirDescendants)
     expectNear(scene.bounds.box.min, -3, -4, 0, 0);
     expectNear(scene.bounds.box.max, 6, 1, 13, 0);
     // The scene's sphere holds every child's sphere.
-    for (SceneNode* n : std::vector<SceneNode*>{a, b, c, d, e}) {
-        const float reach = Vector3::difference(scene.bounds.sphere.center, n->bounds.sphere.center).length() +
-                            n->bounds.sphere.radius;
+    for (SceneNode* n : std::vector<SceneNode*> {a, b, c, d, e}) {
+        const float reach =
+            Vector3::difference(scene.bounds.sphere.center, n->bounds.sphere.center).length() + n->bounds.sphere.radius;
         EXPECT_LE(reach, scene.bounds.sphere.radius * 1.0001f) << n->name;
     }
 }
@@ -313,10 +318,7 @@ void fakeGenTexture(uint32_t* id)
     *id = nextId++;
     calls.push_back("gen " + std::to_string(*id));
 }
-void fakeTexImage(uint32_t id, Bitmap* image)
-{
-    calls.push_back("image " + std::to_string(id) + " " + image->name);
-}
+void fakeTexImage(uint32_t id, Bitmap* image) { calls.push_back("image " + std::to_string(id) + " " + image->name); }
 
 } // namespace
 
@@ -345,8 +347,8 @@ TEST(ScenePrepare, RegistersUsedMapsInOrderAndKeepsTheScreen)
     scene.materials[1].maps[8].amount = 2;
     scene.materials[1].maps[8].texture.setName("key");
     scene.prepare(screen);
-    EXPECT_EQ(calls, (std::vector<std::string>{"gen 0", "image 0 wood", "gen 1", "image 1 env", "gen 2",
-                                               "image 2 key"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string> {"gen 0", "image 0 wood", "gen 1", "image 1 env", "gen 2", "image 2 key"}));
     EXPECT_EQ(scene.materials[0].maps[3].texture.handle, 0u);
     EXPECT_EQ(scene.materials[0].maps[11].texture.handle, 1u);
     EXPECT_EQ(scene.materials[1].maps[8].texture.handle, 2u);

@@ -50,10 +50,7 @@ using Transform = std::array<float, 12>; // file order: column, then its transla
 using Triple = std::array<uint32_t, 3>;
 
 // The identity in file order with translation (x, y, z).
-inline Transform moved(float x, float y, float z)
-{
-    return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z};
-}
+inline Transform moved(float x, float y, float z) { return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z}; }
 
 struct MapRecord {
     float amount = 1;
@@ -235,8 +232,8 @@ inline void writeSparseMesh(const std::string& path, uint32_t faces)
     const uint64_t body = 1056 + 48 + 12 + uint64_t(faces) * (12 + 3 + 2);
     for (int i = 0; i < 4; ++i)
         bytes[286 + 4 + i] = uint8_t(body >> (8 * i));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     std::filesystem::resize_file(path, 286 + 8 + body);
 }
 

@@ -1,7 +1,7 @@
 // Runs heron-curve and heron-scene on files written here and checks what
 // they print and how they exit.
-#include "shell_command.h"
 #include "scene_file_builder.h"
+#include "shell_command.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ ToolRun run(const std::string& tool, const std::string& arguments)
 {
     const std::string command =
         std::string(HERON_BINARY_DIR) + "/tools/" + tool + "/heron-" + tool + " " + arguments + " 2>&1";
-    ToolRun result{-1, ""};
+    ToolRun result {-1, ""};
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return result;
@@ -78,16 +78,17 @@ TEST_F(SceneTools, CurvePrintsValuesAndInfo)
     write("fx.TCV", "dim 2\ninterp linear\nwrapping clamp\n0 0 100\n1000 10 200\n");
     const ToolRun r = run("curve", folder + "/fx --info 0 250 -7 5000");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, "dimension: 2\n"
-                        "interpolation: linear\n"
-                        "end mode: clamp\n"
-                        "keys: 2\n"
-                        "first time: 0\n"
-                        "last time: 1000\n"
-                        "0 0 100\n"
-                        "250 2.5 125\n"
-                        "-7 0 100\n"
-                        "5000 10 200\n");
+    EXPECT_EQ(r.output,
+              "dimension: 2\n"
+              "interpolation: linear\n"
+              "end mode: clamp\n"
+              "keys: 2\n"
+              "first time: 0\n"
+              "last time: 1000\n"
+              "0 0 100\n"
+              "250 2.5 125\n"
+              "-7 0 100\n"
+              "5000 10 200\n");
 }
 
 TEST_F(SceneTools, CurveWithoutTimesPrintsItsSummary)
@@ -180,12 +181,8 @@ TEST_F(SceneTools, FailuresExitOneWithTheEngineMessage)
 TEST_F(SceneTools, WrongUsageExitsTwo)
 {
     const std::pair<const char*, std::string> cases[] = {
-        {"curve", ""},
-        {"curve", "--bogus"},
-        {"curve", "name 12x"},
-        {"scene", ""},
-        {"scene", "--info"},
-        {"scene", folder + "/bad --bogus"},
+        {"curve", ""},        {"curve", "--bogus"}, {"curve", "name 12x"},
+        {"scene", ""},        {"scene", "--info"},  {"scene", folder + "/bad --bogus"},
         {"scene", "one two"},
     };
     for (const auto& [tool, arguments] : cases) {
@@ -198,7 +195,7 @@ TEST_F(SceneTools, WrongUsageExitsTwo)
 TEST_F(SceneTools, ScenePrintsTheTreeAndMaterials)
 {
     // A 1 x 1 true-colour TGA picture.
-    write("stone.tga", std::vector<uint8_t>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0x20, 9, 9, 9});
+    write("stone.tga", std::vector<uint8_t> {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0x20, 9, 9, 9});
     SceneFile file(30, "world");
     MaterialRecord m;
     m.maps = {{1, 3, "stone"}};
@@ -217,14 +214,17 @@ TEST_F(SceneTools, ScenePrintsTheTreeAndMaterials)
 
     const ToolRun r = run("scene", folder + "/world");
     EXPECT_EQ(r.status, 0) << r.output;
-    const std::string expected =
-        "scene \"world\" depth=0 frame-rate=30 materials=1 bounds=[0 0 0 .. 6 1 0] sphere=(3 0.5 0 r 3.20711) shape=box\n"
-        "  mesh \"ground\" depth=1 vertices=3 faces=1 material=0 bounds=[0 0 0 .. 6 1 0] sphere=(3 0.5 0 r 3.20711) shape=box\n"
-        "    animated-mesh \"rock\" depth=2 vertices=3 faces=1 frames=1 (0..1) material=0 bounds=[5 0 0 .. 6 1 0] sphere=(5.5 0.5 0 r 0.707107) shape=box\n"
-        "    camera \"camera\" depth=2 frames=1 (0..1) bounds=none\n"
-        "materials: 1\n"
-        "  material 0 color=(1 0.5 0.25) sphere-mapping=0\n"
-        "    map 3 amount=1 picture=\"" + folder + "/stone.tga\" 1x1 format=0x41\n";
+    const std::string expected = "scene \"world\" depth=0 frame-rate=30 materials=1 bounds=[0 0 0 .. 6 1 0] sphere=(3 "
+                                 "0.5 0 r 3.20711) shape=box\n"
+                                 "  mesh \"ground\" depth=1 vertices=3 faces=1 material=0 bounds=[0 0 0 .. 6 1 0] "
+                                 "sphere=(3 0.5 0 r 3.20711) shape=box\n"
+                                 "    animated-mesh \"rock\" depth=2 vertices=3 faces=1 frames=1 (0..1) material=0 "
+                                 "bounds=[5 0 0 .. 6 1 0] sphere=(5.5 0.5 0 r 0.707107) shape=box\n"
+                                 "    camera \"camera\" depth=2 frames=1 (0..1) bounds=none\n"
+                                 "materials: 1\n"
+                                 "  material 0 color=(1 0.5 0.25) sphere-mapping=0\n"
+                                 "    map 3 amount=1 picture=\"" +
+        folder + "/stone.tga\" 1x1 format=0x41\n";
     EXPECT_EQ(r.output, expected);
 }
 
@@ -249,16 +249,17 @@ TEST_F(SceneTools, SceneInfoSummarisesTheFile)
 
     const ToolRun r = run("scene", "--info " + folder + "/summary");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, "name: summary\n"
-                        "frame rate: 25\n"
-                        "meshes: 1\n"
-                        "animated meshes: 1\n"
-                        "cameras: 1\n"
-                        "levels: 2\n"
-                        "vertices: 6\n"
-                        "faces: 2\n"
-                        "frames: 0..5\n"
-                        "materials: 2\n"
-                        "texture maps: 0\n"
-                        "bounds: [0 0 0 .. 6 1 0] sphere=(3 0.5 0 r 3.20711) shape=box\n");
+    EXPECT_EQ(r.output,
+              "name: summary\n"
+              "frame rate: 25\n"
+              "meshes: 1\n"
+              "animated meshes: 1\n"
+              "cameras: 1\n"
+              "levels: 2\n"
+              "vertices: 6\n"
+              "faces: 2\n"
+              "frames: 0..5\n"
+              "materials: 2\n"
+              "texture maps: 0\n"
+              "bounds: [0 0 0 .. 6 1 0] sphere=(3 0.5 0 r 3.20711) shape=box\n");
 }

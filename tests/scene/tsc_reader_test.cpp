@@ -58,10 +58,7 @@ protected:
 
     // Loads `file` as "<folder>/scene.tsc"; returns the exception text, ""
     // on success.
-    std::string load(const SceneFile& file)
-    {
-        return loadBytes(file.bytes.data);
-    }
+    std::string load(const SceneFile& file) { return loadBytes(file.bytes.data); }
     std::string loadBytes(const std::vector<uint8_t>& data)
     {
         MemoryStream stream(data.data(), data.size());
@@ -120,8 +117,8 @@ TEST_F(SceneReader, RejectsBadHeadersAndChunks)
         {"frame rate 0", SceneFile(0).bytes.data},
         {"chunk type 5", badChunk.bytes.data},
         {"chunk type 0", zeroChunk.bytes.data},
-        {"short file", std::vector<uint8_t>{'H', 'E', 'R'}},
-        {"empty file", std::vector<uint8_t>{}},
+        {"short file", std::vector<uint8_t> {'H', 'E', 'R'}},
+        {"empty file", std::vector<uint8_t> {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(loadBytes(c.bytes), badFormat()) << c.what;
@@ -152,7 +149,7 @@ TEST_F(SceneReader, MeshArraysAndKindsAreRead)
     EXPECT_EQ(mesh.vertexCount, 3u);
     EXPECT_EQ(mesh.faceCount, 1u);
     EXPECT_EQ(mesh.vertices[1].x, 1.0f);
-    EXPECT_EQ(mesh.edgeVisible, (std::vector<uint8_t>{1, 0, 1}));
+    EXPECT_EQ(mesh.edgeVisible, (std::vector<uint8_t> {1, 0, 1}));
     EXPECT_EQ(mesh.materialIndex, 4);
     ASSERT_EQ(mesh.texVertexCount, 3u);
     EXPECT_EQ(mesh.texVertices[2].u, 0.5f);
@@ -256,15 +253,15 @@ TEST_F(SceneReader, FacesWithoutVerticesAreDropped)
 TEST_F(SceneReader, DepthsBuildTheHierarchy)
 {
     SceneFile file;
-    for (auto [name, depth] : std::vector<std::pair<const char*, int>>{
-             {"A", 1}, {"B", 2}, {"C", 2}, {"D", 1}, {"E", 3}})
+    for (auto [name, depth] :
+         std::vector<std::pair<const char*, int>> {{"A", 1}, {"B", 2}, {"C", 2}, {"D", 1}, {"E", 3}})
         file.mesh(triangle(name, depth));
     ASSERT_EQ(load(file), "");
-    EXPECT_EQ(childNames(scene.firstChild), (std::vector<std::string>{"A", "D"}));
+    EXPECT_EQ(childNames(scene.firstChild), (std::vector<std::string> {"A", "D"}));
     SceneNode* a = scene.firstChild;
     SceneNode* d = a->next;
-    EXPECT_EQ(childNames(a->firstChild), (std::vector<std::string>{"B", "C"}));
-    EXPECT_EQ(childNames(d->firstChild), (std::vector<std::string>{"E"}));
+    EXPECT_EQ(childNames(a->firstChild), (std::vector<std::string> {"B", "C"}));
+    EXPECT_EQ(childNames(d->firstChild), (std::vector<std::string> {"E"}));
     EXPECT_EQ(a->firstChild->parent, a);
     EXPECT_EQ(d->firstChild->parent, d);
     EXPECT_EQ(d->parent, &scene);
@@ -274,13 +271,13 @@ TEST_F(SceneReader, DepthsBuildTheHierarchy)
 TEST_F(SceneReader, DepthsBelowTheTopLevelStayInTheScene)
 {
     SceneFile file;
-    for (auto [name, depth] : std::vector<std::pair<const char*, int>>{
+    for (auto [name, depth] : std::vector<std::pair<const char*, int>> {
              {"A", 1}, {"B", 9}, {"C", -5}, {"D", 2147483647}, {"E", -2147483647 - 1}})
         file.mesh(triangle(name, depth));
     ASSERT_EQ(load(file), "");
-    EXPECT_EQ(childNames(scene.firstChild), (std::vector<std::string>{"A", "C", "E"}));
-    EXPECT_EQ(childNames(scene.firstChild->firstChild), (std::vector<std::string>{"B"}));
-    EXPECT_EQ(childNames(scene.firstChild->next->firstChild), (std::vector<std::string>{"D"}));
+    EXPECT_EQ(childNames(scene.firstChild), (std::vector<std::string> {"A", "C", "E"}));
+    EXPECT_EQ(childNames(scene.firstChild->firstChild), (std::vector<std::string> {"B"}));
+    EXPECT_EQ(childNames(scene.firstChild->next->firstChild), (std::vector<std::string> {"D"}));
     EXPECT_EQ(scene.next, nullptr);
 }
 
@@ -298,9 +295,8 @@ TEST_F(SceneReader, CamerasTakeTheDepthOfTheLastMesh)
     second.name = "second camera";
     file.camera(second);
     ASSERT_EQ(load(file), "");
-    EXPECT_EQ(childNames(scene.firstChild), (std::vector<std::string>{"first camera", "A"}));
-    EXPECT_EQ(childNames(scene.firstChild->next->firstChild),
-              (std::vector<std::string>{"B", "second camera"}));
+    EXPECT_EQ(childNames(scene.firstChild), (std::vector<std::string> {"first camera", "A"}));
+    EXPECT_EQ(childNames(scene.firstChild->next->firstChild), (std::vector<std::string> {"B", "second camera"}));
 }
 
 TEST_F(SceneReader, UnreadBodyBytesAreSkipped)
@@ -319,7 +315,7 @@ TEST_F(SceneReader, UnreadBodyBytesAreSkipped)
     file.bytes.u32(99);
     file.bytes.u32(0);
     ASSERT_EQ(load(file), "");
-    EXPECT_EQ(childNames(scene.firstChild), (std::vector<std::string>{"padded", "camera", "after"}));
+    EXPECT_EQ(childNames(scene.firstChild), (std::vector<std::string> {"padded", "camera", "after"}));
 }
 
 TEST_F(SceneReader, MaterialsAndTheirPicturesAreLoaded)
@@ -461,8 +457,8 @@ TEST_F(SceneReader, TextureNamesMayOnlyNamePicturesBesideTheScene)
     const std::string outside = std::filesystem::path(folder).parent_path().string();
     for (const std::string& name :
          {std::string("../wood"), std::string("sub/inner"), std::string("sub\\inner"), folder + "/wood",
-          std::string("/etc/passwd"), std::string("C:wood"), std::string(".."), std::string("."),
-          std::string(""), std::string("wo*"), std::string("w?od"), outside}) {
+          std::string("/etc/passwd"), std::string("C:wood"), std::string(".."), std::string("."), std::string(""),
+          std::string("wo*"), std::string("w?od"), outside}) {
         Scene fresh;
         SceneFile file;
         MaterialRecord m;

@@ -83,17 +83,16 @@ TEST_F(SceneEvaluation, TheCameraFollowsItsTrackByFrameAndLoops)
     };
     const Case cases[] = {
         {1000, 30}, {1033, 30}, {1034, 31}, // frame = 30 x time / 1000, truncated
-        {3334, 0},                          // frame 100 loops to 0
-        {8334, 50},                         // frame 250
-        {-167, 0},                          // frame -5: before the track
+        {3334, 0}, // frame 100 loops to 0
+        {8334, 50}, // frame 250
+        {-167, 0}, // frame -5: before the track
     };
     for (const Case& c : cases) {
         scene.draw(c.time);
         EXPECT_EQ(scene.transform.t.x, c.index) << c.time;
         EXPECT_EQ(scene.transform.corner, 1.0f);
     }
-    EXPECT_EQ(renderState.currentMatrix, renderState.projectionTop)
-        << "the camera leaves the projection selected";
+    EXPECT_EQ(renderState.currentMatrix, renderState.projectionTop) << "the camera leaves the projection selected";
 }
 
 TEST_F(SceneEvaluation, ATrackThatStartsLaterLoopsByTheFrameItself)
@@ -225,7 +224,7 @@ TEST_F(SceneEvaluation, ADeepChainClimbsNoMoreThanAsManySiblings)
         multiplied.clear();
         const uint64_t before = SceneNode::rootSteps;
         s.draw(0);
-        Drawn drawn{SceneNode::rootSteps - before, multiplied.size() == size_t(Count) * 4};
+        Drawn drawn {SceneNode::rootSteps - before, multiplied.size() == size_t(Count) * 4};
         for (size_t i = 0; drawn.everyMeshUsedTheScenesView && i < multiplied.size(); i += 4)
             drawn.everyMeshUsedTheScenesView = multiplied[i] == &s.transform;
         return drawn;

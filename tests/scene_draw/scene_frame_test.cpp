@@ -25,13 +25,13 @@ Mesh* square(float half, float d, int material)
     mesh->vertices = {Vector3(-half, -half, -d), Vector3(half, -half, -d), Vector3(half, half, -d),
                       Vector3(-half, half, -d)};
     mesh->setFaceCount(2);
-    mesh->faces[0] = Mesh::Face{{0, 1, 2}};
-    mesh->faces[1] = Mesh::Face{{0, 2, 3}};
+    mesh->faces[0] = Mesh::Face {{0, 1, 2}};
+    mesh->faces[1] = Mesh::Face {{0, 2, 3}};
     mesh->edgeVisible = {1, 1, 0, 0, 1, 1};
     mesh->setTexVertexCount(4);
     mesh->texVertices = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    mesh->texFaces[0] = Mesh::Face{{0, 1, 2}};
-    mesh->texFaces[1] = Mesh::Face{{0, 2, 3}};
+    mesh->texFaces[0] = Mesh::Face {{0, 1, 2}};
+    mesh->texFaces[1] = Mesh::Face {{0, 2, 3}};
     mesh->materialIndex = material;
     mesh->computeFaceNormals();
     mesh->computeCornerNormals();
@@ -117,8 +117,8 @@ TEST_F(SceneFrame, TheNearerSurfaceWinsWhateverTheDrawingOrder)
             s.firstChild->next = extra->next;
             delete extra;
         }
-        Mesh* nearSquare = square(1, 10, 0);   // red
-        Mesh* farSquare = square(10, 30, 1);   // green, larger on the screen
+        Mesh* nearSquare = square(1, 10, 0); // red
+        Mesh* farSquare = square(10, 30, 1); // green, larger on the screen
         s.addChild(nearFirst ? nearSquare : farSquare);
         s.addChild(nearFirst ? farSquare : nearSquare);
         drawFrame();
@@ -142,7 +142,7 @@ TEST_F(SceneFrame, ASquareThroughTheNearPlaneAndPastTheFrameIsClippedNotLost)
     // Reaches from behind the eye far out past every frame edge: the part in
     // front of the cut fills the whole frame.
     Mesh* wall = square(100, 10, 0);
-    wall->vertices[0].z = 5;  // behind the eye
+    wall->vertices[0].z = 5; // behind the eye
     wall->vertices[1].z = 5;
     wall->computeFaceNormals();
     scene.addChild(wall);

@@ -17,28 +17,27 @@
 
 namespace {
 
-const char usage[] =
-    "usage: heron-archive create ARCHIVE FILE...\n"
-    "       heron-archive list ARCHIVE\n"
-    "       heron-archive extract ARCHIVE [-C DIR] [NAME...]\n"
-    "\n"
-    "  create    writes a new archive holding each FILE under its own name (the\n"
-    "            part after the last folder separator); names are 1 to 127\n"
-    "            characters without control characters, no two equal ignoring\n"
-    "            case. On any failure no archive is left behind.\n"
-    "  list      prints each archived file's size and name, in archive order\n"
-    "            (control characters in names shown as escapes such as \\n)\n"
-    "  extract   writes the named files (all when none is named) into DIR, the\n"
-    "            current folder unless -C names another (an existing folder).\n"
-    "            Nothing is written when a name would leave DIR, holds a\n"
-    "            control character or would be written twice, or when a link\n"
-    "            or anything but a regular file stands at a target: links are\n"
-    "            never followed.\n"
-    "  --help    show this text\n"
-    "\n"
-    "Opening an archive checks its signature, checksum and directory. On failure\n"
-    "the engine's message goes to stderr and the exit code is 1; a wrong command\n"
-    "line exits with 2.\n";
+const char usage[] = "usage: heron-archive create ARCHIVE FILE...\n"
+                     "       heron-archive list ARCHIVE\n"
+                     "       heron-archive extract ARCHIVE [-C DIR] [NAME...]\n"
+                     "\n"
+                     "  create    writes a new archive holding each FILE under its own name (the\n"
+                     "            part after the last folder separator); names are 1 to 127\n"
+                     "            characters without control characters, no two equal ignoring\n"
+                     "            case. On any failure no archive is left behind.\n"
+                     "  list      prints each archived file's size and name, in archive order\n"
+                     "            (control characters in names shown as escapes such as \\n)\n"
+                     "  extract   writes the named files (all when none is named) into DIR, the\n"
+                     "            current folder unless -C names another (an existing folder).\n"
+                     "            Nothing is written when a name would leave DIR, holds a\n"
+                     "            control character or would be written twice, or when a link\n"
+                     "            or anything but a regular file stands at a target: links are\n"
+                     "            never followed.\n"
+                     "  --help    show this text\n"
+                     "\n"
+                     "Opening an archive checks its signature, checksum and directory. On failure\n"
+                     "the engine's message goes to stderr and the exit code is 1; a wrong command\n"
+                     "line exits with 2.\n";
 
 int wrongUsage(const std::string& why)
 {
@@ -56,14 +55,10 @@ std::string fileCount(size_t n) { return std::to_string(n) + (n == 1 ? " file" :
 
 [[noreturn]] void refuse(const std::string& why)
 {
-    throw Heron::Exception(Heron::Exception::Category::FileManager,
-                           Heron::Exception::Code::BadFileFormat, why.c_str());
+    throw Heron::Exception(Heron::Exception::Category::FileManager, Heron::Exception::Code::BadFileFormat, why.c_str());
 }
 
-std::string quotedName(const std::string& name)
-{
-    return "\"" + Heron::FileManager::printableName(name) + "\"";
-}
+std::string quotedName(const std::string& name) { return "\"" + Heron::FileManager::printableName(name) + "\""; }
 
 // Names come from the archive, that is from outside: extract only names that
 // stay inside the target folder and that a terminal shows as they are.
@@ -89,8 +84,7 @@ int create(const std::string& archive, const std::vector<std::string>& files)
         manager.abandon();
         throw;
     }
-    std::fprintf(stderr, "heron-archive: %s written to %s\n", fileCount(files.size()).c_str(),
-                 archive.c_str());
+    std::fprintf(stderr, "heron-archive: %s written to %s\n", fileCount(files.size()).c_str(), archive.c_str());
     return 0;
 }
 
@@ -124,8 +118,7 @@ int extract(const std::string& archive, const std::string& folder, const std::ve
         for (const std::string& name : names) {
             const auto found = positions.find(Heron::FileManager::foldedName(name));
             if (found == positions.end())
-                throw Heron::Exception(Heron::Exception::Category::FileManager,
-                                       Heron::Exception::Code::FileNotFound,
+                throw Heron::Exception(Heron::Exception::Category::FileManager, Heron::Exception::Code::FileNotFound,
                                        Heron::FileManager::printableName(name).c_str());
             chosen.insert(chosen.end(), found->second.begin(), found->second.end());
         }

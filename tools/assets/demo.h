@@ -10,7 +10,7 @@
 namespace Demo {
 
 struct DemoFile {
-    std::string name;    // file name inside the demo folder
+    std::string name; // file name inside the demo folder
     std::string summary; // what it is and how it is stored, for the listing
     Bytes bytes;
 };

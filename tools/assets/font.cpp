@@ -79,27 +79,34 @@ const Glyph font[] = {
 
 } // namespace
 
-const char* const* glyphRows(char c) {
+const char* const* glyphRows(char c)
+{
     for (const Glyph& g : font)
-        if (g.c == c) return g.rows;
+        if (g.c == c)
+            return g.rows;
     // Small letters the font lacks fall back to the capital.
-    if (c >= 'a' && c <= 'z') return glyphRows(char(c - 'a' + 'A'));
+    if (c >= 'a' && c <= 'z')
+        return glyphRows(char(c - 'a' + 'A'));
     return nullptr;
 }
 
-float textWidth(const std::string& text, const TextStyle& style) {
-    if (text.empty()) return 0;
+float textWidth(const std::string& text, const TextStyle& style)
+{
+    if (text.empty())
+        return 0;
     return (text.size() * (5 + style.spacing) - style.spacing) * style.scale;
 }
 
 float textHeight(const TextStyle& style) { return 7 * style.scale; }
 
-void drawText(Image& img, float x, float y, const std::string& text, const TextStyle& style) {
+void drawText(Image& img, float x, float y, const std::string& text, const TextStyle& style)
+{
     const float s = style.scale;
     for (size_t i = 0; i < text.size(); ++i) {
         const char* const* rows = glyphRows(text[i]);
         float gx = x + i * (5 + style.spacing) * s;
-        if (!rows) continue;
+        if (!rows)
+            continue;
         // Coverage by 4 x 4 samples per pixel over the cell grid, so that
         // neighbouring cells join without seams.
         int x0 = std::max(0, int(std::floor(gx))), x1 = std::min(img.width - 1, int(std::ceil(gx + 5 * s)));
@@ -111,14 +118,17 @@ void drawText(Image& img, float x, float y, const std::string& text, const TextS
                     for (int sx = 0; sx < 4; ++sx) {
                         float fx = (px + (sx + 0.5f) / 4 - gx) / s, fy = (py + (sy + 0.5f) / 4 - y) / s;
                         int c = int(std::floor(fx)), r = int(std::floor(fy));
-                        if (r >= 0 && r < 7 && c >= 0 && c < 5 && rows[r][c] == '#') ++hits;
+                        if (r >= 0 && r < 7 && c >= 0 && c < 5 && rows[r][c] == '#')
+                            ++hits;
                     }
-                if (hits) img.blend(px, py, style.color, hits / 16.0f);
+                if (hits)
+                    img.blend(px, py, style.color, hits / 16.0f);
             }
     }
 }
 
-void drawTextCentered(Image& img, float cx, float y, const std::string& text, const TextStyle& style) {
+void drawTextCentered(Image& img, float cx, float y, const std::string& text, const TextStyle& style)
+{
     drawText(img, cx - textWidth(text, style) / 2, y, text, style);
 }
 

@@ -10,9 +10,9 @@
 namespace Demo {
 
 struct TextStyle {
-    float scale = 2;        // pixels per font cell
-    float spacing = 1;      // cells between letters
-    Col color{1, 1, 1, 1};
+    float scale = 2; // pixels per font cell
+    float spacing = 1; // cells between letters
+    Col color {1, 1, 1, 1};
 };
 
 // Width in pixels of `text` drawn with `style`.

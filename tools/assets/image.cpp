@@ -2,7 +2,8 @@
 
 namespace Demo {
 
-float Polygon::operator()(float x, float y) const {
+float Polygon::operator()(float x, float y) const
+{
     float best = 1e30f;
     bool inside = false;
     size_t n = p.size();
@@ -15,13 +16,15 @@ float Polygon::operator()(float x, float y) const {
         float t = len2 > 0 ? clamp01((wx * ex + wy * ey) / len2) : 0;
         float dx = wx - ex * t, dy = wy - ey * t;
         best = std::min(best, dx * dx + dy * dy);
-        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * ex / ey) inside = !inside;
+        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * ex / ey)
+            inside = !inside;
     }
     float d = std::sqrt(best);
     return inside ? -d : d;
 }
 
-void Polygon::bounds(float& x0, float& y0, float& x1, float& y1) const {
+void Polygon::bounds(float& x0, float& y0, float& x1, float& y1) const
+{
     x0 = y0 = 1e30f;
     x1 = y1 = -1e30f;
     for (const Vec2& v : p) {
@@ -32,39 +35,47 @@ void Polygon::bounds(float& x0, float& y0, float& x1, float& y1) const {
     }
 }
 
-void disc(Image& img, float cx, float cy, float r, const Col& c, float opacity) {
-    img.fill(cx - r, cy - r, cx + r, cy + r, Circle{cx, cy, r}, Solid{c}, opacity);
+void disc(Image& img, float cx, float cy, float r, const Col& c, float opacity)
+{
+    img.fill(cx - r, cy - r, cx + r, cy + r, Circle {cx, cy, r}, Solid {c}, opacity);
 }
 
-void line(Image& img, float ax, float ay, float bx, float by, float width, const Col& c, float opacity) {
+void line(Image& img, float ax, float ay, float bx, float by, float width, const Col& c, float opacity)
+{
     float r = width * 0.5f;
     img.fill(std::min(ax, bx) - r, std::min(ay, by) - r, std::max(ax, bx) + r, std::max(ay, by) + r,
-             Capsule{ax, ay, bx, by, r}, Solid{c}, opacity);
+             Capsule {ax, ay, bx, by, r}, Solid {c}, opacity);
 }
 
-void rect(Image& img, float x, float y, float w, float h, const Col& c, float radius, float opacity) {
-    img.fill(x, y, x + w, y + h, Box{x + w / 2, y + h / 2, w / 2, h / 2, radius}, Solid{c}, opacity);
+void rect(Image& img, float x, float y, float w, float h, const Col& c, float radius, float opacity)
+{
+    img.fill(x, y, x + w, y + h, Box {x + w / 2, y + h / 2, w / 2, h / 2, radius}, Solid {c}, opacity);
 }
 
-void polygon(Image& img, const std::vector<Vec2>& pts, const Col& c, float opacity) {
-    Polygon poly{pts};
+void polygon(Image& img, const std::vector<Vec2>& pts, const Col& c, float opacity)
+{
+    Polygon poly {pts};
     float x0, y0, x1, y1;
     poly.bounds(x0, y0, x1, y1);
-    img.fill(x0, y0, x1, y1, poly, Solid{c}, opacity);
+    img.fill(x0, y0, x1, y1, poly, Solid {c}, opacity);
 }
 
-void ellipse(Image& img, float cx, float cy, float rx, float ry, float angle, const Col& c, float opacity) {
+void ellipse(Image& img, float cx, float cy, float rx, float ry, float angle, const Col& c, float opacity)
+{
     float r = std::max(rx, ry);
-    img.fill(cx - r, cy - r, cx + r, cy + r, Ellipse{cx, cy, rx, ry, angle}, Solid{c}, opacity);
+    img.fill(cx - r, cy - r, cx + r, cy + r, Ellipse {cx, cy, rx, ry, angle}, Solid {c}, opacity);
 }
 
-void ring(Image& img, float cx, float cy, float r, float width, const Col& c, float opacity) {
+void ring(Image& img, float cx, float cy, float r, float width, const Col& c, float opacity)
+{
     float e = r + width;
-    img.fill(cx - e, cy - e, cx + e, cy + e, Ring{cx, cy, r, width * 0.5f}, Solid{c}, opacity);
+    img.fill(cx - e, cy - e, cx + e, cy + e, Ring {cx, cy, r, width * 0.5f}, Solid {c}, opacity);
 }
 
-Col gradientAt(const std::vector<std::pair<float, Col>>& stops, float t) {
-    if (t <= stops.front().first) return stops.front().second;
+Col gradientAt(const std::vector<std::pair<float, Col>>& stops, float t)
+{
+    if (t <= stops.front().first)
+        return stops.front().second;
     for (size_t i = 1; i < stops.size(); ++i)
         if (t <= stops[i].first) {
             float span = stops[i].first - stops[i - 1].first;
@@ -74,14 +85,17 @@ Col gradientAt(const std::vector<std::pair<float, Col>>& stops, float t) {
     return stops.back().second;
 }
 
-void verticalGradient(Image& img, const std::vector<std::pair<float, Col>>& stops) {
+void verticalGradient(Image& img, const std::vector<std::pair<float, Col>>& stops)
+{
     for (int y = 0; y < img.height; ++y) {
         Col c = gradientAt(stops, (y + 0.5f) / img.height);
-        for (int x = 0; x < img.width; ++x) img.at(x, y) = c;
+        for (int x = 0; x < img.width; ++x)
+            img.at(x, y) = c;
     }
 }
 
-static float lattice(int x, int y, uint32_t seed, int period) {
+static float lattice(int x, int y, uint32_t seed, int period)
+{
     if (period > 0) {
         x = ((x % period) + period) % period;
         y = ((y % period) + period) % period;
@@ -93,7 +107,8 @@ static float lattice(int x, int y, uint32_t seed, int period) {
     return (h & 0xFFFFFF) * (1.0f / 16777215.0f);
 }
 
-float valueNoise(float x, float y, uint32_t seed, int period) {
+float valueNoise(float x, float y, uint32_t seed, int period)
+{
     int ix = int(std::floor(x)), iy = int(std::floor(y));
     float fx = x - ix, fy = y - iy;
     float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
@@ -102,14 +117,16 @@ float valueNoise(float x, float y, uint32_t seed, int period) {
     return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
 }
 
-float fractalNoise(float x, float y, int octaves, uint32_t seed, int period) {
+float fractalNoise(float x, float y, int octaves, uint32_t seed, int period)
+{
     float sum = 0, amp = 0.5f, norm = 0;
     for (int o = 0; o < octaves; ++o) {
         sum += amp * valueNoise(x, y, seed + o * 131, period);
         norm += amp;
         x *= 2;
         y *= 2;
-        if (period) period *= 2;
+        if (period)
+            period *= 2;
         amp *= 0.5f;
     }
     return sum / norm;

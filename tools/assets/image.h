@@ -15,7 +15,8 @@ struct Col {
 
 inline Col rgb(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
 inline Col hex(uint32_t v) { return rgb((v >> 16) & 255, (v >> 8) & 255, v & 255); }
-inline Col mix(const Col& a, const Col& b, float t) {
+inline Col mix(const Col& a, const Col& b, float t)
+{
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 inline Col scaled(const Col& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
@@ -23,7 +24,8 @@ inline Col scaled(const Col& c, float k) { return {c.r * k, c.g * k, c.b * k, c.
 // subtracted from a white frame).
 inline Col inkOnWhite(const Col& ink) { return {1 - ink.r, 1 - ink.g, 1 - ink.b, 1}; }
 inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-inline float smoothstep(float e0, float e1, float x) {
+inline float smoothstep(float e0, float e1, float x)
+{
     float t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3 - 2 * t);
 }
@@ -39,16 +41,19 @@ struct Vec2 {
 class Image {
 public:
     Image() = default;
-    Image(int w, int h, Col fill = {0, 0, 0, 1}) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+    Image(int w, int h, Col fill = {0, 0, 0, 1}) : width(w), height(h), pixels(size_t(w) * h, fill) { }
 
     Col& at(int x, int y) { return pixels[size_t(y) * width + x]; }
     const Col& at(int x, int y) const { return pixels[size_t(y) * width + x]; }
 
     // Lays `c` over pixel (x, y) with `coverage` times its alpha.
-    void blend(int x, int y, const Col& c, float coverage) {
-        if (x < 0 || y < 0 || x >= width || y >= height) return;
+    void blend(int x, int y, const Col& c, float coverage)
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
         float k = clamp01(coverage * c.a);
-        if (k <= 0) return;
+        if (k <= 0)
+            return;
         Col& d = at(x, y);
         d.r += (c.r - d.r) * k;
         d.g += (c.g - d.g) * k;
@@ -59,7 +64,8 @@ public:
     // Fills the shape given by `sdf` (negative inside, in pixels) with
     // `paint(x, y)`, antialiased over one pixel, within the box x0..x1, y0..y1.
     template <class Sdf, class Paint>
-    void fill(float x0, float y0, float x1, float y1, Sdf sdf, Paint paint, float opacity = 1.0f) {
+    void fill(float x0, float y0, float x1, float y1, Sdf sdf, Paint paint, float opacity = 1.0f)
+    {
         int ix0 = std::max(0, int(std::floor(x0)) - 1), iy0 = std::max(0, int(std::floor(y0)) - 1);
         int ix1 = std::min(width - 1, int(std::ceil(x1)) + 1), iy1 = std::min(height - 1, int(std::ceil(y1)) + 1);
         for (int y = iy0; y <= iy1; ++y)
@@ -67,13 +73,16 @@ public:
                 float px = x + 0.5f, py = y + 0.5f;
                 float d = sdf(px, py);
                 float cover = clamp01(0.5f - d);
-                if (cover > 0) blend(x, y, paint(px, py), cover * opacity);
+                if (cover > 0)
+                    blend(x, y, paint(px, py), cover * opacity);
             }
     }
     template <class Paint>
-    void fillAll(Paint paint) {
+    void fillAll(Paint paint)
+    {
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) at(x, y) = paint(x + 0.5f, y + 0.5f);
+            for (int x = 0; x < width; ++x)
+                at(x, y) = paint(x + 0.5f, y + 0.5f);
     }
 
     int width = 0, height = 0;
@@ -93,7 +102,8 @@ struct Circle {
 };
 struct Ellipse { // rotated by `angle` radians; an approximate distance
     float cx, cy, rx, ry, angle = 0;
-    float operator()(float x, float y) const {
+    float operator()(float x, float y) const
+    {
         float c = std::cos(angle), s = std::sin(angle);
         float dx = x - cx, dy = y - cy;
         float u = dx * c + dy * s, v = -dx * s + dy * c;
@@ -103,7 +113,8 @@ struct Ellipse { // rotated by `angle` radians; an approximate distance
 };
 struct Capsule { // a segment with round ends, `r` its half width
     float ax, ay, bx, by, r;
-    float operator()(float x, float y) const {
+    float operator()(float x, float y) const
+    {
         float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
         float len2 = dx * dx + dy * dy;
         float t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0;
@@ -112,7 +123,8 @@ struct Capsule { // a segment with round ends, `r` its half width
 };
 struct Box { // centre, half sizes, corner radius
     float cx, cy, hw, hh, radius = 0;
-    float operator()(float x, float y) const {
+    float operator()(float x, float y) const
+    {
         float qx = std::fabs(x - cx) - hw + radius, qy = std::fabs(y - cy) - hh + radius;
         float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
         return Demo::length(ox, oy) + std::min(std::max(qx, qy), 0.0f) - radius;
@@ -147,8 +159,9 @@ float fractalNoise(float x, float y, int octaves, uint32_t seed, int period = 0)
 // A small deterministic random generator (xorshift).
 class Random {
 public:
-    explicit Random(uint32_t seed) : state(seed ? seed : 0x9E3779B9u) {}
-    uint32_t next() {
+    explicit Random(uint32_t seed) : state(seed ? seed : 0x9E3779B9u) { }
+    uint32_t next()
+    {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;

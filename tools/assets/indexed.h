@@ -17,7 +17,7 @@ struct Rgb8 {
 struct IndexedImage {
     int width = 0, height = 0;
     std::vector<uint8_t> index; // top row first
-    std::vector<Rgb8> palette;  // at most 256 entries
+    std::vector<Rgb8> palette; // at most 256 entries
     uint8_t at(int x, int y) const { return index[size_t(y) * width + x]; }
 };
 
@@ -35,7 +35,8 @@ std::vector<Rgb8> medianCutPalette(const Image& img, int colours, bool keyed = f
 // the ordered-dither threshold (in 8-bit steps). With `keyed`, transparent
 // pixels get index 0 and the others never do.
 IndexedImage mapToPalette(const Image& img, const std::vector<Rgb8>& palette, float dither, bool keyed = false);
-inline IndexedImage toIndexed(const Image& img, int colours, float dither, bool keyed = false) {
+inline IndexedImage toIndexed(const Image& img, int colours, float dither, bool keyed = false)
+{
     return mapToPalette(img, medianCutPalette(img, colours, keyed), dither, keyed);
 }
 

@@ -11,7 +11,8 @@
 
 namespace {
 
-void usage(FILE* to) {
+void usage(FILE* to)
+{
     std::fprintf(to,
                  "usage: heron-assets DIR\n"
                  "Writes the demo of the HERON intro into DIR (created when missing): the\n"
@@ -22,7 +23,8 @@ void usage(FILE* to) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         usage(stdout);
         return 0;
@@ -53,7 +55,8 @@ int main(int argc, char** argv) {
             std::printf("  %-14s %8zu bytes  %s\n", f.name.c_str(), f.bytes.size(), f.summary.c_str());
             total += f.bytes.size();
         }
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         std::printf("heron-assets: %zu files, %zu bytes, written to %s in %lld ms\n", files.size(), total, argv[1],
                     static_cast<long long>(ms));
         // The listing is the program's output: a full disk or a closed pipe

@@ -7,12 +7,14 @@
 
 namespace Demo {
 
-std::vector<double> playedRowTimesMs(const Bytes& bytes, const ItModule& module, int rate) {
+std::vector<double> playedRowTimesMs(const Bytes& bytes, const ItModule& module, int rate)
+{
     std::unique_ptr<openmpt_module, void (*)(openmpt_module*)> player(
         openmpt_module_create_from_memory2(bytes.data(), bytes.size(), &openmpt_log_func_silent, nullptr,
                                            &openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr),
         &openmpt_module_destroy);
-    if (!player) throw std::runtime_error("libopenmpt cannot load the module");
+    if (!player)
+        throw std::runtime_error("libopenmpt cannot load the module");
     // The player times its ticks in output samples at the rate it last
     // mixed at: mix one frame at the intro's rate before asking.
     float frame[2];

@@ -1,29 +1,36 @@
 #include "module_writer.h"
 
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace Demo {
 
 namespace {
 
-void check(bool ok, const char* what) {
-    if (!ok) throw std::invalid_argument(what);
+void check(bool ok, const char* what)
+{
+    if (!ok)
+        throw std::invalid_argument(what);
 }
 
-Bytes packPattern(const ItPattern& p, int channels) {
+Bytes packPattern(const ItPattern& p, int channels)
+{
     ByteWriter out;
     for (int row = 0; row < p.rows; ++row) {
         for (int ch = 0; ch < channels; ++ch) {
             const ItCell& c = p.cells[size_t(row) * channels + ch];
-            if (c.empty()) continue;
+            if (c.empty())
+                continue;
             uint8_t mask = (c.note >= 0 ? 1 : 0) | (c.sample ? 2 : 0) | (c.volume >= 0 ? 4 : 0) | (c.command ? 8 : 0);
             out.u8(0x80 | (ch + 1)); // channel number with a mask byte following
             out.u8(mask);
-            if (mask & 1) out.u8(c.note);
-            if (mask & 2) out.u8(c.sample);
-            if (mask & 4) out.u8(c.volume);
+            if (mask & 1)
+                out.u8(c.note);
+            if (mask & 2)
+                out.u8(c.sample);
+            if (mask & 4)
+                out.u8(c.volume);
             if (mask & 8) {
                 out.u8(c.command - 'A' + 1);
                 out.u8(c.parameter);
@@ -36,11 +43,13 @@ Bytes packPattern(const ItPattern& p, int channels) {
 
 } // namespace
 
-Bytes writeImpulseTracker(const ItModule& m) {
+Bytes writeImpulseTracker(const ItModule& m)
+{
     check(m.channels >= 1 && m.channels <= 64, "IT channel count");
     check(!m.orders.empty() && m.orders.size() < 255, "IT order count");
     check(m.patterns.size() <= 200 && m.samples.size() <= 99, "IT pattern or sample count");
-    for (int o : m.orders) check(o >= 0 && o < int(m.patterns.size()), "IT order names a missing pattern");
+    for (int o : m.orders)
+        check(o >= 0 && o < int(m.patterns.size()), "IT order names a missing pattern");
     for (const ItPattern& p : m.patterns) {
         check(p.rows >= 32 && p.rows <= 200, "IT pattern rows");
         check(p.cells.size() == size_t(p.rows) * m.channels, "IT pattern cell count");
@@ -59,7 +68,7 @@ Bytes writeImpulseTracker(const ItModule& m) {
     ByteWriter out;
     out.raw("IMPM", 4);
     out.text(m.title, 26);
-    out.u8(4);  // row highlight: beat
+    out.u8(4); // row highlight: beat
     out.u8(16); // and bar
     size_t orderCount = m.orders.size() + 1; // with the end marker
     out.u16(uint32_t(orderCount));
@@ -85,8 +94,10 @@ Bytes writeImpulseTracker(const ItModule& m) {
         int pan = ch < int(m.channelPan.size()) ? m.channelPan[ch] : 32;
         out.u8(ch < m.channels ? pan : 32 | 128); // unused channels disabled
     }
-    for (int ch = 0; ch < 64; ++ch) out.u8(64);
-    for (int o : m.orders) out.u8(o);
+    for (int ch = 0; ch < 64; ++ch)
+        out.u8(64);
+    for (int o : m.orders)
+        out.u8(o);
     out.u8(255);
     size_t sampleTable = out.size();
     out.zeros(4 * m.samples.size());
@@ -96,7 +107,8 @@ Bytes writeImpulseTracker(const ItModule& m) {
     if (!m.message.empty()) {
         std::string text = m.message;
         for (char& c : text)
-            if (c == '\n') c = '\r';
+            if (c == '\n')
+                c = '\r';
         out.patchU16(messageLengthAt, uint32_t(text.size() + 1));
         out.patchU32(messageOffsetAt, uint32_t(out.size()));
         out.raw(text.data(), text.size());
@@ -115,7 +127,7 @@ Bytes writeImpulseTracker(const ItModule& m) {
         out.u8(s.volume);
         out.text(s.name, 26);
         out.u8(0x01); // signed samples
-        out.u8(32);   // default pan, not used (bit 7 clear)
+        out.u8(32); // default pan, not used (bit 7 clear)
         out.u32(uint32_t(s.data.size()));
         out.u32(s.loop ? s.loopBegin : 0);
         out.u32(s.loop ? s.loopEnd : 0);
@@ -137,7 +149,8 @@ Bytes writeImpulseTracker(const ItModule& m) {
     }
     for (size_t i = 0; i < m.samples.size(); ++i) {
         out.patchU32(samplePointerAt[i], uint32_t(out.size()));
-        for (int16_t v : m.samples[i].data) out.u16(uint16_t(v));
+        for (int16_t v : m.samples[i].data)
+            out.u16(uint16_t(v));
     }
     return out.bytes;
 }
@@ -149,7 +162,8 @@ namespace {
 // Calls `visit(cell row, speed after its commands, tempo after them)` for
 // every row in play order.
 template <class Visit>
-void forEachRow(const ItModule& m, Visit visit) {
+void forEachRow(const ItModule& m, Visit visit)
+{
     int speed = m.initialSpeed, tempo = m.initialTempo;
     for (int o : m.orders) {
         const ItPattern& p = m.patterns[o];
@@ -157,8 +171,10 @@ void forEachRow(const ItModule& m, Visit visit) {
             // Commands act on the row they sit on.
             for (int ch = 0; ch < m.channels; ++ch) {
                 const ItCell& c = p.cells[size_t(row) * m.channels + ch];
-                if (c.command == 'A' && c.parameter > 0) speed = c.parameter;
-                if (c.command == 'T' && c.parameter >= 0x20) tempo = c.parameter;
+                if (c.command == 'A' && c.parameter > 0)
+                    speed = c.parameter;
+                if (c.command == 'T' && c.parameter >= 0x20)
+                    tempo = c.parameter;
             }
             visit(o, row, speed, tempo);
         }
@@ -167,7 +183,8 @@ void forEachRow(const ItModule& m, Visit visit) {
 
 } // namespace
 
-std::vector<double> rowStartTimesMs(const ItModule& m, int rate) {
+std::vector<double> rowStartTimesMs(const ItModule& m, int rate)
+{
     std::vector<double> times;
     int64_t samples = 0;
     forEachRow(m, [&](int, int, int speed, int tempo) {
@@ -178,20 +195,24 @@ std::vector<double> rowStartTimesMs(const ItModule& m, int rate) {
     return times;
 }
 
-void paceRows(ItModule& m, int channel, const std::vector<double>& targetsMs, int rate) {
+void paceRows(ItModule& m, int channel, const std::vector<double>& targetsMs, int rate)
+{
     check(channel >= 0 && channel < m.channels, "pacing channel");
     size_t rows = 0;
-    for (int o : m.orders) rows += size_t(m.patterns[o].rows);
+    for (int o : m.orders)
+        rows += size_t(m.patterns[o].rows);
     check(targetsMs.size() == rows + 1, "one target time per row and the end");
     // Patterns played twice would need two tempos in one cell.
     std::vector<int> seen(m.patterns.size(), 0);
-    for (int o : m.orders) check(++seen[o] == 1, "a paced pattern plays once");
+    for (int o : m.orders)
+        check(++seen[o] == 1, "a paced pattern plays once");
 
     for (int o : m.orders)
         for (int row = 0; row < m.patterns[o].rows; ++row)
             for (int ch = 0; ch < m.channels; ++ch) {
                 ItCell& c = m.patterns[o].at(row, ch, m.channels);
-                if (c.command != 'T') continue;
+                if (c.command != 'T')
+                    continue;
                 check(ch == channel, "a tempo command outside the pacing channel");
                 c.command = 0;
                 c.parameter = 0;
@@ -206,7 +227,8 @@ void paceRows(ItModule& m, int channel, const std::vector<double>& targetsMs, in
         if (error(tempo) > slack) {
             int best = tempo;
             for (int t = 32; t <= 255; ++t)
-                if (error(t) < error(best)) best = t;
+                if (error(t) < error(best))
+                    best = t;
             if (best != tempo) {
                 ItCell& c = m.patterns[o].at(row, channel, m.channels);
                 c.command = 'T';

@@ -12,8 +12,8 @@ namespace Demo {
 struct ItSample {
     std::string name;
     std::vector<int16_t> data; // mono
-    uint32_t c5Speed = 44100;  // playback rate of the note C-5
-    uint8_t volume = 64;       // default volume 0..64
+    uint32_t c5Speed = 44100; // playback rate of the note C-5
+    uint8_t volume = 64; // default volume 0..64
     uint8_t globalVolume = 64; // 0..64
     bool loop = false;
     uint32_t loopBegin = 0, loopEnd = 0; // end exclusive, in samples
@@ -26,10 +26,10 @@ enum : uint8_t {
 };
 
 struct ItCell {
-    int note = -1;           // -1 none, 0..119 (C-0..B-9), NoteCut or NoteOff
-    int sample = 0;          // 0 none, else 1-based sample number
-    int volume = -1;         // -1 none, 0..64
-    char command = 0;        // 0 none, else the effect letter 'A'..'Z'
+    int note = -1; // -1 none, 0..119 (C-0..B-9), NoteCut or NoteOff
+    int sample = 0; // 0 none, else 1-based sample number
+    int volume = -1; // -1 none, 0..64
+    char command = 0; // 0 none, else the effect letter 'A'..'Z'
     uint8_t parameter = 0;
     bool empty() const { return note < 0 && sample == 0 && volume < 0 && command == 0; }
 };
@@ -42,14 +42,14 @@ struct ItPattern {
 
 struct ItModule {
     std::string title;
-    int channels = 8;                 // 1..64
-    std::vector<int> channelPan;      // 0..64 per channel (32 when missing)
+    int channels = 8; // 1..64
+    std::vector<int> channelPan; // 0..64 per channel (32 when missing)
     int initialSpeed = 6, initialTempo = 125;
     int globalVolume = 128, mixVolume = 48, separation = 128;
-    std::vector<int> orders;          // pattern numbers, played in turn
+    std::vector<int> orders; // pattern numbers, played in turn
     std::vector<ItPattern> patterns;
     std::vector<ItSample> samples;
-    std::string message;              // lines separated by '\n'
+    std::string message; // lines separated by '\n'
 };
 
 // The file bytes. Throws std::invalid_argument for values the format cannot

@@ -18,8 +18,8 @@ enum Descriptor : uint8_t {
 
 struct Options {
     uint8_t descriptor = BottomUp; // orientation bits 0x10, 0x20
-    bool rle = false;              // image types 9, 10, 11 instead of 1, 2, 3
-    std::string id;                // image ID, up to 255 bytes
+    bool rle = false; // image types 9, 10, 11 instead of 1, 2, 3
+    std::string id; // image ID, up to 255 bytes
 };
 
 // True colour (type 2 or 10) at 16, 24 or 32 bits per pixel. 16-bit pixels

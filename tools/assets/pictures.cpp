@@ -31,18 +31,19 @@ struct Canvas {
     Image img;
     int outHeight;
     float s; // canvas pixels per layout unit
-    Canvas(int w, int h, Col fill = Black) : img(w, int(std::lround(h * Tall)), fill), outHeight(h), s(w / 320.0f) {}
+    Canvas(int w, int h, Col fill = Black) : img(w, int(std::lround(h * Tall)), fill), outHeight(h), s(w / 320.0f) { }
     float X(float x) const { return x * s; }
     float Y(float row) const { return row * Tall * s; }
     // The canvas squashed to the picture's height, each row the average of
     // the canvas rows it covers.
-    Image done() const {
+    Image done() const
+    {
         Image out(img.width, outHeight);
         const float step = float(img.height) / float(outHeight);
         for (int y = 0; y < outHeight; ++y) {
             const float y0 = y * step, y1 = (y + 1) * step;
             for (int x = 0; x < img.width; ++x) {
-                Col sum{0, 0, 0, 0};
+                Col sum {0, 0, 0, 0};
                 for (int k = int(y0); k < img.height && k < y1; ++k) {
                     const float weight = std::min(y1, k + 1.0f) - std::max(y0, float(k));
                     const Col& c = img.at(x, k);
@@ -58,7 +59,8 @@ struct Canvas {
     }
 };
 
-void text(Canvas& c, float x, float row, const std::string& t, float scale, Col col, bool centered = false) {
+void text(Canvas& c, float x, float row, const std::string& t, float scale, Col col, bool centered = false)
+{
     TextStyle st;
     st.scale = scale * c.s;
     st.color = col;
@@ -70,10 +72,11 @@ void text(Canvas& c, float x, float row, const std::string& t, float scale, Col 
 
 // A heron standing, facing left, feet at (x, row), `h` layout units tall.
 // `wing` 0 folded, 1 raised, 2 lowered.
-void heron(Canvas& c, float x, float row, float h, Col body, Col beak, int wing = 0, float opacity = 1) {
+void heron(Canvas& c, float x, float row, float h, Col body, Col beak, int wing = 0, float opacity = 1)
+{
     float k = h / 2.2f;
     const float footY = c.Y(row);
-    auto P = [&](float lx, float ly) { return Vec2{c.X(x + lx * k), footY - c.X(ly * k)}; };
+    auto P = [&](float lx, float ly) { return Vec2 {c.X(x + lx * k), footY - c.X(ly * k)}; };
     auto L = [&](float ax, float ay, float bx, float by, float w) {
         Vec2 a = P(ax, ay), b = P(bx, by);
         line(c.img, a.x, a.y, b.x, b.y, c.X(w * k), body, opacity);
@@ -92,26 +95,30 @@ void heron(Canvas& c, float x, float row, float h, Col body, Col beak, int wing 
     polygon(c.img, {P(-0.4f, 2.09f), P(-0.4f, 2.01f), P(-0.82f, 2.04f)}, beak, opacity);
     L(-0.26f, 2.1f, 0.02f, 2.2f, 0.02f);
     if (wing == 1)
-        polygon(c.img, {P(-0.1f, 1.3f), P(0.15f, 2.35f), P(0.55f, 2.25f), P(0.8f, 1.75f), P(0.3f, 1.25f)}, body, opacity);
+        polygon(c.img, {P(-0.1f, 1.3f), P(0.15f, 2.35f), P(0.55f, 2.25f), P(0.8f, 1.75f), P(0.3f, 1.25f)}, body,
+                opacity);
     else if (wing == 2)
-        polygon(c.img, {P(-0.1f, 1.25f), P(0.25f, 0.55f), P(0.65f, 0.45f), P(0.85f, 0.8f), P(0.35f, 1.2f)}, body, opacity);
+        polygon(c.img, {P(-0.1f, 1.25f), P(0.25f, 0.55f), P(0.65f, 0.45f), P(0.85f, 0.8f), P(0.35f, 1.2f)}, body,
+                opacity);
 }
 
 // A heron in flight seen from the side, flying left, its body centred at
 // (x, row), `span` layout units from bill to toes: neck drawn back, legs
 // trailing, wings at `beat` (0 fully up, 1 fully down).
-void flyingHeron(Canvas& c, float x, float row, float span, Col body, Col dark, Col beak, float beat) {
+void flyingHeron(Canvas& c, float x, float row, float span, Col body, Col dark, Col beak, float beat)
+{
     const float k = span / 2.0f;
     const float cy = c.Y(row);
-    auto P = [&](float lx, float ly) { return Vec2{c.X(x + lx * k), cy - c.X(ly * k)}; };
+    auto P = [&](float lx, float ly) { return Vec2 {c.X(x + lx * k), cy - c.X(ly * k)}; };
     auto L = [&](Vec2 a, Vec2 b, float w, Col col) { line(c.img, a.x, a.y, b.x, b.y, c.X(w * k), col); };
     // A wing seen from the side: broad inner feathers from the shoulder to
     // the wrist, dark fingered primaries out to the rounded tip.
     auto wing = [&](float lift, float reach, Col coverts, Col primaries) {
         auto W = [&](float lx, float ly) { return P(lx, ly * lift * reach); };
         polygon(c.img, {P(-0.12f, 0.03f), W(-0.02f, 0.35f), W(0.25f, 0.42f), W(0.45f, 0.2f), P(0.32f, 0.0f)}, coverts);
-        polygon(c.img, {W(-0.02f, 0.35f), W(0.12f, 0.62f), W(0.35f, 0.8f), W(0.55f, 0.85f), W(0.62f, 0.78f), W(0.7f, 0.74f),
-                        W(0.72f, 0.64f), W(0.8f, 0.56f), W(0.6f, 0.4f), W(0.25f, 0.42f)},
+        polygon(c.img,
+                {W(-0.02f, 0.35f), W(0.12f, 0.62f), W(0.35f, 0.8f), W(0.55f, 0.85f), W(0.62f, 0.78f), W(0.7f, 0.74f),
+                 W(0.72f, 0.64f), W(0.8f, 0.56f), W(0.6f, 0.4f), W(0.25f, 0.42f)},
                 primaries);
     };
     const float lift = 1.0f - 2.0f * beat; // +1 up, -1 down
@@ -133,7 +140,8 @@ void flyingHeron(Canvas& c, float x, float row, float span, Col body, Col dark, 
 }
 
 // A tuft of reeds: thin curved blades from (x, row) upwards.
-void reeds(Canvas& c, float x, float row, float h, int blades, Col col, uint32_t seed, float width = 1.2f) {
+void reeds(Canvas& c, float x, float row, float h, int blades, Col col, uint32_t seed, float width = 1.2f)
+{
     Random r(seed);
     const float y = c.Y(row) / c.s;
     for (int i = 0; i < blades; ++i) {
@@ -146,22 +154,32 @@ void reeds(Canvas& c, float x, float row, float h, int blades, Col col, uint32_t
             px = nx;
             py = ny;
         }
-        if (i % 3 == 0) ellipse(c.img, c.X(px), c.X(py + 4), c.X(1.6f), c.X(5), lean, col);
+        if (i % 3 == 0)
+            ellipse(c.img, c.X(px), c.X(py + 4), c.X(1.6f), c.X(5), lean, col);
     }
 }
 
-void sun(Canvas& c, float x, float row, float r, Col col) {
-    for (int i = 6; i >= 1; --i) disc(c.img, c.X(x), c.Y(row), c.X(r * (1 + i * 0.35f)), col, 0.06f);
+void sun(Canvas& c, float x, float row, float r, Col col)
+{
+    for (int i = 6; i >= 1; --i)
+        disc(c.img, c.X(x), c.Y(row), c.X(r * (1 + i * 0.35f)), col, 0.06f);
     disc(c.img, c.X(x), c.Y(row), c.X(r), col);
 }
 
-void dawnSky(Canvas& c, float horizon) {
+void dawnSky(Canvas& c, float horizon)
+{
     float hz = horizon / 200.0f;
-    verticalGradient(c.img, {{0.0f, Deep}, {hz * 0.55f, Steel}, {hz * 0.9f, Dawn}, {hz, hex(0xF6C9A0)},
-                             {hz + 0.001f, hex(0x6F8CA8)}, {1.0f, hex(0x23344C)}});
+    verticalGradient(c.img,
+                     {{0.0f, Deep},
+                      {hz * 0.55f, Steel},
+                      {hz * 0.9f, Dawn},
+                      {hz, hex(0xF6C9A0)},
+                      {hz + 0.001f, hex(0x6F8CA8)},
+                      {1.0f, hex(0x23344C)}});
 }
 
-void water(Canvas& c, float horizon, uint32_t seed) {
+void water(Canvas& c, float horizon, uint32_t seed)
+{
     Random r(seed);
     for (int i = 0; i < 60; ++i) {
         float row = horizon + 4 + (200 - horizon) * std::pow(r.uniform(), 1.6f);
@@ -171,20 +189,26 @@ void water(Canvas& c, float horizon, uint32_t seed) {
 }
 
 // The line art of the credits, in the credit colour.
-void rule(Canvas& c, float row, float x0, float x1, Col col) { line(c.img, c.X(x0), c.Y(row), c.X(x1), c.Y(row), c.X(1.2f), col); }
+void rule(Canvas& c, float row, float x0, float x1, Col col)
+{
+    line(c.img, c.X(x0), c.Y(row), c.X(x1), c.Y(row), c.X(1.2f), col);
+}
 
 bool art(CreditLayer layer) { return layer == CreditLayer::All; }
 
-void credit(Canvas& c, const std::string& role, const std::string& thing, float row, CreditLayer layer) {
+void credit(Canvas& c, const std::string& role, const std::string& thing, float row, CreditLayer layer)
+{
     Col roleInk = inkOnWhite(InkAccent), thingInk = inkOnWhite(InkNavy);
     text(c, 160, row, role, 3.6f, roleInk, true);
-    if (art(layer)) rule(c, row + 25, 160 - 70, 160 + 70, roleInk);
+    if (art(layer))
+        rule(c, row + 25, 160 - 70, 160 + 70, roleInk);
     text(c, 160, row + 32, thing, 2.4f, thingInk, true);
 }
 
 // The letters of the big word, as thick clean strokes in a box `w` wide and
 // `h` tall (canvas pixels) from (x, y), stroke `t`.
-void blockLetter(Image& img, char letter, float x, float y, float w, float h, float t, const Col& ink) {
+void blockLetter(Image& img, char letter, float x, float y, float w, float h, float t, const Col& ink)
+{
     const float r = t * 0.5f;
     auto bar = [&](float ax, float ay, float bx, float by) { line(img, x + ax, y + ay, x + bx, y + by, t, ink); };
     switch (letter) {
@@ -206,7 +230,8 @@ void blockLetter(Image& img, char letter, float x, float y, float w, float h, fl
             const int steps = 24;
             for (int i = 0; i < steps; ++i) {
                 float a0 = from + (to - from) * i / steps, a1 = from + (to - from) * (i + 1) / steps;
-                line(img, cx + rx * std::cos(a0), cy - ry * std::sin(a0), cx + rx * std::cos(a1), cy - ry * std::sin(a1), t, ink);
+                line(img, cx + rx * std::cos(a0), cy - ry * std::sin(a0), cx + rx * std::cos(a1),
+                     cy - ry * std::sin(a1), t, ink);
             }
         };
         arc(upper, 0.25f * Pi, 1.5f * Pi);
@@ -223,7 +248,8 @@ void blockLetter(Image& img, char letter, float x, float y, float w, float h, fl
 
 } // namespace
 
-Image kolibri(int w, int h) {
+Image kolibri(int w, int h)
+{
     Canvas c(w, h);
     verticalGradient(c.img, {{0, hex(0x203A5E)}, {0.45f, hex(0x7E95B5)}, {0.8f, hex(0xF1CFB0)}, {1, hex(0xF7E2C8)}});
     sun(c, 250, 150, 18, hex(0xFFF1D8));
@@ -245,10 +271,16 @@ Image kolibri(int w, int h) {
     const float bx = 190, by = c.Y(92) / c.s;
     const Col back = hex(0x2F8C72), belly = hex(0xCFE3D6), throat = hex(0xC2264A);
     for (int i = 0; i < 4; ++i) // wings in a blur
-        ellipse(c.img, c.X(bx + 8 + i * 3), c.X(by - 22 + i * 4), c.X(30), c.X(7), -1.0f + i * 0.25f, hex(0xDDE7EE), 0.22f);
+        ellipse(c.img, c.X(bx + 8 + i * 3), c.X(by - 22 + i * 4), c.X(30), c.X(7), -1.0f + i * 0.25f, hex(0xDDE7EE),
+                0.22f);
     ellipse(c.img, c.X(bx + 6), c.X(by), c.X(22), c.X(11), 0.45f, back);
     ellipse(c.img, c.X(bx + 4), c.X(by + 4), c.X(15), c.X(6), 0.45f, belly);
-    polygon(c.img, {{c.X(bx + 22), c.X(by + 8)}, {c.X(bx + 44), c.X(by + 26)}, {c.X(bx + 36), c.X(by + 28)}, {c.X(bx + 18), c.X(by + 14)}}, hex(0x1E4F44));
+    polygon(c.img,
+            {{c.X(bx + 22), c.X(by + 8)},
+             {c.X(bx + 44), c.X(by + 26)},
+             {c.X(bx + 36), c.X(by + 28)},
+             {c.X(bx + 18), c.X(by + 14)}},
+            hex(0x1E4F44));
     disc(c.img, c.X(bx - 14), c.X(by - 10), c.X(9), back);
     ellipse(c.img, c.X(bx - 12), c.X(by - 2), c.X(7), c.X(4), 0.3f, throat);
     disc(c.img, c.X(bx - 17), c.X(by - 12), c.X(1.8f), Black);
@@ -257,7 +289,8 @@ Image kolibri(int w, int h) {
     return c.done();
 }
 
-Image pampa(int w, int h, CreditLayer layer) {
+Image pampa(int w, int h, CreditLayer layer)
+{
     // Line art only: the file is written with two colours.
     Canvas c(w, h);
     Col ink = White;
@@ -266,27 +299,32 @@ Image pampa(int w, int h, CreditLayer layer) {
         reeds(c, 40, 160, 60, 9, ink, 5, 1.0f);
         reeds(c, 285, 160, 70, 11, ink, 9, 1.0f);
         heron(c, 230, 168, 70, ink, ink, 0);
-        for (int i = 0; i < 6; ++i) rule(c, 170 + i * 5, 60 + i * 14, 140 + i * 10, ink);
+        for (int i = 0; i < 6; ++i)
+            rule(c, 170 + i * 5, 60 + i * 14, 140 + i * 10, ink);
     }
     text(c, 130, 40, "HERON ENGINE", 3.6f, ink, true);
     text(c, 130, 72, "PRESENTS", 2.4f, ink, true);
     return c.done();
 }
 
-Image fast(int w, int h, CreditLayer layer) {
+Image fast(int w, int h, CreditLayer layer)
+{
     // One big clean word, solid ink, nothing drawn through it.
     Canvas c(w, h);
     const Col ink = inkOnWhite(InkNavy), accent = inkOnWhite(InkAccent);
     const float letterW = c.X(62), gap = c.X(12), letterH = c.X(84), stroke = c.X(17);
     const float left = c.X(160) - (4 * letterW + 3 * gap) / 2, top = c.Y(18);
     const char word[] = "FAST";
-    for (int i = 0; i < 4; ++i) blockLetter(c.img, word[i], left + i * (letterW + gap), top, letterW, letterH, stroke, ink);
-    if (art(layer)) rule(c, 94, 62, 258, accent);
+    for (int i = 0; i < 4; ++i)
+        blockLetter(c.img, word[i], left + i * (letterW + gap), top, letterW, letterH, stroke, ink);
+    if (art(layer))
+        rule(c, 94, 62, 258, accent);
     text(c, 160, 99, "THE HERON INTRO", 2.4f, accent, true);
     return c.done();
 }
 
-Image cred1(int w, int h, CreditLayer layer) {
+Image cred1(int w, int h, CreditLayer layer)
+{
     Canvas c(w, h);
     // A grey picture: white is the darkest ink. Circuit traces beside the words.
     if (art(layer))
@@ -298,16 +336,19 @@ Image cred1(int w, int h, CreditLayer layer) {
             disc(c.img, c.X(278 - (i % 2) * 14), c.Y(y + 6), c.X(3), hex(0x909090));
         }
     text(c, 160, 30, "CODE", 4.8f, White, true);
-    if (art(layer)) rule(c, 64, 100, 220, hex(0xB0B0B0));
+    if (art(layer))
+        rule(c, 64, 100, 220, hex(0xB0B0B0));
     text(c, 160, 72, "HERON ENGINE", 2.4f, hex(0xE0E0E0), true);
     return c.done();
 }
 
-Image cred2(int w, int h, CreditLayer layer) {
+Image cred2(int w, int h, CreditLayer layer)
+{
     Canvas c(w, h);
     const Col staff = inkOnWhite(InkGrey), note = inkOnWhite(InkNavy);
     if (art(layer)) {
-        for (int i = 0; i < 5; ++i) rule(c, 128 + i * 7, 20, 300, staff);
+        for (int i = 0; i < 5; ++i)
+            rule(c, 128 + i * 7, 20, 300, staff);
         const float xs[] = {50, 80, 110, 140, 170, 200, 230, 260};
         const int steps[] = {4, 2, 0, 2, 5, 3, 6, 4};
         for (int i = 0; i < 8; ++i) {
@@ -320,7 +361,8 @@ Image cred2(int w, int h, CreditLayer layer) {
     return c.done();
 }
 
-Image cred3(int w, int h, CreditLayer layer) {
+Image cred3(int w, int h, CreditLayer layer)
+{
     Canvas c(w, h);
     const Col frame = inkOnWhite(InkGrey), inkA = inkOnWhite(InkAccent);
     if (art(layer)) {
@@ -329,26 +371,29 @@ Image cred3(int w, int h, CreditLayer layer) {
         rect(c.img, c.X(100), c.Y(122), c.X(120), c.Y(54), Black, 0);
         for (int i = 0; i < 40; ++i) {
             float t = i / 39.0f;
-            disc(c.img, c.X(110 + t * 100), c.Y(160 - std::sin(t * Pi * 2) * 14), c.X(1.5f + 2.5f * std::sin(t * Pi)), inkA);
+            disc(c.img, c.X(110 + t * 100), c.Y(160 - std::sin(t * Pi * 2) * 14), c.X(1.5f + 2.5f * std::sin(t * Pi)),
+                 inkA);
         }
     }
     credit(c, "PICTURES", "GENERATED", 26, layer);
     return c.done();
 }
 
-Image cred4(int w, int h, CreditLayer layer) {
+Image cred4(int w, int h, CreditLayer layer)
+{
     Canvas c(w, h);
     const Col wire = inkOnWhite(InkNavy);
     if (art(layer)) {
         // A wireframe cube in perspective under the words.
         const float a = 0.6f, b = 0.35f;
         std::vector<std::array<float, 3>> v;
-        for (int i = 0; i < 8; ++i) v.push_back({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
+        for (int i = 0; i < 8; ++i)
+            v.push_back({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
         auto project = [&](const std::array<float, 3>& p) {
             float x = p[0] * std::cos(a) - p[2] * std::sin(a), z = p[0] * std::sin(a) + p[2] * std::cos(a);
             float y = p[1] * std::cos(b) - z * std::sin(b);
             z = p[1] * std::sin(b) + z * std::cos(b) + 4.5f;
-            return Vec2{c.X(160 + x / z * 160), c.Y(150) + c.X(y / z * 160)};
+            return Vec2 {c.X(160 + x / z * 160), c.Y(150) + c.X(y / z * 160)};
         };
         for (int i = 0; i < 8; ++i)
             for (int bit = 1; bit < 8; bit <<= 1)
@@ -361,7 +406,8 @@ Image cred4(int w, int h, CreditLayer layer) {
     return c.done();
 }
 
-Image bata(int w, int h, int frame) {
+Image bata(int w, int h, int frame)
+{
     // Two frames of one wing beat, everything else the same: a heron flying
     // low over the water at dawn, with its reflection.
     Canvas c(w, h);
@@ -379,26 +425,30 @@ Image bata(int w, int h, int frame) {
     const float axis = c.Y(118);
     for (int y = int(axis); y < c.img.height; ++y) {
         int sy = int(2 * axis - y);
-        if (sy < 0) break;
+        if (sy < 0)
+            break;
         int wobble = int(std::sin(y * 0.5f) * 1.5f * c.s);
         for (int x = 0; x < w; ++x) {
             int sx = std::min(w - 1, std::max(0, x + wobble));
             const Col& p = r.img.at(sx, sy);
-            if (p.a > 0) c.img.blend(x, y, p, p.a * 0.3f);
+            if (p.a > 0)
+                c.img.blend(x, y, p, p.a * 0.3f);
         }
     }
     return c.done();
 }
 
-Image gay(int w, int h) {
+Image gay(int w, int h)
+{
     Canvas c(w, h);
     // A rainbow plasma, confetti and a merry word.
     c.img.fillAll([&](float x, float y) {
         float u = x / c.s, v = y / c.s;
-        float p = std::sin(u * 0.045f) + std::sin(v * 0.06f + u * 0.02f) + std::sin(Demo::length(u - 160, v - 120) * 0.05f);
+        float p =
+            std::sin(u * 0.045f) + std::sin(v * 0.06f + u * 0.02f) + std::sin(Demo::length(u - 160, v - 120) * 0.05f);
         float hue = p * 0.6f;
-        return Col{0.5f + 0.5f * std::sin(hue * Pi), 0.5f + 0.5f * std::sin(hue * Pi + 2.1f),
-                   0.5f + 0.5f * std::sin(hue * Pi + 4.2f), 1};
+        return Col {0.5f + 0.5f * std::sin(hue * Pi), 0.5f + 0.5f * std::sin(hue * Pi + 2.1f),
+                    0.5f + 0.5f * std::sin(hue * Pi + 4.2f), 1};
     });
     Random r(99);
     for (int i = 0; i < 90; ++i) {
@@ -422,7 +472,8 @@ Image gay(int w, int h) {
     return c.done();
 }
 
-Image elite(int w, int h) {
+Image elite(int w, int h)
+{
     Canvas c(w, h);
     verticalGradient(c.img, {{0, Black}, {0.6f, hex(0x101C34)}, {1, hex(0x2A1830)}});
     Random r(5);
@@ -431,7 +482,8 @@ Image elite(int w, int h) {
         disc(c.img, c.X(x), c.Y(y), c.X(radius), White, glow);
     }
     // A perspective grid to the horizon.
-    for (int i = -12; i <= 12; ++i) line(c.img, c.X(160 + i * 4), c.Y(120), c.X(160 + i * 40), c.Y(200), c.X(0.8f), Accent, 0.6f);
+    for (int i = -12; i <= 12; ++i)
+        line(c.img, c.X(160 + i * 4), c.Y(120), c.X(160 + i * 40), c.Y(200), c.X(0.8f), Accent, 0.6f);
     for (int i = 0; i < 8; ++i) {
         float y = 120 + 80 * std::pow(i / 7.0f, 2.0f);
         line(c.img, 0, c.Y(y), c.X(320), c.Y(y), c.X(0.8f), Accent, 0.6f);
@@ -446,17 +498,25 @@ Image elite(int w, int h) {
     for (int y = 0; y < c.img.height; ++y)
         for (int x = 0; x < c.img.width; ++x) {
             float a = word.at(x, y).a;
-            if (a <= 0) continue;
+            if (a <= 0)
+                continue;
             float t = (y - top) / c.X(70);
-            Col chrome = gradientAt({{0, hex(0x2E4A7A)}, {0.45f, hex(0xE8F0FF)}, {0.5f, hex(0x503020)}, {0.8f, hex(0xF0A060)}, {1, hex(0xFFF0D0)}}, t);
-            if (x + 3 < c.img.width && y + 3 < c.img.height) c.img.blend(x + 3, y + 3, Black, a * 0.7f);
+            Col chrome = gradientAt({{0, hex(0x2E4A7A)},
+                                     {0.45f, hex(0xE8F0FF)},
+                                     {0.5f, hex(0x503020)},
+                                     {0.8f, hex(0xF0A060)},
+                                     {1, hex(0xFFF0D0)}},
+                                    t);
+            if (x + 3 < c.img.width && y + 3 < c.img.height)
+                c.img.blend(x + 3, y + 3, Black, a * 0.7f);
             c.img.blend(x, y, chrome, a);
         }
     text(c, 160, 112, "HERON ENGINE", 1.8f, Mist, true);
     return c.done();
 }
 
-Image globo(int w, int h, int frame) {
+Image globo(int w, int h, int frame)
+{
     // Two moments of one ascent over the same hills and clouds: the balloon a
     // little higher and further on in frame 2, its basket swinging.
     Canvas c(w, h);
@@ -464,13 +524,15 @@ Image globo(int w, int h, int frame) {
     Random r(13);
     for (int i = 0; i < 6; ++i) { // clouds
         float x = r.range(0, 320), y = c.Y(r.range(20, 120));
-        for (int k = 0; k < 5; ++k) disc(c.img, c.X(x + k * 9), y - c.X((k % 2) * 4), c.X(9 + (k % 3) * 3), White, 0.8f);
+        for (int k = 0; k < 5; ++k)
+            disc(c.img, c.X(x + k * 9), y - c.X((k % 2) * 4), c.X(9 + (k % 3) * 3), White, 0.8f);
     }
     // Hills.
     for (int layer = 0; layer < 2; ++layer) {
-        std::vector<Vec2> hill{{0, float(c.img.height)}};
+        std::vector<Vec2> hill {{0, float(c.img.height)}};
         for (int x = 0; x <= 320; x += 8)
-            hill.push_back({c.X(x), c.Y(160 + layer * 16 - 14 * std::sin(x * 0.02f + layer * 2) - 6 * std::sin(x * 0.07f))});
+            hill.push_back(
+                {c.X(x), c.Y(160 + layer * 16 - 14 * std::sin(x * 0.02f + layer * 2) - 6 * std::sin(x * 0.07f))});
         hill.push_back({c.X(320), float(c.img.height)});
         polygon(c.img, hill, layer ? hex(0x3F5F4C) : hex(0x6C8A76));
     }
@@ -479,9 +541,15 @@ Image globo(int w, int h, int frame) {
     const Col stripes[] = {Accent, Pale, Deep, Pale, Accent};
     for (int i = 0; i < 5; ++i) {
         float k = (i - 2) / 2.5f;
-        ellipse(c.img, c.X(bx + k * 20), c.X(by), c.X(std::max(4.0f, 30 * (1 - std::fabs(k)) + 4)), c.X(34), 0, stripes[i]);
+        ellipse(c.img, c.X(bx + k * 20), c.X(by), c.X(std::max(4.0f, 30 * (1 - std::fabs(k)) + 4)), c.X(34), 0,
+                stripes[i]);
     }
-    polygon(c.img, {{c.X(bx - 22), c.X(by + 22)}, {c.X(bx + 22), c.X(by + 22)}, {c.X(bx + 8), c.X(by + 42)}, {c.X(bx - 8), c.X(by + 42)}}, Accent);
+    polygon(c.img,
+            {{c.X(bx - 22), c.X(by + 22)},
+             {c.X(bx + 22), c.X(by + 22)},
+             {c.X(bx + 8), c.X(by + 42)},
+             {c.X(bx - 8), c.X(by + 42)}},
+            Accent);
     const float kx = bx + swing * 52, ky = by + 52;
     line(c.img, c.X(bx - 8), c.X(by + 42), c.X(kx - 7), c.X(ky), c.X(0.8f), hex(0x3B2A20));
     line(c.img, c.X(bx + 8), c.X(by + 42), c.X(kx + 7), c.X(ky), c.X(0.8f), hex(0x3B2A20));
@@ -489,7 +557,8 @@ Image globo(int w, int h, int frame) {
     return c.done();
 }
 
-Image tio(int w, int h, int frame) {
+Image tio(int w, int h, int frame)
+{
     // Three positions of one wave; only the forearm and hand move.
     Canvas c(w, h, hex(0xF3E6D2));
     // A pale sun, light enough that the hand stands out against it.
@@ -512,7 +581,8 @@ Image tio(int w, int h, int frame) {
     const float from = angle - (frame == 3 ? 0.45f : -0.45f);
     for (int k = 1; k <= 2; ++k) {
         float mx = ex + std::sin(from) * (30 + 4 * k), my = ey - std::cos(from) * (30 + 4 * k);
-        line(c.img, c.X(hx + (mx - hx) * 0.3f), c.X(hy + (my - hy) * 0.3f), c.X(mx), c.X(my), c.X(1.4f), hex(0xA05A30), 0.8f);
+        line(c.img, c.X(hx + (mx - hx) * 0.3f), c.X(hy + (my - hy) * 0.3f), c.X(mx), c.X(my), c.X(1.4f), hex(0xA05A30),
+             0.8f);
     }
     disc(c.img, c.X(x), c.X(foot - 102), c.X(14), skin);
     ellipse(c.img, c.X(x), c.X(foot - 112), c.X(14), c.X(7), 0, hair);
@@ -523,7 +593,8 @@ Image tio(int w, int h, int frame) {
     return c.done();
 }
 
-Image titulo(int w, int h) {
+Image titulo(int w, int h)
+{
     Canvas c(w, h);
     verticalGradient(c.img, {{0, Night}, {0.62f, Deep}, {0.63f, hex(0x243A58)}, {1, Night}});
     for (int i = 0; i < 14; ++i) // a thin dawn line on the horizon
@@ -549,7 +620,8 @@ Image titulo(int w, int h) {
     return c.done();
 }
 
-Image logo(int w, int h) {
+Image logo(int w, int h)
+{
     Canvas c(w, h);
     ring(c.img, c.X(160), c.Y(88), c.X(62), c.X(5), Mist);
     heron(c, 166, 138, 96, Pale, White, 0);
@@ -559,7 +631,8 @@ Image logo(int w, int h) {
 
 // Textures. Sizes are powers of two and the patterns tile.
 
-Image waterTexture(int size) {
+Image waterTexture(int size)
+{
     // Calm, pale water: broad swells and soft long ripples, no glints and
     // little contrast, so that far away, where the texture is sampled
     // sparsely, it settles to one even tone instead of sparkling.
@@ -574,7 +647,8 @@ Image waterTexture(int size) {
     return img;
 }
 
-Image stoneTexture(int w, int h) {
+Image stoneTexture(int w, int h)
+{
     Image img(w, h);
     img.fillAll([&](float x, float y) {
         int row = int(y / (h / 2.0f));
@@ -587,19 +661,21 @@ Image stoneTexture(int w, int h) {
     return img;
 }
 
-Image latticeTexture(int size) {
+Image latticeTexture(int size)
+{
     // Diagonal laths; the gaps are transparent.
     Image img(size, size, {0, 0, 0, 0});
     float s = float(size);
     for (int k = -2; k <= 2; ++k) {
         float o = k * s / 2;
-        img.fill(0, 0, s, s, Capsule{o - 8, -8, o + s + 8, s + 8, s * 0.05f}, Solid{hex(0xC9B48A)});
-        img.fill(0, 0, s, s, Capsule{o - 8, s + 8, o + s + 8, -8, s * 0.05f}, Solid{hex(0xA8925E)});
+        img.fill(0, 0, s, s, Capsule {o - 8, -8, o + s + 8, s + 8, s * 0.05f}, Solid {hex(0xC9B48A)});
+        img.fill(0, 0, s, s, Capsule {o - 8, s + 8, o + s + 8, -8, s * 0.05f}, Solid {hex(0xA8925E)});
     }
     return img;
 }
 
-Image leavesTexture(int size) {
+Image leavesTexture(int size)
+{
     Image img(size, size, {0, 0, 0, 0});
     Random r(61);
     float s = size / 256.0f;
@@ -607,13 +683,14 @@ Image leavesTexture(int size) {
         float x = r.range(20, 236) * s, y = r.range(20, 236) * s, a = r.range(0, 2 * Pi);
         Col c = mix(hex(0x3E6B3A), hex(0x9CC46A), r.uniform());
         ellipse(img, x, y, 22 * s, 8 * s, a, c);
-        line(img, x - std::cos(a) * 20 * s, y - std::sin(a) * 20 * s, x + std::cos(a) * 20 * s, y + std::sin(a) * 20 * s,
-             1.2f * s, hex(0x2C4A26));
+        line(img, x - std::cos(a) * 20 * s, y - std::sin(a) * 20 * s, x + std::cos(a) * 20 * s,
+             y + std::sin(a) * 20 * s, 1.2f * s, hex(0x2C4A26));
     }
     return img;
 }
 
-Image skyEnvironment(int size, bool warm) {
+Image skyEnvironment(int size, bool warm)
+{
     // What a chrome ball sees: sky above, a bright horizon, water below.
     Image img(size, size);
     const float half = size / 2.0f;
@@ -633,7 +710,8 @@ Image skyEnvironment(int size, bool warm) {
     return img;
 }
 
-Image ribbonTexture(int size) {
+Image ribbonTexture(int size)
+{
     Image img(size, size);
     img.fillAll([&](float x, float y) {
         float u = x / size, v = y / size;
@@ -642,11 +720,13 @@ Image ribbonTexture(int size) {
         float wave = std::sin(u * 4 * Pi + v * 2 * Pi) * 0.5f + 0.5f;
         return mix(base, band % 2 ? hex(0x9A4A1E) : Mist, wave * 0.5f);
     });
-    for (int i = 0; i < 4; ++i) ring(img, size * (0.125f + 0.25f * i), size * 0.5f, size * 0.08f, size * 0.02f, Deep);
+    for (int i = 0; i < 4; ++i)
+        ring(img, size * (0.125f + 0.25f * i), size * 0.5f, size * 0.08f, size * 0.02f, Deep);
     return img;
 }
 
-Image flowersTexture(int size) {
+Image flowersTexture(int size)
+{
     // A water lily: petals round a yellow heart; the rest is transparent.
     Image img(size, size, {0, 0, 0, 0});
     float h = size / 2.0f;
@@ -654,16 +734,19 @@ Image flowersTexture(int size) {
     // The notch of the pad.
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            if (x > h && std::fabs(y + 0.5f - h) < (x - h) * 0.18f) img.at(x, y) = {0, 0, 0, 0};
+            if (x > h && std::fabs(y + 0.5f - h) < (x - h) * 0.18f)
+                img.at(x, y) = {0, 0, 0, 0};
     for (int i = 0; i < 10; ++i) {
         float a = i * 2 * Pi / 10;
-        ellipse(img, h + std::cos(a) * h * 0.38f, h + std::sin(a) * h * 0.38f, h * 0.34f, h * 0.12f, a, i % 2 ? hex(0xF4D8E4) : hex(0xFFFFFF));
+        ellipse(img, h + std::cos(a) * h * 0.38f, h + std::sin(a) * h * 0.38f, h * 0.34f, h * 0.12f, a,
+                i % 2 ? hex(0xF4D8E4) : hex(0xFFFFFF));
     }
     disc(img, h, h, h * 0.16f, hex(0xF2C230));
     return img;
 }
 
-Image barkTexture(int w, int h) {
+Image barkTexture(int w, int h)
+{
     Image img(w, h);
     img.fillAll([&](float x, float y) {
         float n = fractalNoise(x / w * 16, y / h * 2, 4, 19, 16);
@@ -673,7 +756,8 @@ Image barkTexture(int w, int h) {
     return img;
 }
 
-Image grassTexture(int size) {
+Image grassTexture(int size)
+{
     Image img(size, size, {0, 0, 0, 0});
     Random r(77);
     float s = size / 64.0f;

@@ -22,9 +22,10 @@ V3 normalize(V3 a);
 
 // A rigid transform p' = R p + t with R row major (R[3 * row + column]).
 struct Rigid {
-    std::array<float, 9> r{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::array<float, 9> r {1, 0, 0, 0, 1, 0, 0, 0, 1};
     V3 t;
-    V3 apply(V3 p) const {
+    V3 apply(V3 p) const
+    {
         return {r[0] * p.x + r[1] * p.y + r[2] * p.z + t.x, r[3] * p.x + r[4] * p.y + r[5] * p.z + t.y,
                 r[6] * p.x + r[7] * p.y + r[8] * p.z + t.z};
     }
@@ -37,14 +38,14 @@ struct Rigid {
 Rigid operator*(const Rigid& a, const Rigid& b);
 
 struct SceneMap {
-    int slot = 3;       // 3 texture, 8 colour-keyed texture, 11 sphere map
+    int slot = 3; // 3 texture, 8 colour-keyed texture, 11 sphere map
     float amount = 1;
     std::string picture; // base name of the texture picture
 };
 
 struct SceneMaterial {
     std::string name;
-    V3 color{1, 1, 1}; // r, g, b in 0..1
+    V3 color {1, 1, 1}; // r, g, b in 0..1
     int sphereMapping = 0; // 1 flat (face normals), else smooth
     bool twoSided = false, wireframe = false;
     std::vector<SceneMap> maps;
@@ -52,12 +53,12 @@ struct SceneMaterial {
 
 struct SceneMesh {
     std::string name;
-    int depth = 1;     // level in the hierarchy, 1 at the top
+    int depth = 1; // level in the hierarchy, 1 at the top
     int material = 0;
     // Object space; for a static mesh this is world space.
     std::vector<V3> vertices;
     std::vector<std::array<uint32_t, 3>> faces; // counter-clockwise seen from the front
-    std::vector<std::array<uint8_t, 3>> edges;  // visible edges per face; all when empty
+    std::vector<std::array<uint8_t, 3>> edges; // visible edges per face; all when empty
     std::vector<std::array<float, 2>> uv;
     std::vector<std::array<uint32_t, 3>> uvFaces;
     // Animated meshes: one world transform per frame from firstFrame on.
@@ -70,8 +71,8 @@ struct SceneCamera {
     std::string name;
     int firstFrame = 0;
     std::vector<V3> positions, targets; // one per frame
-    std::vector<float> fieldOfView;     // radians, one per frame
-    V3 up{0, 1, 0};
+    std::vector<float> fieldOfView; // radians, one per frame
+    V3 up {0, 1, 0};
 };
 
 struct SceneFile {
@@ -79,7 +80,7 @@ struct SceneFile {
     int frameRate = 30;
     std::vector<SceneMaterial> materials;
     std::vector<SceneCamera> cameras; // written first, at the top level
-    std::vector<SceneMesh> meshes;    // depth-first order
+    std::vector<SceneMesh> meshes; // depth-first order
 };
 
 // The ".TSC" bytes. Throws std::invalid_argument for indices out of range,

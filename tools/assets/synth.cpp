@@ -11,8 +11,9 @@ constexpr double TwoPi = 6.283185307179586;
 
 class Noise {
 public:
-    explicit Noise(uint32_t seed) : state(seed) {}
-    double next() { // -1 .. 1
+    explicit Noise(uint32_t seed) : state(seed) { }
+    double next()
+    { // -1 .. 1
         state = state * 1664525u + 1013904223u;
         return (state >> 8) * (2.0 / 16777216.0) - 1.0;
     }
@@ -24,7 +25,8 @@ private:
 // A state-variable filter (Chamberlin), enough for hats, snares and sweeps.
 struct Svf {
     double low = 0, band = 0;
-    double high(double in, double cutoff, double q) {
+    double high(double in, double cutoff, double q)
+    {
         double f = 2 * std::sin(3.141592653589793 * std::min(cutoff, Rate / 6) / Rate);
         low += f * band;
         double h = in - low - q * band;
@@ -33,18 +35,22 @@ struct Svf {
     }
 };
 
-ItSample finish(const char* name, std::vector<double> v, uint32_t c5Speed, uint8_t volume) {
+ItSample finish(const char* name, std::vector<double> v, uint32_t c5Speed, uint8_t volume)
+{
     // Fade the last 5 ms so that a sample never ends in a click.
     size_t fade = std::min<size_t>(v.size(), 220);
-    for (size_t i = 0; i < fade; ++i) v[v.size() - 1 - i] *= double(i) / fade;
+    for (size_t i = 0; i < fade; ++i)
+        v[v.size() - 1 - i] *= double(i) / fade;
     double peak = 1e-9;
-    for (double x : v) peak = std::max(peak, std::fabs(x));
+    for (double x : v)
+        peak = std::max(peak, std::fabs(x));
     ItSample s;
     s.name = name;
     s.c5Speed = c5Speed;
     s.volume = volume;
     s.data.resize(v.size());
-    for (size_t i = 0; i < v.size(); ++i) s.data[i] = int16_t(std::lround(v[i] / peak * 0.9 * 32767));
+    for (size_t i = 0; i < v.size(); ++i)
+        s.data[i] = int16_t(std::lround(v[i] / peak * 0.9 * 32767));
     return s;
 }
 
@@ -52,7 +58,8 @@ std::vector<double> buffer(double seconds) { return std::vector<double>(size_t(s
 
 } // namespace
 
-ItSample kick() {
+ItSample kick()
+{
     auto v = buffer(0.36);
     double phase = 0;
     Noise noise(11);
@@ -69,7 +76,8 @@ ItSample kick() {
     return finish("Kick", v, 44100, 64);
 }
 
-ItSample clap() {
+ItSample clap()
+{
     auto v = buffer(0.38);
     Noise noise(23);
     Svf hp, hp2;
@@ -79,7 +87,8 @@ ItSample clap() {
         double env = 0;
         for (int k = 0; k < 3; ++k) {
             double tk = t - k * 0.011;
-            if (tk >= 0) env = std::max(env, std::exp(-tk * 160));
+            if (tk >= 0)
+                env = std::max(env, std::exp(-tk * 160));
         }
         env = std::max(env, 0.55 * std::exp(-std::max(0.0, t - 0.022) * 13) * (t >= 0.022 ? 1 : 0));
         // Noise from about 1.2 kHz up: the crack of the hands.
@@ -90,7 +99,8 @@ ItSample clap() {
     return finish("Clap", v, 44100, 56);
 }
 
-static std::vector<double> hat(double seconds, double decay, uint32_t seed) {
+static std::vector<double> hat(double seconds, double decay, uint32_t seed)
+{
     auto v = buffer(seconds);
     Noise noise(seed);
     Svf a, b;
@@ -99,7 +109,8 @@ static std::vector<double> hat(double seconds, double decay, uint32_t seed) {
         // Noise and a few square waves at unrelated pitches: metal.
         double metal = 0;
         const double f[] = {317, 428, 571, 743, 1013, 1307};
-        for (double fk : f) metal += std::sin(TwoPi * fk * 7.3 * t) > 0 ? 1 : -1;
+        for (double fk : f)
+            metal += std::sin(TwoPi * fk * 7.3 * t) > 0 ? 1 : -1;
         double x = noise.next() * 0.7 + metal * 0.06;
         x = b.high(a.high(x, 2800, 0.8), 3600, 0.9);
         v[i] = x * std::exp(-t * decay);
@@ -110,7 +121,8 @@ static std::vector<double> hat(double seconds, double decay, uint32_t seed) {
 ItSample closedHat() { return finish("Closed hat", hat(0.08, 55, 37), 44100, 40); }
 ItSample openHat() { return finish("Open hat", hat(0.42, 9, 41), 44100, 36); }
 
-ItSample shaker() {
+ItSample shaker()
+{
     // Noise in a band around 4 kHz, swelling in over 6 ms: the bright grain
     // that fills the sixteenths between the hats.
     auto v = buffer(0.12);
@@ -125,7 +137,8 @@ ItSample shaker() {
     return finish("Shaker", v, 44100, 40);
 }
 
-ItSample bass() {
+ItSample bass()
+{
     const double f = C5 / 4; // recorded two octaves down
     auto v = buffer(0.9);
     double low = 0, phase = 0;
@@ -146,7 +159,8 @@ ItSample bass() {
     return finish("Bass", v, 176400, 60);
 }
 
-ItSample lead() {
+ItSample lead()
+{
     // Two voices a few cents apart and a quieter one an octave up, each built
     // from its harmonics up to 15 kHz so that nothing folds back, the upper
     // ones stronger than a saw's: bright and reedy, with a gentle low-pass
@@ -185,7 +199,8 @@ ItSample lead() {
     return finish("Lead", v, 44100, 52);
 }
 
-ItSample pad() {
+ItSample pad()
+{
     // Three voices at 261, 262 and 263 Hz, each a soft saw of 10 harmonics:
     // whole numbers of cycles per second, so one second loops seamlessly.
     const double attack = 0.3;
@@ -194,7 +209,8 @@ ItSample pad() {
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate, x = 0;
         for (int vi = 0; vi < 3; ++vi)
-            for (int h = 1; h <= 10; ++h) x += std::sin(TwoPi * voices[vi] * h * t + vi * 1.7 + h * 0.3) / std::pow(h, 1.35);
+            for (int h = 1; h <= 10; ++h)
+                x += std::sin(TwoPi * voices[vi] * h * t + vi * 1.7 + h * 0.3) / std::pow(h, 1.35);
         double env = t < attack ? std::sin(t / attack * 1.5707963267948966) : 1.0;
         v[i] = x * env;
     }
@@ -207,17 +223,20 @@ ItSample pad() {
     return s;
 }
 
-ItSample pluck() {
+ItSample pluck()
+{
     auto v = buffer(0.7);
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate, x = 0;
-        for (int h = 1; h <= 16; ++h) x += std::sin(TwoPi * C5 * h * t + h * 0.5) / (0.6 + 0.4 * h) * std::exp(-t * (6 + 2.2 * h));
+        for (int h = 1; h <= 16; ++h)
+            x += std::sin(TwoPi * C5 * h * t + h * 0.5) / (0.6 + 0.4 * h) * std::exp(-t * (6 + 2.2 * h));
         v[i] = x * std::min(1.0, t / 0.002);
     }
     return finish("Pluck", v, 44100, 44);
 }
 
-ItSample crash() {
+ItSample crash()
+{
     auto v = buffer(2.4);
     Noise noise(53);
     Svf a;
@@ -230,7 +249,8 @@ ItSample crash() {
     return finish("Crash", v, 44100, 40);
 }
 
-ItSample riser() {
+ItSample riser()
+{
     auto v = buffer(2.0);
     Noise noise(71);
     double low = 0, band = 0;

@@ -15,9 +15,9 @@ ItSample clap();
 ItSample closedHat();
 ItSample openHat();
 ItSample shaker();
-ItSample bass();  // recorded two octaves down, tuned to play C-5 at C-5
+ItSample bass(); // recorded two octaves down, tuned to play C-5 at C-5
 ItSample lead();
-ItSample pad();   // looped after a soft attack
+ItSample pad(); // looped after a soft attack
 ItSample pluck();
 ItSample crash();
 ItSample riser();

@@ -56,8 +56,7 @@ public:
     Progress(bool enabled, int firstFrame_, int totalFrames_, int fps_)
         : shown(enabled), terminal(isatty(STDERR_FILENO)), firstFrame(firstFrame_),
           totalFrames(std::max(totalFrames_, 1)), fps(fps_), started(Clock::now())
-    {
-    }
+    { }
 
     void update(int frames)
     {
@@ -95,7 +94,7 @@ private:
     using Clock = std::chrono::steady_clock;
     bool shown, terminal;
     int firstFrame, totalFrames, fps;
-    Clock::time_point started, lastShown{};
+    Clock::time_point started, lastShown {};
     int lastTenth = -1;
     bool printedOnTerminal = false;
 };
@@ -125,7 +124,7 @@ void toRgb(const ptc::headless::Frame& frame, std::vector<uint8_t>& rgb)
 {
     rgb.resize(size_t(frame.width) * size_t(frame.height) * 3);
     const bool argb = frame.format.direct() && frame.format.bits() == 32 && frame.format.r() == 0xFF0000 &&
-                      frame.format.g() == 0xFF00 && frame.format.b() == 0xFF;
+        frame.format.g() == 0xFF00 && frame.format.b() == 0xFF;
     uint8_t* out = rgb.data();
     for (int y = 0; y < frame.height; ++y) {
         const uint8_t* row = frame.pixels.data() + size_t(y) * size_t(frame.pitch);
@@ -148,13 +147,13 @@ std::string describeIntroFailure(const Heron::Exception& failure)
 {
     if (ToolText::isFileNotSupported(failure)) {
         for (int number = 1; number <= Heron::Timeline::PictureCount; ++number) {
-            const std::string files = ToolText::unsupportedFiles(Heron::Timeline::pictureName(number),
-                                                                 {".BMP", ".PCX", ".TGA"});
+            const std::string files =
+                ToolText::unsupportedFiles(Heron::Timeline::pictureName(number), {".BMP", ".PCX", ".TGA"});
             if (!files.empty())
                 return failure.text() + ": " + files;
         }
-        for (const auto& [name, extension] : {std::pair<const char*, const char*>{"efectos", ".TCV"},
-                                              std::pair<const char*, const char*>{"escenita", ".TSC"}}) {
+        for (const auto& [name, extension] : {std::pair<const char*, const char*> {"efectos", ".TCV"},
+                                              std::pair<const char*, const char*> {"escenita", ".TSC"}}) {
             const std::string files = ToolText::unsupportedFiles(name, {extension});
             if (!files.empty())
                 return failure.text() + ": " + files;
@@ -187,7 +186,7 @@ std::string playIntro(std::function<void(const ptc::headless::Frame&)> sink)
 uint64_t soundStart(int64_t index, uint32_t rate, int fps) { return uint64_t(index) * rate / uint64_t(fps); }
 
 struct Music {
-    std::string error;      // the intro's failure, prefixed by the caller
+    std::string error; // the intro's failure, prefixed by the caller
     std::string writeError; // the WAV file's
     uint32_t rate = 0;
     uint64_t frames = 0;
@@ -366,9 +365,9 @@ bool feed(const TemporaryFile& file, int64_t offset, int frames, int pipe, std::
 // workers write their frames themselves; for a video the workers keep their
 // frames in temporary files and the capture feeds the encoder from them in
 // the intro's order, chunk by chunk as each is done.
-std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::path& pngFolder,
-                             const PngSettings& png, VideoEncoder* video,
-                             const std::function<std::string()>& whileWorkersRun, Progress& progress)
+std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::path& pngFolder, const PngSettings& png,
+                             VideoEncoder* video, const std::function<std::string()>& whileWorkersRun,
+                             Progress& progress)
 {
     const int chunkFrames = std::max(1, std::min((fps + 3) / 4, (end - first + jobs - 1) / jobs));
     std::vector<Worker> workers(static_cast<size_t>(jobs));
@@ -518,8 +517,8 @@ Result run(const Options& options)
     if (options.fps < 1 || options.untilMs < 0 || options.fromMs < 0 || options.jobs < 1)
         return failed("the frame rate and the number of jobs must be at least 1 and the times not negative");
 
-    const int32_t endMs = options.untilMs > 0 ? std::min(options.untilMs, Heron::Timeline::ClosingEnd)
-                                              : Heron::Timeline::ClosingEnd;
+    const int32_t endMs =
+        options.untilMs > 0 ? std::min(options.untilMs, Heron::Timeline::ClosingEnd) : Heron::Timeline::ClosingEnd;
     // Frame i is drawn at i x 1000 / fps ms: the frames of [from, end).
     const int first = firstFrameFrom(options.fromMs, options.fps);
     const int end = firstFrameFrom(endMs, options.fps);
@@ -574,8 +573,9 @@ Result run(const Options& options)
             return IntroStopped + music.error;
         if (!music.writeError.empty())
             return music.writeError;
-        if (video && !encoder.start(ffmpeg, videoArguments(out.string(), container, options.shape, 320, 200,
-                                                           options.fps, musicPath)))
+        if (video &&
+            !encoder.start(ffmpeg,
+                           videoArguments(out.string(), container, options.shape, 320, 200, options.fps, musicPath)))
             return encoder.error();
         return "";
     };
@@ -589,8 +589,7 @@ Result run(const Options& options)
         if (failure.empty()) {
             std::unique_ptr<FrameOutput> output =
                 video ? openRawFrames(encoder.input()) : openPngSequence(out.string(), options.png);
-            failure =
-                captureRange(first, end, options.fps, *output, [&progress](int done) { progress.update(done); });
+            failure = captureRange(first, end, options.fps, *output, [&progress](int done) { progress.update(done); });
         }
     } else {
         failure = captureInWorkers(first, end, jobs, options.fps, out, options.png, video ? &encoder : nullptr,

@@ -22,21 +22,21 @@ namespace Capture {
 
 struct Options {
     int fps = 50;
-    int32_t fromMs = 0;      // frames from this time on (and the music from the first of them)
-    int32_t untilMs = 0;     // stop before this time; 0: play to the end
-    std::string demoFolder;  // the intro runs there (it reads its working folder)
-    std::string out;         // a folder for PNG files, or a .mp4/.mkv/.webm video
-    std::string wav;         // the music; empty: beside PNG frames, none for a video
-    bool progress = true;    // progress on stderr
-    int jobs = 1;            // worker processes
-    VideoShape shape;        // for a video
+    int32_t fromMs = 0; // frames from this time on (and the music from the first of them)
+    int32_t untilMs = 0; // stop before this time; 0: play to the end
+    std::string demoFolder; // the intro runs there (it reads its working folder)
+    std::string out; // a folder for PNG files, or a .mp4/.mkv/.webm video
+    std::string wav; // the music; empty: beside PNG frames, none for a video
+    bool progress = true; // progress on stderr
+    int jobs = 1; // worker processes
+    VideoShape shape; // for a video
     PngSettings png = PngSettings::capture();
 };
 
 struct Result {
     bool ok = false;
-    std::string error;       // why not, when !ok
-    int firstFrame = 0;      // the index of the first frame written
+    std::string error; // why not, when !ok
+    int firstFrame = 0; // the index of the first frame written
     int frames = 0;
     uint64_t soundFrames = 0; // WAV sample frames
     uint32_t rate = 0;

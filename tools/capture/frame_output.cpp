@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -45,7 +45,7 @@ namespace {
 
 class PngSequence : public FrameOutput {
 public:
-    PngSequence(std::string folder_, const PngSettings& settings_) : folder(std::move(folder_)), settings(settings_) {}
+    PngSequence(std::string folder_, const PngSettings& settings_) : folder(std::move(folder_)), settings(settings_) { }
 
     bool write(int index, const uint8_t* rgb, int width, int height) override
     {
@@ -54,7 +54,7 @@ public:
         // bytes, so the last encoding is written again.
         const size_t size = size_t(width) * size_t(height) * 3;
         const bool repeated = settings.reuseRepeats && !png.empty() && width == lastWidth && height == lastHeight &&
-                              std::equal(rgb, rgb + size, last.begin());
+            std::equal(rgb, rgb + size, last.begin());
         if (!repeated) {
             if (!encodeRgbPng(rgb, width, height, settings, png))
                 return fail("cannot encode " + path);
@@ -83,7 +83,7 @@ private:
 
 class RawFrames : public FrameOutput {
 public:
-    explicit RawFrames(int fd_) : fd(fd_) {}
+    explicit RawFrames(int fd_) : fd(fd_) { }
 
     bool write(int, const uint8_t* rgb, int width, int height) override
     {
@@ -165,16 +165,15 @@ std::vector<std::string> videoArguments(const std::string& path, Container conta
     // scaled sizes are 4:3 themselves. Colours in the HD matrix (BT.709),
     // tagged as such, so players convert them back as they were.
     const std::string filter = "scale=" + std::to_string(shape.width) + ":" + std::to_string(shape.height) +
-                               ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=" + pixelFormat +
-                               (scaled ? ",setsar=1" : ",setsar=5/6");
-    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-f", "rawvideo", "-pixel_format", "rgb24",
-                                     "-video_size", std::to_string(inWidth) + "x" + std::to_string(inHeight),
-                                     "-framerate", std::to_string(fps), "-i", "pipe:0",
+        ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=" + pixelFormat +
+        (scaled ? ",setsar=1" : ",setsar=5/6");
+    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo",
+                                     "-pixel_format", "rgb24", "-video_size",
+                                     std::to_string(inWidth) + "x" + std::to_string(inHeight), "-framerate",
+                                     std::to_string(fps), "-i", "pipe:0",
                                      // The name goes behind the "file:" protocol, so that it
                                      // can read neither as an option nor as an address.
-                                     "-i", "file:" + music,
-                                     "-map", "0:v:0", "-map", "1:a:0", "-vf", filter};
+                                     "-i", "file:" + music, "-map", "0:v:0", "-map", "1:a:0", "-vf", filter};
     auto add = [&args](std::initializer_list<const char*> more) { args.insert(args.end(), more.begin(), more.end()); };
     if (container == Container::Webm) {
         // VP9 in constant-quality mode (no bit-rate cap); Opus at 192 kbit/s.
@@ -189,8 +188,8 @@ std::vector<std::string> videoArguments(const std::string& path, Container conta
         else
             add({"-c:a", "flac"});
     }
-    add({"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
-         "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1"});
+    add({"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-fflags",
+         "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1"});
     args.push_back("file:" + path);
     return args;
 }
@@ -239,8 +238,7 @@ bool VideoEncoder::finish()
     }
     if (child > 0) {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
         child = 0;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             failure = "ffmpeg failed to write the video";

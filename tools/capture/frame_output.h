@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <sys/types.h>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace Capture {

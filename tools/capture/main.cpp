@@ -13,47 +13,46 @@
 
 namespace {
 
-const char usage[] =
-    "usage: heron-capture [OPTIONS] --out OUT [DIR]\n"
-    "\n"
-    "Plays the intro from the demo files in DIR (default: the current folder) without\n"
-    "a display or sound device, on a clock that moves exactly 1000/N ms after each\n"
-    "frame, and writes every frame and the music. Two captures of the same files give\n"
-    "the same bytes, whatever the number of jobs.\n"
-    "\n"
-    "  --out OUT      a folder for the frames as PNG files (created when missing),\n"
-    "                 named frame_000000.png, ... by their place in the intro (frame\n"
-    "                 i shows i x 1000/N ms), with the music as OUT/music.wav; or a\n"
-    "                 video file ending in .mp4 (H.264 with AAC sound), .mkv (H.264\n"
-    "                 with lossless FLAC sound) or .webm (VP9 with Opus sound), made\n"
-    "                 by ffmpeg, with the music in the same file\n"
-    "  --fps N        frames per second, 1 to 1000 (default 50)\n"
-    "  --from MS      start at MS milliseconds, as if the intro had played up to\n"
-    "                 there: the same frames as a whole capture from that time on,\n"
-    "                 the music from the same sample (default 0)\n"
-    "  --until MS     stop before MS milliseconds of the intro (default: its end, 58000)\n"
-    "  --wav FILE     also write the music here, 16-bit stereo, as long as the frames\n"
-    "                 (default for PNG frames: OUT/music.wav; a video writes none)\n"
-    "  --jobs N       capture with N worker processes, each a piece of the time,\n"
-    "                 side by side (default: the number of cores)\n"
-    "  --scale S      the video's size. A number: S x 320 by S x 240, nearest\n"
-    "                 neighbour, so every pixel of the 320 x 200 frame is a sharp\n"
-    "                 block and the picture is 4:3 as the intro is seen (default 5:\n"
-    "                 1600 x 1200, each pixel 5 wide and 6 tall, which video sites\n"
-    "                 keep sharp; 4.5 gives 1440 x 1080). Both sizes must come out\n"
-    "                 whole (and even, with 4:2:0 colour). native: 320 x 200 as drawn,\n"
-    "                 marked with a 5:6 pixel shape so that players show it at 4:3\n"
-    "                 (the smallest file; some players and sites ignore the mark)\n"
-    "  --colour full  keep the colour of every pixel (4:4:4): exact pixel-art colours,\n"
-    "                 for editing or archiving; not every player or site takes it.\n"
-    "                 Default: 4:2:0, colour shared by 2 x 2 video pixels, which every\n"
-    "                 player plays\n"
-    "  --quiet        no progress on stderr\n"
-    "  --help         show this text\n"
-    "\n"
-    "Relative paths are taken from the folder heron-capture starts in. A failure of\n"
-    "the intro (a missing or broken file) is printed and the exit code is 1; wrong\n"
-    "options give exit code 2.\n";
+const char usage[] = "usage: heron-capture [OPTIONS] --out OUT [DIR]\n"
+                     "\n"
+                     "Plays the intro from the demo files in DIR (default: the current folder) without\n"
+                     "a display or sound device, on a clock that moves exactly 1000/N ms after each\n"
+                     "frame, and writes every frame and the music. Two captures of the same files give\n"
+                     "the same bytes, whatever the number of jobs.\n"
+                     "\n"
+                     "  --out OUT      a folder for the frames as PNG files (created when missing),\n"
+                     "                 named frame_000000.png, ... by their place in the intro (frame\n"
+                     "                 i shows i x 1000/N ms), with the music as OUT/music.wav; or a\n"
+                     "                 video file ending in .mp4 (H.264 with AAC sound), .mkv (H.264\n"
+                     "                 with lossless FLAC sound) or .webm (VP9 with Opus sound), made\n"
+                     "                 by ffmpeg, with the music in the same file\n"
+                     "  --fps N        frames per second, 1 to 1000 (default 50)\n"
+                     "  --from MS      start at MS milliseconds, as if the intro had played up to\n"
+                     "                 there: the same frames as a whole capture from that time on,\n"
+                     "                 the music from the same sample (default 0)\n"
+                     "  --until MS     stop before MS milliseconds of the intro (default: its end, 58000)\n"
+                     "  --wav FILE     also write the music here, 16-bit stereo, as long as the frames\n"
+                     "                 (default for PNG frames: OUT/music.wav; a video writes none)\n"
+                     "  --jobs N       capture with N worker processes, each a piece of the time,\n"
+                     "                 side by side (default: the number of cores)\n"
+                     "  --scale S      the video's size. A number: S x 320 by S x 240, nearest\n"
+                     "                 neighbour, so every pixel of the 320 x 200 frame is a sharp\n"
+                     "                 block and the picture is 4:3 as the intro is seen (default 5:\n"
+                     "                 1600 x 1200, each pixel 5 wide and 6 tall, which video sites\n"
+                     "                 keep sharp; 4.5 gives 1440 x 1080). Both sizes must come out\n"
+                     "                 whole (and even, with 4:2:0 colour). native: 320 x 200 as drawn,\n"
+                     "                 marked with a 5:6 pixel shape so that players show it at 4:3\n"
+                     "                 (the smallest file; some players and sites ignore the mark)\n"
+                     "  --colour full  keep the colour of every pixel (4:4:4): exact pixel-art colours,\n"
+                     "                 for editing or archiving; not every player or site takes it.\n"
+                     "                 Default: 4:2:0, colour shared by 2 x 2 video pixels, which every\n"
+                     "                 player plays\n"
+                     "  --quiet        no progress on stderr\n"
+                     "  --help         show this text\n"
+                     "\n"
+                     "Relative paths are taken from the folder heron-capture starts in. A failure of\n"
+                     "the intro (a missing or broken file) is printed and the exit code is 1; wrong\n"
+                     "options give exit code 2.\n";
 
 int usageError(const std::string& what, const char* value = nullptr)
 {
@@ -169,15 +168,14 @@ int main(int argc, char** argv)
     } else {
         long thousandths = 0;
         if (!parseScale(scale, thousandths))
-            return usageError("--scale wants native or a number from 0.001 to 100 (up to three decimals), not",
-                              scale);
+            return usageError("--scale wants native or a number from 0.001 to 100 (up to three decimals), not", scale);
         const long width = 320 * thousandths, height = 240 * thousandths;
         const bool even = !options.shape.fullColour;
         if (width % 1000 != 0 || height % 1000 != 0 || width / 1000 < 2 || height / 1000 < 2 ||
             (even && ((width / 1000) % 2 != 0 || (height / 1000) % 2 != 0)))
             return usageError(std::string("--scale ") + scale + " gives " + std::to_string(width / 1000.0) + " x " +
-                              std::to_string(height / 1000.0) +
-                              ": the size must be whole" + (even ? " and even (4:2:0 colour)" : ""));
+                              std::to_string(height / 1000.0) + ": the size must be whole" +
+                              (even ? " and even (4:2:0 colour)" : ""));
         if (width / 1000 > 16384 || height / 1000 > 16384)
             return usageError(std::string("--scale ") + scale + " is larger than 16384 pixels");
         options.shape.width = int(width / 1000);

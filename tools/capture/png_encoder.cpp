@@ -7,12 +7,19 @@
 
 namespace Capture {
 
-PngSettings PngSettings::previous() { return {1, 0, Z_DEFAULT_STRATEGY, "libpng, level 1, adaptive filters", false, false}; }
+PngSettings PngSettings::previous()
+{
+    return {1, 0, Z_DEFAULT_STRATEGY, "libpng, level 1, adaptive filters", false, false};
+}
 
 PngSettings PngSettings::capture()
 {
-    return {1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_DEFAULT_STRATEGY, "direct, level 1, sub or up filter, default matching",
-            true, true};
+    return {1,
+            PNG_FILTER_SUB | PNG_FILTER_UP,
+            Z_DEFAULT_STRATEGY,
+            "direct, level 1, sub or up filter, default matching",
+            true,
+            true};
 }
 
 namespace {
@@ -27,7 +34,7 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length)
     sink->bytes->insert(sink->bytes->end(), data, data + length);
 }
 
-void noFlush(png_structp) {}
+void noFlush(png_structp) { }
 
 // Plain C state only between setjmp and its end: libpng's error path jumps
 // over this frame.
@@ -77,7 +84,7 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 
 // The buffers and zlib stream of the direct writer, kept from frame to frame.
 struct DirectState {
-    z_stream stream{};
+    z_stream stream {};
     bool ready = false;
     int level = -1, strategy = -1;
     std::vector<uint8_t> filtered, compressed;
@@ -109,7 +116,7 @@ bool encodeDirect(const uint8_t* rgb, int width, int height, const PngSettings& 
     if (!state.ready || state.level != settings.level || state.strategy != settings.strategy) {
         if (state.ready)
             deflateEnd(&state.stream);
-        state.stream = z_stream{};
+        state.stream = z_stream {};
         state.ready = deflateInit2(&state.stream, settings.level, Z_DEFLATED, 15, 8, settings.strategy) == Z_OK;
         if (!state.ready)
             return false;
@@ -162,8 +169,8 @@ bool encodeDirect(const uint8_t* rgb, int width, int height, const PngSettings& 
     for (int i = 0; i < 2; ++i)
         for (int b = 0; b < 4; ++b)
             header[4 * i + b] = uint8_t(sizes[i] >> (24 - 8 * b));
-    header[8] = 8;  // bits per channel
-    header[9] = 2;  // colour type: RGB
+    header[8] = 8; // bits per channel
+    header[9] = 2; // colour type: RGB
     header[10] = 0; // deflate
     header[11] = 0; // adaptive filtering (one filter byte per row)
     header[12] = 0; // no interlace
@@ -182,7 +189,7 @@ bool encodeRgbPng(const uint8_t* rgb, int width, int height, const PngSettings& 
         return false;
     if (settings.direct)
         return encodeDirect(rgb, width, height, settings, png);
-    Sink sink{&png};
+    Sink sink {&png};
     return encode(&sink, rgb, width, height, &settings);
 }
 

@@ -10,9 +10,9 @@
 namespace Capture {
 
 struct PngSettings {
-    int level;      // zlib level, 0 to 9
-    int filters;    // PNG_FILTER_* bits; 0: libpng's default choice
-    int strategy;   // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
+    int level; // zlib level, 0 to 9
+    int filters; // PNG_FILTER_* bits; 0: libpng's default choice
+    int strategy; // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
     const char* name;
     // Our own writer instead of libpng: filters must then name one of NONE,
     // SUB or UP for every row, or SUB | UP for "up" on a row that repeats the

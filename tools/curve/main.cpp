@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     // file holds.
     if (info || times.empty()) {
         const char* interpolation = curve.interpolation == Heron::Curve::Linear ? "linear"
-                                    : curve.interpolation == Heron::Curve::Step ? "step"
+            : curve.interpolation == Heron::Curve::Step                         ? "step"
                                                                                 : "none";
         std::printf("dimension: %d\n", curve.dimension);
         std::printf("interpolation: %s\n", interpolation);

@@ -21,22 +21,21 @@
 
 namespace {
 
-const char usage[] =
-    "usage: heron-picture [--info] NAME [OUT]\n"
-    "\n"
-    "Decodes the picture NAME the way the intro finds it: NAME is a base name or a\n"
-    "file name, and the first file of that base name with the extension .bmp, .pcx\n"
-    "or .tga (in any case) in NAME's directory is decoded, then converted to\n"
-    "ARGB8888.\n"
-    "\n"
-    "  OUT          write the picture: PNG, or PAM (P7, RGB_ALPHA) when OUT ends\n"
-    "               in .pam; alpha as the converted bitmap holds it\n"
-    "  --info       print the file's format, size, bit depth and the bitmap\n"
-    "               format it decodes to\n"
-    "  --help       show this text\n"
-    "\n"
-    "On failure the engine's message goes to stderr and the exit code is 1; a\n"
-    "wrong command line exits with 2.\n";
+const char usage[] = "usage: heron-picture [--info] NAME [OUT]\n"
+                     "\n"
+                     "Decodes the picture NAME the way the intro finds it: NAME is a base name or a\n"
+                     "file name, and the first file of that base name with the extension .bmp, .pcx\n"
+                     "or .tga (in any case) in NAME's directory is decoded, then converted to\n"
+                     "ARGB8888.\n"
+                     "\n"
+                     "  OUT          write the picture: PNG, or PAM (P7, RGB_ALPHA) when OUT ends\n"
+                     "               in .pam; alpha as the converted bitmap holds it\n"
+                     "  --info       print the file's format, size, bit depth and the bitmap\n"
+                     "               format it decodes to\n"
+                     "  --help       show this text\n"
+                     "\n"
+                     "On failure the engine's message goes to stderr and the exit code is 1; a\n"
+                     "wrong command line exits with 2.\n";
 
 const char* formatName(int code)
 {
@@ -62,7 +61,7 @@ bool endsWith(const std::string& text, const char* tail)
 {
     const std::string ending = tail;
     return text.size() >= ending.size() &&
-           Heron::Platform::sameNameIgnoringCase(text.substr(text.size() - ending.size()), ending);
+        Heron::Platform::sameNameIgnoringCase(text.substr(text.size() - ending.size()), ending);
 }
 
 // ARGB8888 pixels lie in memory as b, g, r, a; both outputs want r, g, b, a.
@@ -84,8 +83,8 @@ bool writePam(const char* path, const Heron::Bitmap& bitmap)
     if (!file)
         return false;
     const std::vector<uint8_t> rgba = rgbaRows(bitmap);
-    std::fprintf(file, "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
-                 bitmap.width, bitmap.height);
+    std::fprintf(file, "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", bitmap.width,
+                 bitmap.height);
     const bool ok = std::fwrite(rgba.data(), 1, rgba.size(), file) == rgba.size();
     return std::fclose(file) == 0 && ok;
 }
@@ -105,8 +104,8 @@ bool encodePng(std::FILE* file, uint32_t width, uint32_t height, png_bytep* rows
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);
@@ -133,8 +132,8 @@ Heron::PictureInfo inspect(const std::string& path)
     std::snprintf(file.name, sizeof file.name, "%s", path.c_str());
     file.mode = Heron::FileStream::ModeRead | Heron::FileStream::ModeBinary;
     if (!file.open())
-        throw Heron::Exception(Heron::Exception::Category::FileManager,
-                               Heron::Exception::Code::FileNotOpened, path.c_str());
+        throw Heron::Exception(Heron::Exception::Category::FileManager, Heron::Exception::Code::FileNotOpened,
+                               path.c_str());
     const std::string extension = Heron::Platform::splitPath(path).extension;
     if (Heron::Platform::sameNameIgnoringCase(extension, ".bmp"))
         return Heron::BMP::inspect(file);
@@ -189,9 +188,8 @@ int main(int argc, char** argv)
             files.loadPicture(name, picture);
             std::printf("file: %s\nformat: %s (%s)\nsize: %u x %u\nbit depth: %u\n"
                         "decodes to: %s (0x%02X)\n",
-                        path.c_str(), about.format.c_str(), about.variant.c_str(), picture.width,
-                        picture.height, about.bitDepth, formatName(picture.format.code),
-                        static_cast<unsigned>(picture.format.code));
+                        path.c_str(), about.format.c_str(), about.variant.c_str(), picture.width, picture.height,
+                        about.bitDepth, formatName(picture.format.code), static_cast<unsigned>(picture.format.code));
         } else {
             files.loadPicture(name, picture);
         }

@@ -55,11 +55,13 @@ void printBounds(const SceneNode& node, const char* lead = " bounds=")
         return;
     }
     const BoundingVolume& b = node.bounds;
-    std::printf("%s[%g %g %g .. %g %g %g] sphere=(%g %g %g r %g) shape=%s", lead,
-                double(b.box.min.x), double(b.box.min.y), double(b.box.min.z), double(b.box.max.x),
-                double(b.box.max.y), double(b.box.max.z), double(b.sphere.center.x),
-                double(b.sphere.center.y), double(b.sphere.center.z), double(b.sphere.radius),
-                b.shape == BoundingVolume::ShapeCube ? "cube" : b.shape == BoundingVolume::ShapeBox ? "box" : "none");
+    std::printf("%s[%g %g %g .. %g %g %g] sphere=(%g %g %g r %g) shape=%s", lead, double(b.box.min.x),
+                double(b.box.min.y), double(b.box.min.z), double(b.box.max.x), double(b.box.max.y), double(b.box.max.z),
+                double(b.sphere.center.x), double(b.sphere.center.y), double(b.sphere.center.z),
+                double(b.sphere.radius),
+                b.shape == BoundingVolume::ShapeCube      ? "cube"
+                    : b.shape == BoundingVolume::ShapeBox ? "box"
+                                                          : "none");
 }
 
 void printNode(const SceneNode& node, int depth)
@@ -72,8 +74,7 @@ void printNode(const SceneNode& node, int depth)
             std::printf(" tex-vertices=%u", mesh.texVertexCount);
         if (node.kind == SceneNode::KindAnimatedMesh) {
             const auto& animated = static_cast<const AnimatedMesh&>(node);
-            std::printf(" frames=%zu (%d..%d)", animated.frames.size(), animated.firstFrame,
-                        animated.lastFrame);
+            std::printf(" frames=%zu (%d..%d)", animated.frames.size(), animated.firstFrame, animated.lastFrame);
         }
         std::printf(" material=%d", mesh.materialIndex);
     } else if (node.kind == SceneNode::KindCamera) {
@@ -89,7 +90,8 @@ void printNode(const SceneNode& node, int depth)
 
 // Calls visit(node, level) depth first, without recursion: a node, its
 // children, its next sibling. The Scene itself is level 0.
-template <typename Visit> void walk(const Scene& scene, Visit visit)
+template <typename Visit>
+void walk(const Scene& scene, Visit visit)
 {
     visit(static_cast<const SceneNode&>(scene), 0);
     std::vector<std::pair<const SceneNode*, int>> pending;
@@ -146,8 +148,7 @@ void printSummary(const Scene& scene)
 
     std::printf("name: %s\n", scene.name);
     std::printf("frame rate: %d\n", scene.frameRate);
-    std::printf("meshes: %u\nanimated meshes: %u\ncameras: %u\nlevels: %d\n", meshes, animated,
-                cameras, levels);
+    std::printf("meshes: %u\nanimated meshes: %u\ncameras: %u\nlevels: %d\n", meshes, animated, cameras, levels);
     std::printf("vertices: %llu\nfaces: %llu\n", static_cast<unsigned long long>(vertices),
                 static_cast<unsigned long long>(faces));
     if (anyTrack)
@@ -164,16 +165,15 @@ void printMaterials(const Scene& scene)
     std::printf("materials: %d\n", scene.materialCount);
     for (int32_t i = 0; i < scene.materialCount; ++i) {
         const Material& m = scene.materials[i];
-        std::printf("  material %d color=(%g %g %g) sphere-mapping=%d%s%s\n", i, double(m.color.r),
-                    double(m.color.g), double(m.color.b), m.sphereMapping, m.twoSided ? " two-sided" : "",
+        std::printf("  material %d color=(%g %g %g) sphere-mapping=%d%s%s\n", i, double(m.color.r), double(m.color.g),
+                    double(m.color.b), m.sphereMapping, m.twoSided ? " two-sided" : "",
                     m.wireframe ? " wireframe" : "");
         for (int slot = 0; slot < Material::MapCount; ++slot) {
             const TextureMap& map = m.maps[slot];
             if (!map.used())
                 continue;
             std::printf("    map %d amount=%g picture=\"%s\" %ux%u format=0x%02X\n", slot, double(map.amount),
-                        map.texture.name, map.texture.width, map.texture.height,
-                        unsigned(map.texture.format.code));
+                        map.texture.name, map.texture.width, map.texture.height, unsigned(map.texture.format.code));
         }
     }
 }

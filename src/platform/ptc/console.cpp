@@ -58,8 +58,7 @@ void Console::open(const char* title, int width, int height, const Format& forma
 {
     close();
     if (width <= 0 || height <= 0)
-        throw DynamicError("invalid console size " + std::to_string(width) + " x " +
-                           std::to_string(height));
+        throw DynamicError("invalid console size " + std::to_string(width) + " x " + std::to_string(height));
     if (format.bits() == 0)
         throw DynamicError("console opened without a pixel format");
     if (std::find(refusedFormats.begin(), refusedFormats.end(), format) != refusedFormats.end())
@@ -67,11 +66,9 @@ void Console::open(const char* title, int width, int height, const Format& forma
                            (format.indexed() ? "indexed" : "direct colour") + " mode");
 
 #ifdef __EMSCRIPTEN__
-    std::unique_ptr<ConsoleBackend> chosen =
-        Heron::Platform::isHeadless() ? makeHeadlessConsole() : makeWebConsole();
+    std::unique_ptr<ConsoleBackend> chosen = Heron::Platform::isHeadless() ? makeHeadlessConsole() : makeWebConsole();
 #else
-    std::unique_ptr<ConsoleBackend> chosen =
-        Heron::Platform::isHeadless() ? makeHeadlessConsole() : makeSdlConsole();
+    std::unique_ptr<ConsoleBackend> chosen = Heron::Platform::isHeadless() ? makeHeadlessConsole() : makeSdlConsole();
 #endif
     chosen->open(title ? title : "", width, height, format, windowed);
 
@@ -123,13 +120,9 @@ void Console::read(Key& key)
     keys.pop_front();
 }
 
-void Console::palette(const Palette& palette)
-{
-    std::memcpy(colors.data(), palette.data(), sizeof colors);
-}
+void Console::palette(const Palette& palette) { std::memcpy(colors.data(), palette.data(), sizeof colors); }
 
-void Console::load(const uint8_t* pixels, int width, int height, int sourcePitch,
-                   const Format& format)
+void Console::load(const uint8_t* pixels, int width, int height, int sourcePitch, const Format& format)
 {
     requireOpen("surface copy");
     if (width != frameWidth || height != frameHeight || format != frameFormat)

@@ -65,7 +65,7 @@ private:
     int frameWidth = 0, frameHeight = 0;
     Format frameFormat;
     std::vector<uint8_t> frame;
-    std::array<uint32_t, 256> colors{};
+    std::array<uint32_t, 256> colors {};
     std::deque<KeyPress> keys;
 };
 

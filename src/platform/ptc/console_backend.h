@@ -24,8 +24,7 @@ class ConsoleBackend {
 public:
     virtual ~ConsoleBackend() = default;
     // Throws DynamicError when the display cannot be given.
-    virtual void open(const std::string& title, int width, int height, const Format& format,
-                      bool windowed) = 0;
+    virtual void open(const std::string& title, int width, int height, const Format& format, bool windowed) = 0;
     virtual void present(const FrameView& frame) = 0;
     // The same for the console's own frame block, which `frame` views. A
     // backend that only hands the frame on may lend the block out for the

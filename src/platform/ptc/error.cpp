@@ -6,7 +6,7 @@
 
 namespace ptc {
 
-DynamicError::DynamicError(std::string message) : text(std::move(message)) {}
+DynamicError::DynamicError(std::string message) : text(std::move(message)) { }
 
 void DynamicError::report() const
 {

@@ -19,8 +19,8 @@ Format::Format(int bits) : bitCount(bits), isIndexed(true)
 
 bool Format::operator==(const Format& other) const
 {
-    return bitCount == other.bitCount && isIndexed == other.isIndexed && red == other.red &&
-           green == other.green && blue == other.blue && alpha == other.alpha;
+    return bitCount == other.bitCount && isIndexed == other.isIndexed && red == other.red && green == other.green &&
+        blue == other.blue && alpha == other.alpha;
 }
 
 } // namespace ptc

@@ -18,7 +18,7 @@ struct Frame {
     int width = 0, height = 0, pitch = 0;
     Format format;
     std::vector<uint8_t> pixels;
-    std::array<uint32_t, 256> palette{};
+    std::array<uint32_t, 256> palette {};
 
     // The colour of pixel (x, y) as 0x00RRGGBB.
     uint32_t color(int x, int y) const;
@@ -54,8 +54,7 @@ const std::vector<Opening>& openings();
 
 // Queues a key press that becomes readable once `afterFrames` frames have
 // been presented (0: at once). Presses become readable in script order.
-void pressKey(int afterFrames, int code, bool alt = false, bool shift = false,
-              bool control = false);
+void pressKey(int afterFrames, int code, bool alt = false, bool shift = false, bool control = false);
 
 // The next open in `format` fails (see Console::refuseFormat).
 void refuseFormat(const Format& format);

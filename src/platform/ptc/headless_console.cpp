@@ -39,8 +39,7 @@ void describe(headless::Frame& frame, const FrameView& view)
 
 class HeadlessConsole final : public ConsoleBackend {
 public:
-    void open(const std::string& title, int width, int height, const Format& format,
-              bool windowed) override
+    void open(const std::string& title, int width, int height, const Format& format, bool windowed) override
     {
         state.openings.push_back({title, width, height, format, windowed});
     }
@@ -60,7 +59,7 @@ public:
                 state.frames.erase(state.frames.begin(),
                                    state.frames.begin() + (int(state.frames.size()) - state.keptLimit + 1));
             state.frames.push_back(std::move(frame));
-            frame = headless::Frame{};
+            frame = headless::Frame {};
         }
     }
 
@@ -68,8 +67,7 @@ public:
     // console's block for the call instead of a copy of it.
     void presentOwned(std::vector<uint8_t>& pixels, const FrameView& view) override
     {
-        if (!state.sink || pixels.data() != view.pixels ||
-            pixels.size() != size_t(view.pitch) * size_t(view.height)) {
+        if (!state.sink || pixels.data() != view.pixels || pixels.size() != size_t(view.pitch) * size_t(view.height)) {
             present(view);
             return;
         }
@@ -118,7 +116,7 @@ uint32_t Frame::color(int x, int y) const
 
 void reset()
 {
-    state = HeadlessState{};
+    state = HeadlessState {};
     Console::acceptAllFormats();
 }
 

@@ -66,7 +66,7 @@ public:
     };
 
     Key() = default;
-    explicit Key(const KeyPress& press) : value(press) {}
+    explicit Key(const KeyPress& press) : value(press) { }
 
     int code() const { return value.code; }
     bool alt() const { return value.alt; }

@@ -16,7 +16,7 @@ public:
     const uint32_t* data() const { return colors.data(); }
 
 private:
-    std::array<uint32_t, Size> colors{};
+    std::array<uint32_t, Size> colors {};
 };
 
 } // namespace ptc

@@ -65,16 +65,14 @@ bool invisibleDriverNotAskedFor(const char* driver)
 // again afterwards (libwayland's default handler writes them to stderr too,
 // but is not exported to be put back). Without libwayland this does nothing.
 using WaylandHandler = void (*)(const char* format, va_list arguments);
-void ignoreWayland(const char*, va_list) {}
+void ignoreWayland(const char*, va_list) { }
 void waylandToStderr(const char* format, va_list arguments) { std::vfprintf(stderr, format, arguments); }
 
 class QuietWayland : public Heron::Platform::ScopedMessageHandler<WaylandHandler> {
 public:
     QuietWayland()
-        : ScopedMessageHandler("libwayland-client.so.0", "wl_log_set_handler_client", &ignoreWayland,
-                               &waylandToStderr)
-    {
-    }
+        : ScopedMessageHandler("libwayland-client.so.0", "wl_log_set_handler_client", &ignoreWayland, &waylandToStderr)
+    { }
 };
 
 int classicKeyCode(SDL_Keycode sym)
@@ -143,8 +141,7 @@ class SdlConsole final : public ConsoleBackend {
 public:
     ~SdlConsole() override { release(); }
 
-    void open(const std::string& title, int width, int height, const Format& format,
-              bool windowed) override
+    void open(const std::string& title, int width, int height, const Format& format, bool windowed) override
     {
         const Uint32 textureFormat = sdlTextureFormat(format);
         int started;
@@ -159,7 +156,8 @@ public:
         if (!driver || invisibleDriverNotAskedFor(driver)) {
             release();
             throw DynamicError("cannot open the display: no display is available (SDL fell back to "
-                               "its \"" + std::string(driver ? driver : "?") +
+                               "its \"" +
+                               std::string(driver ? driver : "?") +
                                "\" video driver; set SDL_VIDEODRIVER to use it on purpose)");
         }
 
@@ -176,8 +174,7 @@ public:
         // The window: the largest whole multiple of the frame's shape that
         // fits comfortably on the desktop, at least one.
         const int multiple = std::max(
-            1, int(std::floor(std::min(usable.w * WindowShare / shownWidth,
-                                       usable.h * WindowShare / shownHeight))));
+            1, int(std::floor(std::min(usable.w * WindowShare / shownWidth, usable.h * WindowShare / shownHeight))));
         windowedWidth = int(std::lround(shownWidth * multiple));
         windowedHeight = int(std::lround(shownHeight * multiple));
 
@@ -187,8 +184,7 @@ public:
         if (windowed) {
             flags |= SDL_WINDOW_RESIZABLE;
             window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                       SDL_WINDOWPOS_CENTERED_DISPLAY(0), windowedWidth,
-                                       windowedHeight, flags);
+                                       SDL_WINDOWPOS_CENTERED_DISPLAY(0), windowedWidth, windowedHeight, flags);
         } else {
             // Created at the desktop's size: without a window manager the
             // desktop full-screen switch would leave the window as it was.
@@ -318,8 +314,7 @@ private:
     {
         if (format.indexed())
             return SDL_PIXELFORMAT_RGB888; // converted through the palette
-        const Uint32 mapped = SDL_MasksToPixelFormatEnum(format.bits(), format.r(), format.g(),
-                                                         format.b(), format.a());
+        const Uint32 mapped = SDL_MasksToPixelFormatEnum(format.bits(), format.r(), format.g(), format.b(), format.a());
         if (mapped == SDL_PIXELFORMAT_UNKNOWN)
             throw DynamicError("the display cannot give a " + std::to_string(format.bits()) +
                                "-bit mode with these channel masks");
@@ -339,8 +334,7 @@ private:
             SDL_SetWindowFullscreen(window_, 0);
             SDL_SetWindowResizable(window_, SDL_TRUE);
             SDL_SetWindowSize(window_, windowedWidth, windowedHeight);
-            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                  SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
         } else {
             // Grown to the desktop first, for the same reason as at open.
             SDL_SetWindowPosition(window_, bounds.x, bounds.y);
@@ -364,8 +358,7 @@ private:
                     toggleFullScreen();
                 break;
             }
-            keys.push_back({classicKeyCode(key.sym), alt, (key.mod & KMOD_SHIFT) != 0,
-                            (key.mod & KMOD_CTRL) != 0});
+            keys.push_back({classicKeyCode(key.sym), alt, (key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CTRL) != 0});
             break;
         }
         default: break;
@@ -380,7 +373,7 @@ private:
     std::vector<uint32_t> converted;
     double shownWidth = 1, shownHeight = 1;
     int windowedWidth = 0, windowedHeight = 0;
-    SDL_Rect bounds{};
+    SDL_Rect bounds {};
     bool fullScreen = false;
 };
 

@@ -9,8 +9,7 @@ Surface::Surface(int width, int height, const Format& format)
     : surfaceWidth(width), surfaceHeight(height), surfaceFormat(format)
 {
     if (width <= 0 || height <= 0)
-        throw DynamicError("invalid surface size " + std::to_string(width) + " x " +
-                           std::to_string(height));
+        throw DynamicError("invalid surface size " + std::to_string(width) + " x " + std::to_string(height));
     if (format.bits() == 0)
         throw DynamicError("surface created without a pixel format");
     pixels.assign(size_t(width) * size_t(height) * size_t(format.bytes()), 0);

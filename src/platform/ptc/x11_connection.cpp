@@ -20,13 +20,13 @@ using IOErrorExitHandler = void (*)(Display*, void*);
 using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
 using SetIOErrorExitHandler = void (*)(Display*, IOErrorExitHandler, void*);
 
-std::atomic<bool> connectionLost{false};
+std::atomic<bool> connectionLost {false};
 IOErrorHandler previousHandler = nullptr;
 
 // Called by Xlib after the I/O error handler, in place of exit(): returning
 // leaves the display marked as failed, and Xlib's later calls on it return
 // at once.
-void keepRunning(Display*, void*) {}
+void keepRunning(Display*, void*) { }
 
 int noteLostConnection(Display*)
 {
@@ -49,8 +49,7 @@ X11ConnectionWatch::X11ConnectionWatch(SDL_Window* window)
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
-        !info.info.x11.display)
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
         return;
     const auto setHandler = x11().function<SetIOErrorHandler>("XSetIOErrorHandler");
     const auto setExitHandler = x11().function<SetIOErrorExitHandler>("XSetIOErrorExitHandler");

@@ -20,7 +20,7 @@ std::string readModuleFile(const char* name, uint32_t offset, uint32_t length, s
     if (!file)
         return errno == ENOENT ? std::string("missing") : unreadable(errno);
     std::string problem;
-    struct stat about {};
+    struct stat about { };
     if (fstat(fileno(file), &about) == 0 && S_ISDIR(about.st_mode)) {
         problem = unreadable(EISDIR);
     } else if (std::fseek(file, 0, SEEK_END) != 0) {
@@ -32,16 +32,15 @@ std::string readModuleFile(const char* name, uint32_t offset, uint32_t length, s
         if (end < 0)
             problem = unreadable(errno);
         else if (wanted > MaxModuleBytes)
-            problem = "too large (" + std::to_string(wanted) + " bytes, at most " +
-                      std::to_string(MaxModuleBytes) + ")";
+            problem =
+                "too large (" + std::to_string(wanted) + " bytes, at most " + std::to_string(MaxModuleBytes) + ")";
         else if (wanted > available || std::fseek(file, long(offset), SEEK_SET) != 0)
             problem = "shorter than the part asked for";
         else
             bytes.resize(size_t(wanted));
     }
     if (problem.empty() && !bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        problem = std::ferror(file) ? unreadable(errno)
-                                    : "shorter than the part asked for";
+        problem = std::ferror(file) ? unreadable(errno) : "shorter than the part asked for";
     std::fclose(file);
     if (problem.empty() && bytes.empty())
         problem = "empty";

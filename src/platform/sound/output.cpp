@@ -6,8 +6,8 @@
 
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -27,12 +27,12 @@ namespace {
 
 // ALSA's handler: file, line, function, error number, printf format.
 using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
-void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+void ignoreAlsa(const char*, int, const char*, int, const char*, ...) { }
 
 class QuietAlsa : public ScopedMessageHandler<AlsaHandler, int> {
 public:
     // A null handler puts ALSA's default back.
-    QuietAlsa() : ScopedMessageHandler("libasound.so.2", "snd_lib_error_set_handler", &ignoreAlsa, nullptr) {}
+    QuietAlsa() : ScopedMessageHandler("libasound.so.2", "snd_lib_error_set_handler", &ignoreAlsa, nullptr) { }
 };
 
 // SDL's "disk" driver writes what it plays to the file SDL_DISKAUDIOFILE
@@ -47,7 +47,7 @@ bool diskDriverWithoutFile()
 
 class DeviceOutput final : public Output {
 public:
-    DeviceOutput(Mixer& target) : mixer(target) {}
+    DeviceOutput(Mixer& target) : mixer(target) { }
 
     bool open(int device, uint32_t rate)
     {
@@ -62,14 +62,14 @@ public:
             if (!name)
                 return false;
         }
-        SDL_AudioSpec wanted{};
+        SDL_AudioSpec wanted {};
         wanted.freq = int(rate);
         wanted.format = AUDIO_S16SYS;
         wanted.channels = 2;
         wanted.samples = uint16_t(OutputBufferFrames);
         wanted.callback = &DeviceOutput::fill;
         wanted.userdata = this;
-        SDL_AudioSpec obtained{};
+        SDL_AudioSpec obtained {};
         // No changes allowed: SDL converts to whatever the hardware takes, so
         // the mixer always runs at `rate` with buffers of OutputBufferFrames.
         id = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
@@ -164,7 +164,7 @@ private:
 
     Mixer& mixer;
     const uint32_t frameRate;
-    std::array<int16_t, 2 * OutputBufferFrames> buffer{};
+    std::array<int16_t, 2 * OutputBufferFrames> buffer {};
     std::mutex lock;
     std::condition_variable wake;
     bool running = false;

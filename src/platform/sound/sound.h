@@ -26,10 +26,10 @@ struct Call {
 
 // Failures the recording backend simulates.
 struct Faults {
-    uint32_t version = 0x80000;      // what BASS_GetVersion returns
+    uint32_t version = 0x80000; // what BASS_GetVersion returns
     std::vector<int> refusedDevices; // BASS_Init returns 0 for these
-    bool refuseLoad = false;         // BASS_MusicLoad returns 0
-    bool refusePlay = false;         // BASS_MusicPlayEx returns 0
+    bool refuseLoad = false; // BASS_MusicLoad returns 0
+    bool refusePlay = false; // BASS_MusicPlayEx returns 0
 };
 
 class Recording {
@@ -64,10 +64,10 @@ void useDevice();
 
 // What the output has done since the last BASS_Init, for tests and tools.
 struct OutputStatistics {
-    uint32_t rate = 0;              // mixing rate, 0 when not initialised
-    uint32_t bufferFrames = 0;      // frames per output buffer (0 offline)
-    uint64_t buffersRequested = 0;  // buffers the output has asked for
-    uint64_t framesPlayed = 0;      // frames mixed while a module was playing
+    uint32_t rate = 0; // mixing rate, 0 when not initialised
+    uint32_t bufferFrames = 0; // frames per output buffer (0 offline)
+    uint64_t buffersRequested = 0; // buffers the output has asked for
+    uint64_t framesPlayed = 0; // frames mixed while a module was playing
     // Seconds from the last BASS_MusicPlayEx call to the first buffer of
     // that module asked for by the output; negative when none was asked for.
     double firstBufferDelay = -1.0;

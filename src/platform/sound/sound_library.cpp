@@ -29,8 +29,8 @@ constexpr int DefaultDevice = -1;
 constexpr int SilentDevice = -2;
 constexpr uint32_t MinRate = 8000;
 constexpr uint32_t MaxRate = 192000;
-constexpr uint32_t LoadRamp = 1;  // BASS_MusicLoad: ramp volume changes
-constexpr int PlayLoop = 4;       // BASS_MusicPlayEx: start over at the end
+constexpr uint32_t LoadRamp = 1; // BASS_MusicLoad: ramp volume changes
+constexpr int PlayLoop = 4; // BASS_MusicPlayEx: start over at the end
 // How long BASS_MusicPlayEx waits for a running output to ask for data.
 constexpr auto FirstBufferTimeout = std::chrono::seconds(2);
 
@@ -102,9 +102,9 @@ public:
         release();
         recording = toRecording;
         calls.clear();
-        faults = Faults{};
+        faults = Faults {};
         nextHandle = 1;
-        statistics = OutputStatistics{};
+        statistics = OutputStatistics {};
     }
 
     bool init(int device, uint32_t rate)
@@ -126,7 +126,7 @@ public:
             return false;
         std::lock_guard<std::mutex> hold(lock);
         mixRate = rate;
-        statistics = OutputStatistics{};
+        statistics = OutputStatistics {};
         statistics.rate = rate;
         statistics.bufferFrames = output ? OutputBufferFrames : 0;
         initialised = true;
@@ -156,8 +156,7 @@ public:
 
     uint32_t load(int fromMemory, const void* file, uint32_t offset, uint32_t length, uint32_t flags)
     {
-        const std::string source =
-            fromMemory || !file ? std::string("the module") : static_cast<const char*>(file);
+        const std::string source = fromMemory || !file ? std::string("the module") : static_cast<const char*>(file);
         auto refuse = [&](const std::string& why) {
             loadFailure = source + ": " + why;
             return 0u;
@@ -184,9 +183,9 @@ public:
             data = fileBytes.data();
             size = fileBytes.size();
         }
-        openmpt_module* player = openmpt_module_create_from_memory2(
-            data, size, &openmpt_log_func_silent, nullptr, &openmpt_error_func_ignore, nullptr,
-            nullptr, nullptr, nullptr);
+        openmpt_module* player =
+            openmpt_module_create_from_memory2(data, size, &openmpt_log_func_silent, nullptr,
+                                               &openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
         if (!player)
             return refuse("not a module");
         // libopenmpt ramps by default (-1 picks its usual strength); 0 turns
@@ -197,7 +196,7 @@ public:
         uint32_t handle = nextHandle++;
         if (nextHandle == 0)
             nextHandle = 1;
-        modules[handle] = Module{player, false};
+        modules[handle] = Module {player, false};
         return handle;
     }
 
@@ -227,8 +226,7 @@ public:
         statistics.firstBufferDelay = -1.0;
         if (!output || !started)
             return true;
-        const bool served = firstBuffer.wait_for(hold, FirstBufferTimeout,
-                                                 [this] { return awaitedHandle == 0; });
+        const bool served = firstBuffer.wait_for(hold, FirstBufferTimeout, [this] { return awaitedHandle == 0; });
         if (!served) {
             // The device takes no data: nothing can be heard.
             awaitedHandle = 0;
@@ -304,8 +302,8 @@ public:
                     continue;
                 // Float output: no dither noise (so a render is the same on
                 // every run) and no clipping before the modules are summed.
-                const size_t got = openmpt_module_read_interleaved_float_stereo(
-                    module.player, int32_t(mixRate), part, scratch.data());
+                const size_t got =
+                    openmpt_module_read_interleaved_float_stereo(module.player, int32_t(mixRate), part, scratch.data());
                 if (got < part)
                     module.playing = false; // the end of a module played once
                 for (size_t i = 0; i < 2 * got; ++i)
@@ -332,8 +330,8 @@ private:
     bool initialised = false;
     bool started = false;
     // Mixing space, so that mixing allocates nothing.
-    std::array<float, 2 * OutputBufferFrames> scratch{};
-    std::array<float, 2 * OutputBufferFrames> sum{};
+    std::array<float, 2 * OutputBufferFrames> scratch {};
+    std::array<float, 2 * OutputBufferFrames> sum {};
 };
 
 Engine& engine()
@@ -344,15 +342,9 @@ Engine& engine()
 
 } // namespace
 
-std::string Call::text() const
-{
-    return name + "(" + arguments + ")";
-}
+std::string Call::text() const { return name + "(" + arguments + ")"; }
 
-const std::vector<Call>& Recording::calls() const
-{
-    return engine().calls;
-}
+const std::vector<Call>& Recording::calls() const { return engine().calls; }
 
 std::vector<std::string> Recording::callTexts() const
 {
@@ -362,25 +354,13 @@ std::vector<std::string> Recording::callTexts() const
     return texts;
 }
 
-void Recording::clearCalls()
-{
-    engine().calls.clear();
-}
+void Recording::clearCalls() { engine().calls.clear(); }
 
-Faults& Recording::faults()
-{
-    return engine().faults;
-}
+Faults& Recording::faults() { return engine().faults; }
 
-uint32_t Recording::rate() const
-{
-    return engine().rate();
-}
+uint32_t Recording::rate() const { return engine().rate(); }
 
-void Recording::render(int16_t* interleavedStereo, size_t frames)
-{
-    engine().render(interleavedStereo, frames);
-}
+void Recording::render(int16_t* interleavedStereo, size_t frames) { engine().render(interleavedStereo, frames); }
 
 std::vector<int16_t> Recording::render(size_t frames)
 {
@@ -418,20 +398,11 @@ Recording& useRecording()
     return recording();
 }
 
-void useDevice()
-{
-    engine().switchBackend(false);
-}
+void useDevice() { engine().switchBackend(false); }
 
-OutputStatistics outputStatistics()
-{
-    return engine().snapshot();
-}
+OutputStatistics outputStatistics() { return engine().snapshot(); }
 
-std::string lastLoadFailure()
-{
-    return engine().loadFailure;
-}
+std::string lastLoadFailure() { return engine().loadFailure; }
 
 } // namespace Heron::Platform::Sound
 
@@ -464,10 +435,9 @@ uint32_t BASS_MusicLoad(int fromMemory, const void* file, uint32_t offset, uint3
 {
     auto& e = engine();
     if (e.recording) {
-        std::string source = fromMemory || !file ? hexPointer(file)
-                                                 : "\"" + std::string(static_cast<const char*>(file)) + "\"";
-        e.record("BASS_MusicLoad", std::to_string(fromMemory) + ", " + source + ", " +
-                                       numbers(offset, length, flags));
+        std::string source =
+            fromMemory || !file ? hexPointer(file) : "\"" + std::string(static_cast<const char*>(file)) + "\"";
+        e.record("BASS_MusicLoad", std::to_string(fromMemory) + ", " + source + ", " + numbers(offset, length, flags));
     }
     return e.load(fromMemory, file, offset, length, flags);
 }

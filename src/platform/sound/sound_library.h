@@ -32,8 +32,7 @@ int BASS_Start();
 // long. Flag 1: ramp volume changes (soft, click-free note starts and ends);
 // without it volume changes apply at once. Returns the module's handle, or 0
 // when not initialised, when the data cannot be read or is not a module.
-uint32_t BASS_MusicLoad(int fromMemory, const void* file, uint32_t offset, uint32_t length,
-                        uint32_t flags);
+uint32_t BASS_MusicLoad(int fromMemory, const void* file, uint32_t offset, uint32_t length, uint32_t flags);
 
 // Plays a loaded module. `position`: the order to start at in the low 16 bits,
 // the row in the high 16 bits. Flag 4: loop, starting over at the end of the

@@ -25,18 +25,18 @@ void put32(uint8_t* at, uint32_t value)
 // The 44-byte header of a canonical PCM WAV file.
 std::array<uint8_t, 44> header(uint32_t rate, uint16_t channels, uint32_t dataBytes)
 {
-    std::array<uint8_t, 44> h{};
+    std::array<uint8_t, 44> h {};
     const uint32_t blockAlign = uint32_t(channels) * 2;
     std::copy_n("RIFF", 4, h.begin());
     put32(&h[4], 36 + dataBytes);
     std::copy_n("WAVEfmt ", 8, h.begin() + 8);
-    put32(&h[16], 16);     // fmt chunk size
-    put16(&h[20], 1);      // PCM
+    put32(&h[16], 16); // fmt chunk size
+    put16(&h[20], 1); // PCM
     put16(&h[22], channels);
     put32(&h[24], rate);
     put32(&h[28], rate * blockAlign);
     put16(&h[32], blockAlign);
-    put16(&h[34], 16);     // bits per sample
+    put16(&h[34], 16); // bits per sample
     std::copy_n("data", 4, h.begin() + 36);
     put32(&h[40], dataBytes);
     return h;
@@ -50,10 +50,7 @@ bool littleEndianHost()
 
 } // namespace
 
-WavWriter::~WavWriter()
-{
-    close();
-}
+WavWriter::~WavWriter() { close(); }
 
 bool WavWriter::open(const std::string& path, uint32_t rate, uint16_t channels)
 {

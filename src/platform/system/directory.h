@@ -10,7 +10,7 @@
 namespace Heron::Platform {
 
 struct PathParts {
-    std::string drive;     // "C:" where the platform has drives; empty here
+    std::string drive; // "C:" where the platform has drives; empty here
     std::string directory; // with its trailing separator, or empty
     std::string baseName;
     std::string extension; // from the last dot of the last component, dot included

@@ -6,7 +6,7 @@ namespace Heron::Platform {
 
 // RTLD_LOCAL: the symbols serve only this lookup, as when SDL loads the
 // same library for itself (both then share one loaded copy).
-DynamicLibrary::DynamicLibrary(const char* soname) : handle(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {}
+DynamicLibrary::DynamicLibrary(const char* soname) : handle(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) { }
 
 DynamicLibrary::~DynamicLibrary()
 {

@@ -94,8 +94,7 @@ void showFromChild(Uint32 icon, const char* caption, const char* text)
             const int taken = sigtimedwait(&stopSignals, nullptr, &tick);
             if (taken == SIGTERM || taken == SIGINT || stopAsked) {
                 kill(-child, SIGKILL);
-                while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-                }
+                while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
                 break;
             }
         }

@@ -45,10 +45,10 @@ void setVirtualCounter(int64_t value) { virtualCounter.value = value; }
 // overflowing, as a hardware counter would.
 void advanceVirtualCounter(int64_t ticks)
 {
-    virtualCounter.value = static_cast<int64_t>(static_cast<uint64_t>(virtualCounter.value) +
-                                                static_cast<uint64_t>(ticks));
+    virtualCounter.value =
+        static_cast<int64_t>(static_cast<uint64_t>(virtualCounter.value) + static_cast<uint64_t>(ticks));
 }
 
-void useSteadyCounter() { virtualCounter = VirtualCounter{}; }
+void useSteadyCounter() { virtualCounter = VirtualCounter {}; }
 
 } // namespace Heron::Platform

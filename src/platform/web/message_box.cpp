@@ -9,9 +9,8 @@ namespace Heron::Platform {
 
 namespace {
 
-EM_ASYNC_JS(void, heronMessageBox, (const char* text, const char* caption), {
-    await Module.heron.messageBox(UTF8ToString(text), UTF8ToString(caption));
-});
+EM_ASYNC_JS(void, heronMessageBox, (const char* text, const char* caption),
+            { await Module.heron.messageBox(UTF8ToString(text), UTF8ToString(caption)); });
 
 } // namespace
 

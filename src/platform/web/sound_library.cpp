@@ -3,9 +3,9 @@
 // device numbers keep their meaning: -1 the page's audio output, -2 a silent
 // output (also what capture mode gives every device, as it plays no sound).
 // Files are read from the virtual file system the page filled with the demo.
+#include "platform/sound/sound_library.h"
 #include "platform/sound/module_file.h"
 #include "platform/sound/sound.h"
-#include "platform/sound/sound_library.h"
 
 #include "platform/web/page.h"
 
@@ -24,9 +24,8 @@ EM_JS(void, heronAudioSuspend, (), { Module.heron.audioSuspend(); });
 // Starts the module and resolves once its first samples are audible (the
 // output latency included): 1, or 0 when the player refused the data or
 // did not start within two seconds.
-EM_ASYNC_JS(int, heronAudioPlay, (const uint8_t* bytes, uint32_t size, int loop, int order, int row), {
-    return await Module.heron.audioPlay(HEAPU8.slice(bytes, bytes + size), loop != 0, order, row) ? 1 : 0;
-});
+EM_ASYNC_JS(int, heronAudioPlay, (const uint8_t* bytes, uint32_t size, int loop, int order, int row),
+            { return await Module.heron.audioPlay(HEAPU8.slice(bytes, bytes + size), loop != 0, order, row) ? 1 : 0; });
 EM_JS(void, heronAudioPause, (), { Module.heron.audioPause(); });
 EM_JS(void, heronAudioUnpause, (), { Module.heron.audioUnpause(); });
 EM_JS(void, heronAudioStop, (), { Module.heron.audioStop(); });
@@ -201,7 +200,4 @@ int BASS_Free()
 
 // The browser's player checks the module only when it plays it, so a load
 // fails for the file alone.
-std::string Heron::Platform::Sound::lastLoadFailure()
-{
-    return library.loadFailure;
-}
+std::string Heron::Platform::Sound::lastLoadFailure() { return library.loadFailure; }

@@ -21,13 +21,11 @@ namespace ptc {
 namespace {
 
 // Resolves once the browser has had its turn (and shown the frame).
-EM_ASYNC_JS(void, heronPresent, (const uint8_t* rgba, int width, int height), {
-    await Module.heron.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
-});
+EM_ASYNC_JS(void, heronPresent, (const uint8_t* rgba, int width, int height),
+            { await Module.heron.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
 
-EM_JS(int, heronOpen, (const char* title, int width, int height), {
-    return Module.heron.open(UTF8ToString(title), width, height) ? 1 : 0;
-});
+EM_JS(int, heronOpen, (const char* title, int width, int height),
+      { return Module.heron.open(UTF8ToString(title), width, height) ? 1 : 0; });
 
 EM_JS(void, heronCaptured, (int frames, double timeMs), { Module.heron.captured(frames, timeMs); });
 
@@ -50,8 +48,7 @@ KeyPress unpack(int packed)
 
 class WebConsole final : public ConsoleBackend {
 public:
-    void open(const std::string& title, int width, int height, const Format& format,
-              bool windowed) override
+    void open(const std::string& title, int width, int height, const Format& format, bool windowed) override
     {
         if (!heronOpen(title.c_str(), width, height))
             throw DynamicError("the page has no canvas to draw on");
@@ -73,7 +70,7 @@ public:
         Heron::Platform::advanceVirtualCounter(Heron::Platform::Web::CaptureTicksPerFrame);
         const int64_t until = Heron::Platform::Web::captureUntilMs();
         if (until > 0 && int64_t(frames) * 1000 >= until * fps)
-            pending.push_back(KeyPress{EscapeKey});
+            pending.push_back(KeyPress {EscapeKey});
     }
 
     void poll(std::deque<KeyPress>& keys) override
@@ -109,7 +106,8 @@ private:
                 const v128_t opaque = wasm_i32x4_splat(int32_t(0xFF000000u));
                 for (; x + 4 <= frame.width; x += 4, out += 16) {
                     const v128_t v = wasm_v128_load(row + 4 * x);
-                    const v128_t swapped = wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+                    const v128_t swapped =
+                        wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
                     wasm_v128_store(out, wasm_v128_or(swapped, opaque));
                 }
             }
