@@ -4,7 +4,7 @@
 // and one more candidate, with the bytes per frame. The demo is generated
 // into a temporary folder first. Ratios are printed from one run.
 #include "capture.h"
-#include "demo.h"
+#include "content/demo.h"
 #include "fastest_times.h"
 #include "png_encoder.h"
 

@@ -19,7 +19,7 @@
 //     those is the figure that does not move from run to run. A summary line
 //     "raster-intro fps ..." ends it. Without a folder the demo is written by
 //     the asset kit into a fresh temporary folder first.
-#include "demo.h"
+#include "content/demo.h"
 #include "foundation/exception.h"
 #include "intro/intro.h"
 #include "pin_core.h"

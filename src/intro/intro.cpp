@@ -15,62 +15,6 @@
 
 namespace Heron {
 
-namespace Timeline {
-
-namespace {
-
-const char* const pictureNames[PictureCount] = {
-    "kolibri", "pampa", "fast",  "cred1",  "cred2", "cred3", "cred4", "bata1",  "bata2",
-    "gay",     "elite", "globo", "globo2", "tio1",  "tio2",  "tio3",  "titulo", "logo",
-};
-
-} // namespace
-
-const char* pictureName(int number) { return number >= 1 && number <= PictureCount ? pictureNames[number - 1] : ""; }
-
-float backgroundLevel(int32_t time)
-{
-    // The product is taken in double precision and stored as a float.
-    return time < FadeEnd ? float(time * 0.0002) : 1.0f;
-}
-
-Picture creditPicture(int32_t time)
-{
-    if (time < 12000)
-        return Pampa;
-    if (time < 15000)
-        return Fast;
-    if (time < 18000)
-        return Cred1;
-    if (time < 21000)
-        return Cred2;
-    if (time < 24000)
-        return Cred3;
-    return Cred4;
-}
-
-Picture pictureForCurveValue(float value)
-{
-    // Outside this range the truncation has no int32 result; no key lies there.
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return NoPicture;
-    switch (int32_t(value)) {
-    case 0: return Bata1;
-    case 1: return Bata2;
-    case 10: return Gay;
-    case 20: return Elite;
-    case 30: return Globo;
-    case 31: return Globo2;
-    case 40: return Tio1;
-    case 41: return Tio2;
-    case 50: return Tio3;
-    case 60: return Titulo;
-    default: return NoPicture;
-    }
-}
-
-} // namespace Timeline
-
 namespace {
 
 // Colour and depth buffer together.

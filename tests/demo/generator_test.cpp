@@ -2,8 +2,8 @@
 // (and the checksums below, so that any change to the content shows), every
 // picture found and decoded by the engine, the decoder variants spread over
 // the files, the scene with all its textures, and the picture-run curve.
-#include "demo.h"
-#include "song.h"
+#include "content/demo.h"
+#include "content/song.h"
 
 #include "assets/file_manager.h"
 #include "pixels/bitmap.h"

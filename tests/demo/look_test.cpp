@@ -4,8 +4,8 @@
 // frame, far water no busier than near water, the water reaching the horizon,
 // credit letters that stand out from the scene behind them, and the same
 // frames and depth buffers from every raster form.
-#include "demo.h"
-#include "pictures.h"
+#include "content/demo.h"
+#include "content/pictures.h"
 
 #include "assets/file_manager.h"
 #include "display/screen.h"

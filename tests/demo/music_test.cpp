@@ -2,12 +2,13 @@
 // intended length and shape, parts and credit changes on the intro's
 // timeline, a bright and wide mix that never clips, clean sample ends, and the
 // picture-run curve keyed on the rows as they are played.
-#include "demo.h"
-#include "module_player.h"
-#include "module_writer.h"
-#include "song.h"
+#include "content/demo.h"
+#include "content/song.h"
+#include "kit/module_player.h"
+#include "kit/module_writer.h"
 
 #include "assets/file_manager.h"
+#include "intro/timeline.h"
 #include "scene/curve.h"
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -228,10 +229,10 @@ TEST_F(DemoMusic, PartsStartOnThePhaseBoundariesOfTheIntro)
         double ms;
     };
     const Boundary boundaries[] = {{song->introRow, 0},
-                                   {song->beatRow, 10000},
-                                   {song->breakRow, 27700},
-                                   {song->driveRow, 28342},
-                                   {song->endRow, 53799}};
+                                   {song->beatRow, Heron::Timeline::SceneEnd},
+                                   {song->breakRow, Heron::Timeline::CreditsEnd},
+                                   {song->driveRow, Heron::Timeline::TitleEnd},
+                                   {song->endRow, Heron::Timeline::PictureRunEnd}};
     for (const Boundary& b : boundaries)
         EXPECT_NEAR(played->rowMs[size_t(b.row)], b.ms, 1.0 + StepMs / 2) << "row " << b.row;
 }
@@ -244,7 +245,10 @@ TEST_F(DemoMusic, EveryCreditChangeIsAStrongBeat)
     const int kick = sampleNumber(song->module, "Kick"), crash = sampleNumber(song->module, "Crash"),
               pad = sampleNumber(song->module, "Pad");
     ASSERT_EQ(song->creditBarRows.size(), 6u);
-    const double changes[] = {12000, 15000, 18000, 21000, 24000};
+    using Heron::Timeline::CreditPeriod;
+    using Heron::Timeline::FirstCreditChange;
+    const double changes[] = {FirstCreditChange, FirstCreditChange + CreditPeriod, FirstCreditChange + 2 * CreditPeriod,
+                              FirstCreditChange + 3 * CreditPeriod, FirstCreditChange + 4 * CreditPeriod};
     for (int i = 0; i < 5; ++i) {
         const double t = changes[i];
         int nearest = song->beatRow;
@@ -417,7 +421,7 @@ TEST_F(DemoMusic, PictureRunChangesOnRowsAsPlayedWithShortWhiteAccents)
         2 * (rows[size_t(song->endRow)] - rows[size_t(song->driveRow)]) / (song->endRow - song->driveRow);
     int previous = -1, white = 0, gap = 0, longestGap = 0, changes = 0;
     double worst = 0;
-    for (int t = 28342; t < 53799; ++t) {
+    for (int t = Heron::Timeline::TitleEnd; t < Heron::Timeline::PictureRunEnd; ++t) {
         const int k = int(curve.value(t, 0));
         const bool blank = std::find(pictureValues.begin(), pictureValues.end(), k) == pictureValues.end();
         white += blank;
@@ -437,7 +441,8 @@ TEST_F(DemoMusic, PictureRunChangesOnRowsAsPlayedWithShortWhiteAccents)
     EXPECT_LE(white, 1000);
     EXPECT_LE(longestGap, int(eighthMs) + 1);
     EXPECT_GT(white, 0) << "white accents are part of the run";
-    EXPECT_EQ(int(curve.value(53798, 0)), 60) << "the title returns at the close of the run";
+    EXPECT_EQ(int(curve.value(Heron::Timeline::PictureRunEnd - 1, 0)), 60)
+        << "the title returns at the close of the run";
 }
 
 TEST_F(DemoMusic, RowTimesFollowSpeedAndTempoCommandsInWholeSampleTicks)

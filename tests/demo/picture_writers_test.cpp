@@ -1,7 +1,7 @@
 // The picture encoders against the engine's own decoders: every variant the
 // demo ships decodes to the pixels it was written from, including odd widths
 // (row padding) and rows longer than one run-length packet can hold.
-#include "picture_writers.h"
+#include "kit/picture_writers.h"
 
 #include "assets/bmp.h"
 #include "assets/memory_stream.h"

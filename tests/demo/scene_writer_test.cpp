@@ -1,8 +1,8 @@
 // The scene and curve writers against the engine's readers: what the writer
 // is given (materials, hierarchy, world poses per frame, the camera's eye and
 // target) is what the scene graph plays back.
-#include "picture_writers.h"
-#include "scene_writer.h"
+#include "kit/picture_writers.h"
+#include "kit/scene_writer.h"
 
 #include "assets/file_manager.h"
 #include "assets/memory_stream.h"

@@ -1,7 +1,7 @@
 // heron-capture as a user runs it: frames at exact clock steps, music of the
 // same length, the same bytes from two runs, paths relative to where it was
 // started, and its answers to wrong input.
-#include "demo.h"
+#include "content/demo.h"
 #include "pixels/color_format.h"
 #include "shell_command.h"
 #include "test_demo.h"

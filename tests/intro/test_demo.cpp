@@ -1,8 +1,8 @@
 #include "test_demo.h"
 
-#include "module_writer.h"
-#include "picture_writers.h"
-#include "scene_writer.h"
+#include "kit/module_writer.h"
+#include "kit/picture_writers.h"
+#include "kit/scene_writer.h"
 
 #include <cmath>
 #include <filesystem>

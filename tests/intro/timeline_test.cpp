@@ -1,6 +1,6 @@
 // The timeline's choices by time and by curve value, at and around every
 // boundary.
-#include "intro/intro.h"
+#include "intro/timeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // heron-assets DIR: writes the demo's pictures, curve, scene and music into
 // DIR, the same bytes on every run.
-#include "demo.h"
+#include "content/demo.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "module_player.h"
+#include "kit/module_player.h"
 
 #include <libopenmpt/libopenmpt.h>
 

@@ -3,7 +3,7 @@
 // normalised to 90 % of full scale; the same samples on every run.
 #pragma once
 
-#include "module_writer.h"
+#include "kit/module_writer.h"
 
 namespace Demo::Synth {
 

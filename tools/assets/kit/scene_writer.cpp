@@ -1,4 +1,4 @@
-#include "scene_writer.h"
+#include "kit/scene_writer.h"
 
 #include <cmath>
 #include <stdexcept>

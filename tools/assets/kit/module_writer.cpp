@@ -1,4 +1,4 @@
-#include "module_writer.h"
+#include "kit/module_writer.h"
 
 #include <cmath>
 #include <cstdlib>

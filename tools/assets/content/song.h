@@ -6,7 +6,7 @@
 // as the player counts time in whole output samples.
 #pragma once
 
-#include "module_writer.h"
+#include "kit/module_writer.h"
 
 namespace Demo {
 

@@ -1,11 +1,11 @@
-#include "demo.h"
+#include "content/demo.h"
 
-#include "module_player.h"
-#include "picture_writers.h"
-#include "pictures.h"
-#include "scene_content.h"
-#include "scene_writer.h"
-#include "song.h"
+#include "content/pictures.h"
+#include "content/scene_content.h"
+#include "content/song.h"
+#include "kit/module_player.h"
+#include "kit/picture_writers.h"
+#include "kit/scene_writer.h"
 
 #include <cmath>
 #include <cstring>

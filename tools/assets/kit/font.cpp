@@ -1,4 +1,4 @@
-#include "font.h"
+#include "kit/font.h"
 
 namespace Demo {
 

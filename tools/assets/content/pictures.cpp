@@ -1,6 +1,6 @@
-#include "pictures.h"
+#include "content/pictures.h"
 
-#include "font.h"
+#include "kit/font.h"
 
 #include <array>
 #include <cmath>

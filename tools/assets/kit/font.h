@@ -3,7 +3,7 @@
 // with antialiased edges.
 #pragma once
 
-#include "image.h"
+#include "kit/image.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "image.h"
+#include "kit/image.h"
 
 namespace Demo {
 

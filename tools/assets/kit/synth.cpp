@@ -1,4 +1,4 @@
-#include "synth.h"
+#include "kit/synth.h"
 
 #include <algorithm>
 #include <cmath>

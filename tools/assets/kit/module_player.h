@@ -2,7 +2,7 @@
 // row begins at the intro's output rate.
 #pragma once
 
-#include "module_writer.h"
+#include "kit/module_writer.h"
 
 namespace Demo {
 

@@ -2,7 +2,7 @@
 // picture at the size the demo ships it in; demo.cpp chooses the file format.
 #pragma once
 
-#include "image.h"
+#include "kit/image.h"
 
 namespace Demo::Pictures {
 

@@ -1,4 +1,4 @@
-#include "picture_writers.h"
+#include "kit/picture_writers.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 // materials, meshes, animated meshes, cameras) and the ".TCV" curve text.
 #pragma once
 
-#include "byte_buffer.h"
+#include "kit/byte_buffer.h"
 
 #include <array>
 #include <string>

@@ -1,7 +1,7 @@
-#include "scene_content.h"
+#include "content/scene_content.h"
 
-#include "image.h"
-#include "pictures.h"
+#include "content/pictures.h"
+#include "kit/image.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // ZSoft PCX (version 5) and Windows BMP, each in the variants the demo uses.
 #pragma once
 
-#include "byte_buffer.h"
-#include "image.h"
-#include "indexed.h"
+#include "kit/byte_buffer.h"
+#include "kit/image.h"
+#include "kit/indexed.h"
 
 namespace Demo {
 

@@ -1,4 +1,4 @@
-#include "indexed.h"
+#include "kit/indexed.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
-#include "song.h"
+#include "content/song.h"
 
-#include "synth.h"
+#include "intro/timeline.h"
+#include "kit/synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,8 @@
 namespace Demo {
 
 namespace {
+
+namespace T = Heron::Timeline;
 
 // The drums and the bass in the middle; hats, echoes, arpeggio and pad
 // spread to both sides.
@@ -276,7 +279,7 @@ Song composeSong()
     // the background fades in, a plucked arpeggio joins, hats and a riser
     // lead into the beat.
     song.introRow = w.pattern(5 * bar);
-    w.timeEvenly(5 * bar, 0, 10000);
+    w.timeEvenly(5 * bar, 0, T::SceneEnd);
     {
         const Chord intro[5] = {Am, Fmaj, Cmaj, Gmaj, Gmaj};
         for (int b = 0; b < 5; ++b) {
@@ -304,12 +307,13 @@ Song composeSong()
     // 27.7 s) and the break under the title: four rows stretched by their
     // speeds to 31 ticks (to 28.342 s).
     const int creditBars = 5, creditBarRows = 24, fillRows = 6, breakRows = 4;
+    const int32_t fillStart = T::FirstCreditChange + creditBars * T::CreditPeriod;
     song.beatRow = w.pattern(bar + creditBars * creditBarRows + fillRows + breakRows);
-    w.timeEvenly(bar, 10000, 12000);
-    w.timeEvenly(creditBars * creditBarRows, 12000, 27000);
-    w.timeEvenly(fillRows, 27000, 27700);
+    w.timeEvenly(bar, T::SceneEnd, T::FirstCreditChange);
+    w.timeEvenly(creditBars * creditBarRows, T::FirstCreditChange, fillStart);
+    w.timeEvenly(fillRows, fillStart, T::CreditsEnd);
     const std::vector<int> breakSpeeds = {8, 8, 8, 7};
-    w.timeByTicks(breakSpeeds, 27700, 28342);
+    w.timeByTicks(breakSpeeds, T::CreditsEnd, T::TitleEnd);
     {
         int r = song.beatRow;
         song.creditBarRows.push_back(r);
@@ -393,7 +397,7 @@ Song composeSong()
     song.climaxBar = driveBars - 1;
     song.driveRow = w.pattern(7 * bar);
     w.pattern(7 * bar);
-    w.timeEvenly(driveBars * bar, 28342, 53799);
+    w.timeEvenly(driveBars * bar, T::TitleEnd, T::PictureRunEnd);
     {
         const Chord drive[driveBars] = {Am, Fmaj, Cmaj, Gmaj, Am, Fmaj, Cmaj, Gmaj, Am, Fmaj, Cmaj, Gmaj, Fmaj, Gmaj};
         std::vector<Bar> lead;
@@ -465,7 +469,8 @@ Song composeSong()
         return volume * left * left / (rows * rows);
     };
     song.endRow = w.pattern(2 * bar + tailRows);
-    w.timeEvenly(2 * bar + tailRows, 53799, 53799 + (2 * bar + tailRows) * 60000.0 / 114 / Song::RowsPerBeat);
+    w.timeEvenly(2 * bar + tailRows, T::PictureRunEnd,
+                 T::PictureRunEnd + (2 * bar + tailRows) * 60000.0 / 114 / Song::RowsPerBeat);
     {
         const int e = song.endRow;
         w.note(e, Fx, C5, SCrash, 40);

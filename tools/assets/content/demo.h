@@ -2,7 +2,7 @@
 // scene names, the curve, the scene and the music. The same bytes every time.
 #pragma once
 
-#include "byte_buffer.h"
+#include "kit/byte_buffer.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // 16-bit samples, packed patterns, an order list and a song message.
 #pragma once
 
-#include "byte_buffer.h"
+#include "kit/byte_buffer.h"
 
 #include <string>
 #include <vector>

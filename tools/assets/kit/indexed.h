@@ -2,7 +2,7 @@
 // picture, and the mapping of a picture onto a palette with ordered dither.
 #pragma once
 
-#include "image.h"
+#include "kit/image.h"
 
 #include <cstdint>
 #include <vector>

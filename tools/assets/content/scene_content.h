@@ -3,8 +3,8 @@
 // tree, and a heron flying over it all, with the camera's flight.
 #pragma once
 
-#include "image.h"
-#include "scene_writer.h"
+#include "kit/image.h"
+#include "kit/scene_writer.h"
 
 namespace Demo {
 
