@@ -6,6 +6,8 @@
 #include <cstring>
 
 #if defined(_WIN32)
+#include "platform/system/wide_text_windows.h"
+
 #include <windows.h>
 #endif
 
@@ -72,7 +74,11 @@ bool FileStream::open()
     char modeText[8];
     modeString(mode, modeText);
     name[NameSize - 1] = '\0';
+#if defined(_WIN32)
+    file = Platform::openFileUtf8(name, modeText); // UTF-8 name, binary mode
+#else
     file = std::fopen(name, modeText);
+#endif
     return file != nullptr;
 }
 
