@@ -13,6 +13,7 @@
 // child processes of this program, which is the only way to give llvmpipe
 // another thread count).
 #include "fastest_times.h"
+#include "math/math3d.h"
 #include "pin_core.h"
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
@@ -20,7 +21,6 @@
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
 #include "raster_support/draw_setup.h"
-#include "scene/math3d.h"
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>
