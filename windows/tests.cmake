@@ -1,0 +1,57 @@
+# The tests of label `windows`: the cross-built programs under wine. Every
+# test shares one wine prefix in the build folder, made by the first test.
+enable_testing()
+find_package(GTest REQUIRED CONFIG)
+find_program(HERON_WINE_PROGRAM NAMES wine wine64 REQUIRED)
+find_program(HERON_WINEBOOT NAMES wineboot REQUIRED)
+
+set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
+# No Mono or Gecko (their installers would ask), no debug channels, no
+# sound card needed: SDL's silent driver unless a test asks for another.
+set(wine_environment
+  "WINEPREFIX=${wine_prefix}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=;winealsa.drv,winepulse.drv=d"
+  "SDL_AUDIODRIVER=dummy")
+
+add_test(NAME windows_wine_prefix
+  COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
+    bash ${CMAKE_SOURCE_DIR}/windows/test/make_prefix.sh ${HERON_WINEBOOT} ${wine_prefix})
+set_tests_properties(windows_wine_prefix PROPERTIES LABELS windows TIMEOUT 180 FIXTURES_SETUP wine_prefix)
+
+# The engine's suites, one wine process per suite and processor form: the
+# fastest forms the processor has, and the plain ones.
+set(windows_forms fastest plain)
+set(form_environment_fastest "")
+set(form_environment_plain "HERON_PLAIN_RASTER=1" "HERON_PLAIN_BLIT=1")
+
+# heron_windows_suite(NAME SOURCES... [SKIP GTEST_FILTER]): SKIP names the
+# tests that cannot run on Windows.
+function(heron_windows_suite name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SKIP" "")
+  set(filter "")
+  if(arg_SKIP)
+    set(filter "--gtest_filter=-${arg_SKIP}")
+  endif()
+  add_executable(windows_${name} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(windows_${name} PRIVATE heron_intro intro_test_demo GTest::gtest GTest::gtest_main)
+  target_include_directories(windows_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(windows_${name} PRIVATE HERON_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  foreach(form ${windows_forms})
+    add_test(NAME windows_${name}_${form}
+      COMMAND ${CMAKE_COMMAND} -E env ${wine_environment} ${form_environment_${form}}
+        ${HERON_WINE_PROGRAM} $<TARGET_FILE:windows_${name}> --gtest_brief=1 ${filter})
+    # The forms of one suite one after the other: they share its scratch
+    # folders in the prefix's temporary folder.
+    set_tests_properties(windows_${name}_${form} PROPERTIES LABELS windows TIMEOUT 600
+      FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK windows_${name})
+  endforeach()
+endfunction()
+
+# The generated demo of the intro's whole-run tests.
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools/assets ${CMAKE_BINARY_DIR}/tools/assets)
+add_library(intro_test_demo STATIC ${CMAKE_SOURCE_DIR}/tests/common/test_demo.cpp)
+target_include_directories(intro_test_demo PUBLIC ${CMAKE_SOURCE_DIR}/tests/common)
+target_link_libraries(intro_test_demo PUBLIC heron_assets_content)
+target_compile_definitions(intro_test_demo PRIVATE HERON_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
+set(t ${CMAKE_SOURCE_DIR}/tests)
+include(${CMAKE_SOURCE_DIR}/windows/suites.cmake)

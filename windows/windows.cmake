@@ -37,6 +37,10 @@ target_link_libraries(heron_windows_libraries INTERFACE
   ${HERON_DEPS}/lib/libopenmpt.a ${HERON_DEPS}/lib/libSDL2.a
   user32 gdi32 winmm imm32 ole32 oleaut32 version uuid advapi32 setupapi shell32 dinput8 rpcrt4)
 
+# Named as the native build names them, for the parts both builds share.
+add_library(PkgConfig::OPENMPT ALIAS heron_windows_libraries)
+add_library(PkgConfig::SDL2 ALIAS heron_windows_libraries)
+
 # The platform layer: the SDL backends, the headless ones, and the Windows
 # forms of the system part in place of the POSIX ones.
 add_library(heron_platform STATIC)

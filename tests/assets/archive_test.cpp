@@ -42,6 +42,9 @@ protected:
 // count them.
 long readCalls()
 {
+#if defined(_WIN32)
+    return -1; // under wine, /proc counts the emulator's own calls too
+#endif
     std::ifstream io("/proc/self/io");
     std::string key;
     long value;
@@ -323,6 +326,7 @@ TEST_F(AssetsArchive, EntriesAreTakenByTheirPosition)
     EXPECT_EQ(thrownMessage([&] { files.extract(foreign); }), "FileManager: Not an entry of this archive: same");
 }
 
+#if !defined(_WIN32) // the Windows rules have their own test (windows/test)
 TEST_F(AssetsArchive, ExtractionNeverWritesThroughALinkOrIntoAnythingButAPlainFile)
 {
     dir.write("pack.hvf", archiveBytes({{"x", {'n', 'e', 'w'}}}));
@@ -367,5 +371,6 @@ TEST_F(AssetsArchive, ExtractionNeverWritesThroughALinkOrIntoAnythingButAPlainFi
     EXPECT_EQ(readFile(dir.file("tgt/plain")), (Bytes {'n', 'e', 'w'}));
     EXPECT_EQ(readFile(dir.file("tgt/fresh")), (Bytes {'n', 'e', 'w'}));
 }
+#endif
 
 } // namespace

@@ -94,7 +94,9 @@ TEST(AssetsLookup, FailuresNameWhatWasSought)
     ScratchDir dir("lookup");
     dir.write("escenita.tga", tinyTga());
     dir.write("notes", {1});
+#if !defined(_WIN32) // links need rights that Windows users seldom have
     std::filesystem::create_symlink(dir.file("gone.tga"), dir.file("broken.tga"));
+#endif
     std::filesystem::create_directory(dir.file("folder.tga"));
     FileManager files;
     Bitmap bitmap;
@@ -114,9 +116,11 @@ TEST(AssetsLookup, FailuresNameWhatWasSought)
               "FileManager: File not supported");
     EXPECT_EQ(thrownMessage([&] { files.loadPicture((p + "notes").c_str(), bitmap); }),
               "FileManager: File not supported");
+#if !defined(_WIN32)
     // Found but not readable: reported, never read from a closed stream.
     EXPECT_EQ(thrownMessage([&] { files.loadPicture((p + "broken").c_str(), bitmap); }),
               "FileManager: File: " + p + "broken.tga could not be opened");
+#endif
     // A directory of a picture's name is not a picture.
     EXPECT_EQ(thrownMessage([&] { files.loadPicture((p + "folder").c_str(), bitmap); }),
               "FileManager: File: " + p + "folder.* not found");
@@ -126,6 +130,9 @@ TEST(AssetsLookup, AFoundPathTooLongForTheStreamIsReportedNotCut)
 {
     // The stream's name holds 255 characters; cutting the path would open
     // some other file.
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows paths stop at 260 characters before the stream's limit matters";
+#endif
     ScratchDir dir("lookup");
     const std::string deep = dir.prefix() + std::string(120, 'd') + "/" + std::string(120, 'e');
     std::filesystem::create_directories(deep);
