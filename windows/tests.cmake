@@ -55,3 +55,28 @@ target_compile_definitions(intro_test_demo PRIVATE HERON_BINARY_DIR="${CMAKE_BIN
 
 set(t ${CMAKE_SOURCE_DIR}/tests)
 include(${CMAKE_SOURCE_DIR}/windows/suites.cmake)
+
+# The programs against the native build's.
+set(native_capture ${HERON_NATIVE_BUILD}/tools/capture/heron-capture)
+set(native_assets ${HERON_NATIVE_BUILD}/tools/assets/heron-assets)
+set(native_window_check ${HERON_NATIVE_BUILD}/tests/display/display_window_check)
+
+add_test(NAME windows_capture
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY ${wine_environment}
+    bash ${CMAKE_SOURCE_DIR}/windows/test/capture_test.sh ${HERON_WINE_PROGRAM} $<TARGET_FILE:heron-capture>
+      ${native_capture} ${native_assets})
+set_tests_properties(windows_capture PROPERTIES LABELS windows TIMEOUT 900 FIXTURES_REQUIRED wine_prefix)
+
+add_test(NAME windows_intro
+  COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
+    bash ${CMAKE_SOURCE_DIR}/windows/test/intro_test.sh ${HERON_WINE_PROGRAM} $<TARGET_FILE:intro>
+      ${native_window_check} ${native_capture} ${native_assets})
+set_tests_properties(windows_intro PROPERTIES LABELS windows TIMEOUT 300 FIXTURES_REQUIRED wine_prefix
+  RESOURCE_LOCK windows_display)
+
+# The exe itself: Windows' own DLLs only, the GUI subsystem, its resources,
+# and no aligned vector move left that a misaligned AVX spill could fault.
+add_test(NAME windows_exe
+  COMMAND bash ${CMAKE_SOURCE_DIR}/windows/test/exe_test.sh ${HERON_MINGW_HOST}-objdump $<TARGET_FILE:intro>
+    ${HERON_VERSION})
+set_tests_properties(windows_exe PROPERTIES LABELS windows TIMEOUT 120)
