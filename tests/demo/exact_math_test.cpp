@@ -63,20 +63,13 @@ void forSamples(double from, double to, F&& f)
 TEST(ExactMath, StaysWithinAFewUnitsOfTheLibrary)
 {
     const Range ranges[] = {
-        {"sin", Exact::sin, std::sin, -20, 20, 2},
-        {"sin", Exact::sin, std::sin, -1e5, 1e5, 2},
-        {"cos", Exact::cos, std::cos, -20, 20, 2},
-        {"cos", Exact::cos, std::cos, -1e5, 1e5, 2},
-        {"tan", Exact::tan, std::tan, -1.5, 1.5, 3},
-        {"tan", Exact::tan, std::tan, -100, 100, 3},
-        {"atan", Exact::atan, std::atan, -4, 4, 3},
-        {"atan", Exact::atan, std::atan, -1e6, 1e6, 3},
-        {"exp", Exact::exp, std::exp, -30, 30, 2},
-        {"exp", Exact::exp, std::exp, -740, 709, 2},
-        {"log", Exact::log, std::log, 1e-6, 4, 2},
-        {"log", Exact::log, std::log, 0.5, 1e300, 2},
-        {"tanh", Exact::tanh, std::tanh, -3, 3, 4},
-        {"tanh", Exact::tanh, std::tanh, -25, 25, 4},
+        {"sin", Exact::sin, std::sin, -20, 20, 2},   {"sin", Exact::sin, std::sin, -1e5, 1e5, 2},
+        {"cos", Exact::cos, std::cos, -20, 20, 2},   {"cos", Exact::cos, std::cos, -1e5, 1e5, 2},
+        {"tan", Exact::tan, std::tan, -1.5, 1.5, 3}, {"tan", Exact::tan, std::tan, -100, 100, 3},
+        {"atan", Exact::atan, std::atan, -4, 4, 3},  {"atan", Exact::atan, std::atan, -1e6, 1e6, 3},
+        {"exp", Exact::exp, std::exp, -30, 30, 2},   {"exp", Exact::exp, std::exp, -740, 709, 2},
+        {"log", Exact::log, std::log, 1e-6, 4, 2},   {"log", Exact::log, std::log, 0.5, 1e300, 2},
+        {"tanh", Exact::tanh, std::tanh, -3, 3, 4},  {"tanh", Exact::tanh, std::tanh, -25, 25, 4},
     };
     for (const Range& r : ranges) {
         uint64_t worst = 0;
@@ -219,7 +212,8 @@ TEST(ExactMath, GivesTheStoredBitsInEveryBuild)
         {"atan2", hashOf([](int i) { return Exact::atan2(i * 0.37, (i % 201 - 100) * 0.11); }), 0xe6bc6b1e08cded8eull},
         {"exp", hashOf([](int i) { return Exact::exp(i * 0.0177); }), 0x0d3ddc74fdc02b8dull},
         {"log", hashOf([](int i) { return Exact::log((i + 40001) * 0.0037); }), 0xae0bd67ce6eebcf9ull},
-        {"pow", hashOf([](int i) { return Exact::pow((i + 40001) * 0.001, (i % 301) * 0.0123); }), 0x7aea4d0cf39e68cbull},
+        {"pow", hashOf([](int i) { return Exact::pow((i + 40001) * 0.001, (i % 301) * 0.0123); }),
+         0x7aea4d0cf39e68cbull},
         {"tanh", hashOf([](int i) { return Exact::tanh(i * 0.0007); }), 0x8a437853f4901c11ull},
         {"float", hashOf([](int i) {
              float x = float(i) * 0.01f;

@@ -120,10 +120,7 @@ double expm1Series(double r)
     return r + r * r * p;
 }
 
-double expm1(double x)
-{
-    return std::fabs(x) <= 0.5 * Ln2Hi ? expm1Series(x) : exp(x) - 1;
-}
+double expm1(double x) { return std::fabs(x) <= 0.5 * Ln2Hi ? expm1Series(x) : exp(x) - 1; }
 
 // atan(u) for |u| <= tan(pi/12) (a little more is harmless): the series to
 // u^29, whose next term is below 2^-60 of the sum.
