@@ -30,7 +30,7 @@ target_sources(heron_platform PRIVATE ${ptc_sources} ${web_sources}
 add_library(heron STATIC)
 target_include_directories(heron PUBLIC src)
 target_link_libraries(heron PUBLIC heron_platform)
-foreach(dir foundation pixels assets display scene raster intro)
+foreach(dir foundation pixels assets math raster display scene intro)
   add_subdirectory(src/${dir})
 endforeach()
 
