@@ -36,7 +36,12 @@ export async function runDemoGenerator(createHeronAssets, curve, { wasmBinary } 
   const options = { print: () => {}, printErr: text => errors.push(text) };
   if (wasmBinary !== undefined)
     options.wasmBinary = asBytes(wasmBinary, 'wasmBinary');
-  const generator = await createHeronAssets(options);
+  let generator;
+  try {
+    generator = await createHeronAssets(options);
+  } catch (error) {
+    throw new Error(`demo generator: cannot start heron-assets.wasm (${String(error?.message ?? error)})`);
+  }
   const at = generator._malloc(Math.max(1, curve.length));
   if (!at)
     throw new Error('demo generator: Not enough memory');

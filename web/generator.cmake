@@ -52,3 +52,10 @@ add_test(NAME web_generator
     --checksums ${CMAKE_SOURCE_DIR}/tests/demo/checksums.inc
     --native ${HERON_NATIVE_BUILD})
 set_tests_properties(web_generator PROPERTIES LABELS web TIMEOUT 300)
+
+# The same through the page's generateDemo, in a Web Worker in headless
+# Chromium, on the assembled site.
+add_test(NAME web_generator_worker
+  COMMAND ${HERON_NODE} ${CMAKE_SOURCE_DIR}/web/test/generator_worker_test.mjs
+    --site ${HERON_WEB_SITE} --checksums ${CMAKE_SOURCE_DIR}/tests/demo/checksums.inc --chromium "${HERON_CHROMIUM}")
+set_tests_properties(web_generator_worker PROPERTIES LABELS web TIMEOUT 300 RESOURCE_LOCK browser)

@@ -28,7 +28,6 @@ namespace Raster {
 
 namespace {
 
-
 // The faster forms' facing test runs over a batch of faces before any of
 // them is drawn: the batch's faces to draw, in order, each as its offset in
 // the batch with FaceTurned on a face turned away from the eye.
@@ -130,10 +129,10 @@ static_assert(offsetof(MeshVertex, eye) + 4 * sizeof(float) <= sizeof(MeshVertex
 // facingFaces with four faces side by side in the lanes of packed doubles
 // (the same operations in each lane as in the two-lane loop), for the AVX2
 // form; the last faces of the batch go to facingFaces.
-__attribute__((target("avx2"))) size_t facingFacesAvx2(const ElementTransform& normals,
-                                                       const Vector3* faceNormals, const MeshFace* faces,
-                                                       const MeshVertex* prepared, uint32_t vertexCount,
-                                                       size_t start, size_t end, bool twoSided, uint16_t* out)
+__attribute__((target("avx2"))) size_t facingFacesAvx2(const ElementTransform& normals, const Vector3* faceNormals,
+                                                       const MeshFace* faces, const MeshVertex* prepared,
+                                                       uint32_t vertexCount, size_t start, size_t end, bool twoSided,
+                                                       uint16_t* out)
 {
     size_t n = 0;
     size_t f = start;
