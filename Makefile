@@ -5,6 +5,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 WEB_BUILD ?= build-web
 WINDOWS_BUILD ?= build-windows
+LINUX_BUILD ?= build-linux
 DIST ?= dist
 CMAKE_FLAGS ?=
 WEB_PORT ?= 8080
@@ -12,7 +13,7 @@ WEB_PORT ?= 8080
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
 .PHONY: all setup setup-run build build-run build-asan test test-normal test-asan test-web checks run \
-	assets bench bench-web web serve-web windows test-windows dist clean
+	assets bench bench-web web serve-web windows test-windows linux-static dist test-dist clean
 
 all: build
 
@@ -76,6 +77,26 @@ windows: setup
 
 test-windows: windows build
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -L windows -j $(JOBS)
+
+# The intro for the Linux download: SDL2 and libopenmpt linked statically
+# from the same source packages (scripts/build-deps linux-static), the C++
+# runtime too; it needs only glibc and, at run time, X11 or Wayland.
+linux-static: setup
+	@deps="$$(scripts/build-deps linux-static)" && \
+	cmake -S . -B $(LINUX_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHERON_BENCH=OFF \
+	  -DCMAKE_PREFIX_PATH="$$deps" "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc -s" && \
+	cmake --build $(LINUX_BUILD) -j $(JOBS) --target intro
+
+# The downloads in dist/, the same bytes every time (scripts/dist).
+dist: windows linux-static web
+	scripts/dist --out $(DIST) --native $(BUILD) --windows $(WINDOWS_BUILD) --linux $(LINUX_BUILD) \
+	  --site $(BUILD)/web --windows-deps "$$(scripts/build-deps --print-prefix windows)" \
+	  --linux-deps "$$(scripts/build-deps --print-prefix linux-static)"
+
+# Each download unpacked and run: the zip under wine, the tarball on a
+# private Xvfb, the site in headless Chromium.
+test-dist: dist
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -L dist
 
 # The house format and the order of the rooms.
 checks: setup
