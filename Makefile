@@ -103,7 +103,7 @@ checks: setup
 	scripts/check-format
 	scripts/check-layers
 
-test: checks test-normal test-asan test-web test-windows
+test: checks test-normal test-asan test-web test-windows test-dist
 
 # A fresh folder each time, so a picture that changed its format never
 # leaves an old file of the same base name for the lookup to find.

@@ -80,3 +80,17 @@ add_test(NAME windows_exe
   COMMAND bash ${CMAKE_SOURCE_DIR}/windows/test/exe_test.sh ${HERON_MINGW_HOST}-objdump $<TARGET_FILE:intro>
     ${HERON_VERSION})
 set_tests_properties(windows_exe PROPERTIES LABELS windows TIMEOUT 120)
+
+# The downloads of make dist, unpacked and run (label dist, make test-dist).
+set(HERON_DIST "${CMAKE_SOURCE_DIR}/dist" CACHE PATH "Where make dist writes the downloads")
+find_program(HERON_NODE node)
+add_test(NAME dist_windows_zip
+  COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
+    bash ${CMAKE_SOURCE_DIR}/packaging/test_dist.sh windows ${HERON_DIST} ${HERON_VERSION} ${HERON_WINE_PROGRAM})
+add_test(NAME dist_linux_tarball
+  COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/test_dist.sh linux ${HERON_DIST} ${HERON_VERSION})
+add_test(NAME dist_web_zip
+  COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/test_dist.sh web ${HERON_DIST} ${HERON_VERSION} ${HERON_NODE}
+    ${HERON_NATIVE_BUILD})
+set_tests_properties(dist_windows_zip dist_linux_tarball dist_web_zip PROPERTIES LABELS dist TIMEOUT 400)
+set_tests_properties(dist_windows_zip PROPERTIES FIXTURES_REQUIRED wine_prefix)
