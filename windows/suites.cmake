@@ -18,3 +18,4 @@ heron_windows_suite(platform_tests ${t}/platform/ptc_test.cpp ${t}/platform/soun
   # which the C library's _putenv_s does not reach under wine.
   SKIP PlatformSoundOutput.TheDiskDriverRecordsToTheFileNamed)
 heron_windows_suite(libm_agreement_tests ${t}/web/libm_agreement_test.cpp)
+heron_windows_suite(windows_files_tests ${CMAKE_SOURCE_DIR}/windows/test/windows_files_test.cpp)
