@@ -9,13 +9,25 @@ set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
 # No Mono or Gecko (their installers would ask), no debug channels, no
 # sound card needed: SDL's silent driver unless a test asks for another.
 set(wine_environment
-  "WINEPREFIX=${wine_prefix}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=;winealsa.drv,winepulse.drv=d"
+  "WINEPREFIX=${wine_prefix}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=$<SEMICOLON>winealsa.drv,winepulse.drv=d"
   "SDL_AUDIODRIVER=dummy")
 
 add_test(NAME windows_wine_prefix
   COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
     bash ${CMAKE_SOURCE_DIR}/windows/test/make_prefix.sh ${HERON_WINEBOOT} ${wine_prefix})
 set_tests_properties(windows_wine_prefix PROPERTIES LABELS windows TIMEOUT 180 FIXTURES_SETUP wine_prefix)
+
+# The programs with a window run in a prefix of their own, one at a time,
+# each with its own Xvfb: a wine server started without a display (by the
+# suites) would have no window to give them.
+set(wine_display_prefix ${CMAKE_BINARY_DIR}/wine-display)
+string(REPLACE "WINEPREFIX=${wine_prefix}" "WINEPREFIX=${wine_display_prefix}" wine_display_environment
+  "${wine_environment}")
+add_test(NAME windows_wine_display_prefix
+  COMMAND ${CMAKE_COMMAND} -E env ${wine_display_environment}
+    bash ${CMAKE_SOURCE_DIR}/windows/test/make_prefix.sh ${HERON_WINEBOOT} ${wine_display_prefix})
+set_tests_properties(windows_wine_display_prefix PROPERTIES LABELS windows TIMEOUT 180
+  FIXTURES_SETUP wine_display_prefix)
 
 # The engine's suites, one wine process per suite and processor form: the
 # fastest forms the processor has, and the plain ones.
@@ -68,11 +80,11 @@ add_test(NAME windows_capture
 set_tests_properties(windows_capture PROPERTIES LABELS windows TIMEOUT 900 FIXTURES_REQUIRED wine_prefix)
 
 add_test(NAME windows_intro
-  COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
+  COMMAND ${CMAKE_COMMAND} -E env ${wine_display_environment}
     bash ${CMAKE_SOURCE_DIR}/windows/test/intro_test.sh ${HERON_WINE_PROGRAM} $<TARGET_FILE:intro>
       ${native_window_check} ${native_capture} ${native_assets})
-set_tests_properties(windows_intro PROPERTIES LABELS windows TIMEOUT 300 FIXTURES_REQUIRED wine_prefix
-  RESOURCE_LOCK windows_display)
+set_tests_properties(windows_intro PROPERTIES LABELS windows TIMEOUT 300
+  FIXTURES_REQUIRED wine_display_prefix RESOURCE_LOCK wine_display)
 
 # The exe itself: Windows' own DLLs only, the GUI subsystem, its resources,
 # and no aligned vector move left that a misaligned AVX spill could fault.
@@ -85,7 +97,7 @@ set_tests_properties(windows_exe PROPERTIES LABELS windows TIMEOUT 120)
 set(HERON_DIST "${CMAKE_SOURCE_DIR}/dist" CACHE PATH "Where make dist writes the downloads")
 find_program(HERON_NODE node)
 add_test(NAME dist_windows_zip
-  COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
+  COMMAND ${CMAKE_COMMAND} -E env ${wine_display_environment}
     bash ${CMAKE_SOURCE_DIR}/packaging/test_dist.sh windows ${HERON_DIST} ${HERON_VERSION} ${HERON_WINE_PROGRAM})
 add_test(NAME dist_linux_tarball
   COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/test_dist.sh linux ${HERON_DIST} ${HERON_VERSION})
@@ -93,4 +105,4 @@ add_test(NAME dist_web_zip
   COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/test_dist.sh web ${HERON_DIST} ${HERON_VERSION} ${HERON_NODE}
     ${HERON_NATIVE_BUILD})
 set_tests_properties(dist_windows_zip dist_linux_tarball dist_web_zip PROPERTIES LABELS dist TIMEOUT 400)
-set_tests_properties(dist_windows_zip PROPERTIES FIXTURES_REQUIRED wine_prefix)
+set_tests_properties(dist_windows_zip PROPERTIES FIXTURES_REQUIRED wine_display_prefix RESOURCE_LOCK wine_display)
