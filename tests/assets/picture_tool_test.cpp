@@ -90,7 +90,7 @@ TEST(AssetsPictureTool, FailuresPrintTheEnginesMessageAndExitWithOne)
     } cases[] = {
         {quoted(dir.file("nothing")) + " x.png", 1, "FileManager: File: " + dir.file("nothing") + ".* not found\n"},
         {quoted(dir.file("broken")) + " " + quoted(dir.file("x.png")), 1,
-         "BMP: Bad file data format: BMP::(file)Header::check()\n"},
+         "BMP: Bad file data format: BMP::(file)Header::check(): while reading " + dir.file("broken.bmp") + "\n"},
         {quoted(dir.file("glass")) + " " + quoted(dir.file("no/such/dir/x.png")), 1,
          "heron-picture: cannot write " + dir.file("no/such/dir/x.png") + "\n"},
     };
@@ -179,7 +179,8 @@ TEST(AssetsPictureTool, RunningOutOfMemoryIsToldAndEndsWithOne)
     const test_support::ShellRun r = test_support::runUnderAddressLimit(
         120000, quoted(tool) + " " + quoted(dir.file("big")) + " " + quoted(dir.file("big.png")));
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("Not enough memory\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Not enough memory: while reading " + dir.file("big.tga") + "\n"), std::string::npos)
+        << r.output;
 #endif
 }
 

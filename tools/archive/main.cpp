@@ -2,6 +2,7 @@
 // (stored under their own names, without folders), lists an archive and
 // extracts its files into a folder.
 #include "../failure_text.h"
+#include "../signal_cleanup.h"
 #include "assets/file_manager.h"
 #include "foundation/exception.h"
 #include "pixels/tables.h"
@@ -12,8 +13,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -76,14 +75,18 @@ int create(const std::string& archive, const std::vector<std::string>& files)
 {
     Heron::FileManager manager;
     manager.create(archive.c_str());
+    // Stopped by a signal, the half-written archive goes too.
+    const int cleanup = SignalCleanup::remember(manager.temporaryFile());
     try {
         for (const std::string& file : files)
             manager.addFile(baseName(file).c_str(), file.c_str());
         manager.close();
     } catch (...) {
         manager.abandon();
+        SignalCleanup::forget(cleanup);
         throw;
     }
+    SignalCleanup::forget(cleanup);
     std::fprintf(stderr, "heron-archive: %s written to %s\n", fileCount(files.size()).c_str(), archive.c_str());
     return 0;
 }
@@ -124,25 +127,19 @@ int extract(const std::string& archive, const std::string& folder, const std::ve
         }
     }
 
-    struct stat info;
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw Heron::Exception(Heron::Exception::Category::FileManager,
-                               ("no folder " + folder + " to extract into").c_str());
-
     std::unordered_set<std::string> targets;
-    std::vector<std::string> paths;
+    std::vector<Heron::FileManager::Entry> entries;
     for (size_t i : chosen) {
         const std::string& name = all[i].name;
         checkExtractable(name);
         if (!targets.insert(Heron::FileManager::foldedName(name)).second)
             refuse("archive name " + quotedName(name) + " would be written twice");
-        paths.push_back(folder + "/" + name);
-        Heron::FileManager::checkExtractTarget(paths.back().c_str());
+        entries.push_back(all[i]);
     }
-    for (size_t k = 0; k < chosen.size(); ++k) {
-        manager.extractTo(all[chosen[k]], paths[k].c_str());
-        std::fprintf(stderr, "  %s\n", paths[k].c_str());
-    }
+    // The folder is opened once and every file written through it.
+    manager.extractInto(entries, folder, [](const std::string& path) {
+        std::fprintf(stderr, "  %s\n", Heron::FileManager::printableName(path).c_str());
+    });
     manager.close();
     return 0;
 }
@@ -161,6 +158,7 @@ int main(int argc, char** argv)
         return wrongUsage(args.empty() ? "no command given" : "no archive given");
 
     Heron::initTables();
+    SignalCleanup::install();
     const std::string command = args[0];
     const std::string archive = args[1];
     std::vector<std::string> rest(args.begin() + 2, args.end());
@@ -193,7 +191,7 @@ int main(int argc, char** argv)
         }
         return wrongUsage("unknown command " + command);
     } catch (Heron::Exception& e) {
-        std::fprintf(stderr, "heron-archive: %s\n", e.text().c_str());
+        std::fprintf(stderr, "heron-archive: %s\n", ToolText::describe(e).c_str());
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "heron-archive: %s\n", ToolText::describe(e).c_str());
