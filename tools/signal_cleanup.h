@@ -43,7 +43,7 @@ inline void onSignal(int signal)
 // Installs the handler (once is enough; again is harmless).
 inline void install()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
@@ -91,6 +91,16 @@ inline void forgetProcess(int slot)
 {
     if (slot >= 0 && slot < Slots)
         processes[slot] = 0;
+}
+
+// In a new child process: what the parent remembered is the parent's to
+// remove and end, not the child's.
+inline void forgetAll()
+{
+    for (PathSlot& slot : pathSlots)
+        slot.state = 0;
+    for (auto& process : processes)
+        process = 0;
 }
 
 } // namespace SignalCleanup

@@ -3,6 +3,7 @@
 #include "capture.h"
 
 #include "../failure_text.h"
+#include "../signal_cleanup.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -182,6 +183,9 @@ int main(int argc, char** argv)
         options.shape.height = int(height / 1000);
     }
 
+    // Stopped by a signal, the capture removes its temporary files and ends
+    // its workers and ffmpeg before it ends.
+    SignalCleanup::install();
     try {
         const Capture::Result result = Capture::run(options);
         if (!result.ok) {
