@@ -659,19 +659,20 @@ TEST_F(CaptureTool, AnInterruptedOrFailedVideoKeepsTheEarlierFileAndLeavesNothin
 // none keeps capturing after it, and their temporary files go.
 TEST_F(CaptureTool, WorkersEndWithTheCaptureStoppedAlone)
 {
-    IntroTest::writeDemo("demo");
+    fs::create_directory("real");
+    Demo::writeDemo("real", Demo::buildDemo());
     fs::create_directory("tmp");
     const std::string temporary = fs::absolute("tmp").string();
-    // 58001 frames: far more than the workers capture in the time the test
-    // waits for them to end.
+    // 58001 frames of the real demo: seconds of work for two workers, far
+    // more than the moment they are given to end with the capture.
     const pid_t pid =
-        startTool({"--jobs", "3", "--fps", "1000", "--quiet", "--out", "frames", "demo"}, nullptr, temporary.c_str());
+        startTool({"--jobs", "2", "--fps", "1000", "--quiet", "--out", "frames", "real"}, nullptr, temporary.c_str());
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(within(60, [] { return namesIn("frames").size() >= 3; })) << "the workers write frames";
     kill(pid, SIGTERM);
     const int status = waitForTool(pid, 30);
     EXPECT_TRUE(status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_TRUE(within(10, [&] { return !groupAlive(pid); })) << "the workers ended with the capture";
+    EXPECT_TRUE(within(2, [&] { return !groupAlive(pid); })) << "the workers ended with the capture";
     kill(-pid, SIGKILL);
     EXPECT_EQ(namesIn("tmp"), std::vector<std::string>());
     for (const std::string& name : namesIn("frames"))
