@@ -260,41 +260,36 @@ void writeExtracted(const std::string& target, const std::vector<uint8_t>& bytes
 {
     if (target.empty() || target.size() >= Stream::NameSize)
         fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
-    // O_NOFOLLOW: a link at the target fails the open instead of being
-    // followed; O_NONBLOCK: a FIFO there cannot stall it.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        struct stat info;
-        if ((errno == ELOOP || errno == EISDIR || errno == ENXIO) && ::lstat(target.c_str(), &info) == 0)
-            refuseUnsafeTarget(target, info);
+    // The bytes go to a new file of our own beside the target (created
+    // exclusively, never through a link), renamed over the target when
+    // complete: a file there is replaced, never truncated in place, and a
+    // link there is refused before anything is written.
+    const Platform::PathParts parts = Platform::splitPath(target);
+    const std::string name = parts.baseName + parts.extension;
+    Platform::Folder into;
+    std::string why;
+    if (name.empty() || !into.open(parts.drive + parts.directory, why))
         fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
+    Platform::Folder::Entry there;
+    if (!into.look(name, there, why))
         fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
-    }
-    try {
-        refuseUnsafeTarget(target, info);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    bool written = ::ftruncate(fd, 0) == 0;
-    size_t done = 0;
-    while (written && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            written = false;
-        else
-            done += size_t(n);
-    }
-    if (::close(fd) != 0)
-        written = false;
-    if (!written)
+    using Kind = Platform::Folder::Kind;
+    if (there.kind == Kind::Link)
+        fail("Refused to write through a link: " + FileManager::printableName(target));
+    if (there.kind != Kind::Nothing && there.kind != Kind::Regular)
+        fail("Refused to overwrite what is not a regular file: " + FileManager::printableName(target));
+    if (there.kind == Kind::Regular && there.links > 1)
+        fail("Refused to overwrite a file that has other links: " + FileManager::printableName(target));
+    const std::string temporary = Platform::temporaryNameFor(name);
+    const int fd = into.createExclusive(temporary, why);
+    if (fd < 0)
+        fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
+    bool written = Platform::writeAllTo(fd, bytes.data(), bytes.size());
+    written = Platform::closeDescriptor(fd) && written;
+    if (!written || !into.replace(temporary, name, why)) {
+        into.remove(temporary);
         fail(Exception::Code::WriteError, FileManager::printableName(target));
+    }
 }
 
 } // namespace
