@@ -14,7 +14,7 @@ int runReportingFailures(void (*body)())
     try {
         body();
         return ExitNormal;
-    } catch (Exception error) {
+    } catch (Exception& error) {
         error.show();
         // The box keeps the engine's words; which file, and what is wrong
         // with it, goes on a line of its own.
