@@ -744,7 +744,8 @@ void FileManager::checkExtractTarget(const char* path)
 }
 
 void FileManager::extractInto(const std::vector<Entry>& chosen, const std::string& folder,
-                              const std::function<void(const std::string&)>& written)
+                              const std::function<void(const std::string&)>& written,
+                              const std::function<void(const std::string&, bool)>& temporaryFile)
 {
     requireOpen(false);
     Platform::Folder into;
@@ -774,6 +775,22 @@ void FileManager::extractInto(const std::vector<Entry>& chosen, const std::strin
         if (entry.offset < HeaderSize || uint64_t(entry.offset) + entry.size > dataEnd)
             fail("Not an entry of this archive: " + printableName(entry.name));
         const std::string temporary = Platform::temporaryNameFor(entry.name);
+        // Told before the file exists and after it is gone or in place.
+        struct Told {
+            const std::function<void(const std::string&, bool)>& tell;
+            std::string path;
+            Told(const std::function<void(const std::string&, bool)>& tell_, std::string path_)
+                : tell(tell_), path(std::move(path_))
+            {
+                if (tell)
+                    tell(path, true);
+            }
+            ~Told()
+            {
+                if (tell)
+                    tell(path, false);
+            }
+        } told(temporaryFile, folder + "/" + temporary);
         const int fd = into.createExclusive(temporary, why);
         if (fd < 0)
             fail(Exception::Code::FileNotCreated, pathOf(entry.name));

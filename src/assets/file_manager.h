@@ -111,9 +111,12 @@ public:
     // archive being read. Each file is written under a new name of its own
     // beside its target and renamed over it when complete, so a file is
     // never truncated in place. `written` hears the path of each file once
-    // it is in place.
+    // it is in place; `temporary` hears the path of each file being written
+    // (true) and when it is gone or in place (false), for a tool to remove
+    // it should a signal stop the process.
     void extractInto(const std::vector<Entry>& chosen, const std::string& folder,
-                     const std::function<void(const std::string&)>& written = {});
+                     const std::function<void(const std::string&)>& written = {},
+                     const std::function<void(const std::string&, bool)>& temporary = {});
 
     // An archive opened for writing is finished (directory, trailer,
     // checksum, header) and put in place; in every case the file is closed.

@@ -380,6 +380,27 @@ TEST(AssetsArchiveTool, ACreateStoppedByASignalLeavesNothingBehind)
     }
 }
 
+// An extract stopped by a signal while it writes a file leaves neither the
+// file's temporary copy nor a part of the file at its target.
+TEST(AssetsArchiveTool, AnExtractStoppedByASignalLeavesNoPartOfAFile)
+{
+    ScratchDir dir("archive-tool");
+    dir.write("big.bin", {});
+    std::filesystem::resize_file(std::filesystem::path(dir.file("big.bin")), uint64_t(1000) << 20);
+    ASSERT_EQ(runArchive("create " + quoted(dir.file("a.vfs")) + " " + quoted(dir.file("big.bin")), dir).status, 0);
+    std::filesystem::remove(dir.file("big.bin"));
+    std::filesystem::create_directories(dir.path / "out");
+    const pid_t pid = startArchive({"extract", dir.file("a.vfs"), "-C", dir.file("out")});
+    ASSERT_GT(pid, 0);
+    const bool started = waitFor([&] { return !partFiles(dir.path / "out").empty(); }, 20);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(started) << "the file was being written";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(filesBelow(dir.path / "out"), std::vector<std::string>());
+}
+
 // "create brakel.vfs *" run twice in one folder packs the old archive into
 // the new one; extracting that in its own folder must not write over the
 // archive it is reading: it is refused before anything is written.

@@ -139,9 +139,21 @@ int extract(const std::string& archive, const std::string& folder, const std::ve
         entries.push_back(all[i]);
     }
     // The folder is opened once and every file written through it.
-    manager.extractInto(entries, folder, [](const std::string& path) {
-        std::fprintf(stderr, "  %s\n", Heron::FileManager::printableName(path).c_str());
-    });
+    // A file being written when a signal stops the tool is removed.
+    int cleanup = -1;
+    manager.extractInto(
+        entries, folder,
+        [](const std::string& path) {
+            std::fprintf(stderr, "  %s\n", Heron::FileManager::printableName(path).c_str());
+        },
+        [&cleanup](const std::string& temporary, bool begun) {
+            if (begun) {
+                cleanup = SignalCleanup::remember(temporary);
+            } else {
+                SignalCleanup::forget(cleanup);
+                cleanup = -1;
+            }
+        });
     manager.close();
     return 0;
 }
