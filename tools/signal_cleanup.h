@@ -52,6 +52,27 @@ inline void install()
         sigaction(signal, &action, nullptr);
 }
 
+// Holds the signals back while it lives: for a file created under a name
+// only known once it exists, so that no signal falls between its creation
+// and remember(). A signal that came meanwhile is handled when it ends.
+class Deferred {
+public:
+    Deferred()
+    {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&signals, signal);
+        sigprocmask(SIG_BLOCK, &signals, &previous);
+    }
+    ~Deferred() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+    Deferred(const Deferred&) = delete;
+    Deferred& operator=(const Deferred&) = delete;
+
+private:
+    sigset_t previous;
+};
+
 // Remembers `path` for removal; the slot to forget(), -1 when all are taken
 // or the path is too long.
 inline int remember(const std::string& path)

@@ -76,9 +76,14 @@ void checkExtractable(const std::string& name)
 int create(const std::string& archive, const std::vector<std::string>& files)
 {
     Heron::FileManager manager;
-    manager.create(archive.c_str());
-    // Stopped by a signal, the half-written archive goes too.
-    const int cleanup = SignalCleanup::remember(manager.temporaryFile());
+    int cleanup = -1;
+    {
+        // Stopped by a signal, the half-written archive goes too: none may
+        // come between its creation and this note of it.
+        const SignalCleanup::Deferred holdingSignals;
+        manager.create(archive.c_str());
+        cleanup = SignalCleanup::remember(manager.temporaryFile());
+    }
     try {
         for (const std::string& file : files)
             manager.addFile(baseName(file).c_str(), file.c_str());

@@ -305,6 +305,7 @@ struct TemporaryFile {
     {
         const char* folder = std::getenv("TMPDIR");
         std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/heron-capture-XXXXXX" + suffix;
+        const SignalCleanup::Deferred holdingSignals; // until the file is remembered
         fd = mkostemps(pattern.data(), int(std::strlen(suffix)), O_CLOEXEC); // not for ffmpeg
         if (fd >= 0) {
             path = pattern;

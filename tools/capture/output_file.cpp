@@ -24,15 +24,18 @@ bool PendingFile::create(const std::string& target, std::string& why)
     const std::string folder = path.parent_path().string();
     const std::string name = Heron::Platform::temporaryNameFor(path.filename().string());
     const std::string temporary = folder.empty() ? name : folder + "/" + name;
+    // Remembered first, so that a signal right after the creation removes it.
+    const int slot = SignalCleanup::remember(temporary);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         why = std::strerror(errno);
+        SignalCleanup::forget(slot);
         return false;
     }
     ::close(fd);
     targetPath = target;
     temporaryPath = temporary;
-    cleanupSlot = SignalCleanup::remember(temporaryPath);
+    cleanupSlot = slot;
     return true;
 }
 
