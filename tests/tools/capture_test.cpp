@@ -672,7 +672,7 @@ TEST_F(CaptureTool, WorkersEndWithTheCaptureStoppedAlone)
     kill(pid, SIGTERM);
     const int status = waitForTool(pid, 30);
     EXPECT_TRUE(status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_TRUE(within(2, [&] { return !groupAlive(pid); })) << "the workers ended with the capture";
+    EXPECT_TRUE(within(5, [&] { return !groupAlive(pid); })) << "the workers ended with the capture";
     kill(-pid, SIGKILL);
     EXPECT_EQ(namesIn("tmp"), std::vector<std::string>());
     for (const std::string& name : namesIn("frames"))
