@@ -272,9 +272,8 @@ TEST_F(DemoLook, TheWaterReachesTheHorizonInEveryFrame)
         draw(t, Heron::Color(0, 1, 0), f);
         const int from = std::max(0, int(std::ceil(horizonRow(t))) + 2);
         int gaps = 0, gx0 = W, gx1 = -1, gy0 = H, gy1 = -1;
-        // The rasterizer leaves the frame's last row and column to the clear.
-        for (int y = from; y < H - 1; ++y)
-            for (int x = 0; x < W - 1; ++x)
+        for (int y = from; y < H; ++y)
+            for (int x = 0; x < W; ++x)
                 if (f[size_t(y) * W + x] == 0x00FF00) {
                     ++gaps;
                     gx0 = std::min(gx0, x);
