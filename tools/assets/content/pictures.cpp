@@ -201,8 +201,8 @@ void credit(Canvas& c, const std::string& role, const std::string& thing, float 
     Col roleInk = inkOnWhite(InkAccent), thingInk = inkOnWhite(InkNavy);
     text(c, 160, row, role, 3.6f, roleInk, true);
     if (art(layer))
-        rule(c, row + 25, 160 - 70, 160 + 70, roleInk);
-    text(c, 160, row + 32, thing, 2.4f, thingInk, true);
+        rule(c, row + 25, 160 - 40, 160 + 40, roleInk);
+    text(c, 160, row + 30, thing, 2.4f, thingInk, true);
 }
 
 // The letters of the big word, as thick clean strokes in a box `w` wide and
@@ -294,16 +294,10 @@ Image pampa(int w, int h, CreditLayer layer)
     // Line art only: the file is written with two colours.
     Canvas c(w, h);
     Col ink = White;
-    if (art(layer)) {
-        rule(c, 160, 0, 320, ink);
-        reeds(c, 40, 160, 60, 9, ink, 5, 1.0f);
-        reeds(c, 285, 160, 70, 11, ink, 9, 1.0f);
-        heron(c, 230, 168, 70, ink, ink, 0);
-        for (int i = 0; i < 6; ++i)
-            rule(c, 170 + i * 5, 60 + i * 14, 140 + i * 10, ink);
-    }
-    text(c, 130, 40, "HERON ENGINE", 3.6f, ink, true);
-    text(c, 130, 72, "PRESENTS", 2.4f, ink, true);
+    text(c, 160, 14, "HERON ENGINE", 3.6f, ink, true);
+    if (art(layer))
+        rule(c, 43, 160 - 40, 160 + 40, ink);
+    text(c, 160, 48, "PRESENTS", 2.4f, ink, true);
     return c.done();
 }
 
@@ -312,14 +306,14 @@ Image fast(int w, int h, CreditLayer layer)
     // One big clean word, solid ink, nothing drawn through it.
     Canvas c(w, h);
     const Col ink = inkOnWhite(InkNavy), accent = inkOnWhite(InkAccent);
-    const float letterW = c.X(62), gap = c.X(12), letterH = c.X(84), stroke = c.X(17);
-    const float left = c.X(160) - (4 * letterW + 3 * gap) / 2, top = c.Y(18);
+    const float letterW = c.X(50), gap = c.X(10), letterH = c.X(56), stroke = c.X(13);
+    const float left = c.X(160) - (4 * letterW + 3 * gap) / 2, top = c.Y(8);
     const char word[] = "FAST";
     for (int i = 0; i < 4; ++i)
         blockLetter(c.img, word[i], left + i * (letterW + gap), top, letterW, letterH, stroke, ink);
     if (art(layer))
-        rule(c, 94, 62, 258, accent);
-    text(c, 160, 99, "THE HERON INTRO", 2.4f, accent, true);
+        rule(c, 61, 82, 238, accent);
+    text(c, 160, 65, "THE HERON INTRO", 2.4f, accent, true);
     return c.done();
 }
 
@@ -328,81 +322,38 @@ Image cred1(int w, int h, CreditLayer layer)
     Canvas c(w, h);
     // A grey picture: white is the darkest ink. Circuit traces beside the words.
     if (art(layer))
-        for (int i = 0; i < 8; ++i) {
-            float y = 24 + i * 13;
+        for (int i = 0; i < 5; ++i) {
+            float y = 12 + i * 11;
             line(c.img, c.X(8), c.Y(y), c.X(40 + (i % 3) * 10), c.Y(y), c.X(1.5f), hex(0x707070));
             disc(c.img, c.X(42 + (i % 3) * 10), c.Y(y), c.X(3), hex(0x909090));
             line(c.img, c.X(312), c.Y(y + 6), c.X(280 - (i % 2) * 14), c.Y(y + 6), c.X(1.5f), hex(0x707070));
             disc(c.img, c.X(278 - (i % 2) * 14), c.Y(y + 6), c.X(3), hex(0x909090));
         }
-    text(c, 160, 30, "CODE", 4.8f, White, true);
+    text(c, 160, 10, "CODE", 4.8f, White, true);
     if (art(layer))
-        rule(c, 64, 100, 220, hex(0xB0B0B0));
-    text(c, 160, 72, "HERON ENGINE", 2.4f, hex(0xE0E0E0), true);
+        rule(c, 46, 120, 200, hex(0xB0B0B0));
+    text(c, 160, 52, "HERON ENGINE", 2.4f, hex(0xE0E0E0), true);
     return c.done();
 }
 
 Image cred2(int w, int h, CreditLayer layer)
 {
     Canvas c(w, h);
-    const Col staff = inkOnWhite(InkGrey), note = inkOnWhite(InkNavy);
-    if (art(layer)) {
-        for (int i = 0; i < 5; ++i)
-            rule(c, 128 + i * 7, 20, 300, staff);
-        const float xs[] = {50, 80, 110, 140, 170, 200, 230, 260};
-        const int steps[] = {4, 2, 0, 2, 5, 3, 6, 4};
-        for (int i = 0; i < 8; ++i) {
-            float y = c.Y(156 - steps[i] * 3.5f);
-            ellipse(c.img, c.X(xs[i]), y, c.X(4.2f), c.X(3.4f), -0.4f, note);
-            line(c.img, c.X(xs[i] + 3.6f), y, c.X(xs[i] + 3.6f), y - c.X(26), c.X(1.3f), note);
-        }
-    }
-    credit(c, "MUSIC", "WRITTEN IN CODE", 30, layer);
+    credit(c, "MUSIC", "WRITTEN IN CODE", 12, layer);
     return c.done();
 }
 
 Image cred3(int w, int h, CreditLayer layer)
 {
     Canvas c(w, h);
-    const Col frame = inkOnWhite(InkGrey), inkA = inkOnWhite(InkAccent);
-    if (art(layer)) {
-        // An empty picture frame with a brush stroke of dots.
-        rect(c.img, c.X(96), c.Y(118), c.X(128), c.Y(62), frame, 0);
-        rect(c.img, c.X(100), c.Y(122), c.X(120), c.Y(54), Black, 0);
-        for (int i = 0; i < 40; ++i) {
-            float t = i / 39.0f;
-            disc(c.img, c.X(110 + t * 100), c.Y(160 - std::sin(t * Pi * 2) * 14), c.X(1.5f + 2.5f * std::sin(t * Pi)),
-                 inkA);
-        }
-    }
-    credit(c, "PICTURES", "GENERATED", 26, layer);
+    credit(c, "PICTURES", "GENERATED", 12, layer);
     return c.done();
 }
 
 Image cred4(int w, int h, CreditLayer layer)
 {
     Canvas c(w, h);
-    const Col wire = inkOnWhite(InkNavy);
-    if (art(layer)) {
-        // A wireframe cube in perspective under the words.
-        const float a = 0.6f, b = 0.35f;
-        std::vector<std::array<float, 3>> v;
-        for (int i = 0; i < 8; ++i)
-            v.push_back({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
-        auto project = [&](const std::array<float, 3>& p) {
-            float x = p[0] * std::cos(a) - p[2] * std::sin(a), z = p[0] * std::sin(a) + p[2] * std::cos(a);
-            float y = p[1] * std::cos(b) - z * std::sin(b);
-            z = p[1] * std::sin(b) + z * std::cos(b) + 4.5f;
-            return Vec2 {c.X(160 + x / z * 160), c.Y(150) + c.X(y / z * 160)};
-        };
-        for (int i = 0; i < 8; ++i)
-            for (int bit = 1; bit < 8; bit <<= 1)
-                if (!(i & bit)) {
-                    Vec2 p = project(v[i]), q = project(v[i | bit]);
-                    line(c.img, p.x, p.y, q.x, q.y, c.X(1.1f), wire);
-                }
-    }
-    credit(c, "3D", "SOFTWARE RASTERIZER", 22, layer);
+    credit(c, "3D", "SOFTWARE RASTERIZER", 12, layer);
     return c.done();
 }
 
@@ -522,8 +473,10 @@ Image globo(int w, int h, int frame)
     Canvas c(w, h);
     verticalGradient(c.img, {{0, hex(0x5C86B8)}, {0.7f, hex(0xBFD4E6)}, {1, hex(0xE8EEF0)}});
     Random r(13);
-    for (int i = 0; i < 6; ++i) { // clouds
+    for (int i = 0; i < 6; ++i) { // clouds, none over the balloon's way
         float x = r.range(0, 320), y = c.Y(r.range(20, 120));
+        if (x > 80 && x < 200)
+            x = x < 140 ? x - 80 : x + 70;
         for (int k = 0; k < 5; ++k)
             disc(c.img, c.X(x + k * 9), y - c.X((k % 2) * 4), c.X(9 + (k % 3) * 3), White, 0.8f);
     }
@@ -602,7 +555,10 @@ Image titulo(int w, int h)
     reeds(c, 26, 200, 74, 10, hex(0x0E1A2A), 21, 2);
     reeds(c, 296, 200, 86, 12, hex(0x0E1A2A), 22, 2);
     heron(c, 262, 196, 64, hex(0x0E1A2A), hex(0x0E1A2A), 0);
+    // The title in the written face, leaning forward.
     TextStyle glow;
+    glow.face = Face::Strokes;
+    glow.slant = 0.18f;
     glow.scale = 4.4f * c.s;
     glow.color = {Accent.r, Accent.g, Accent.b, 0.18f};
     for (int d = 3; d >= 1; --d)
@@ -610,8 +566,7 @@ Image titulo(int w, int h)
             float ox = (k & 1 ? d : -d) * c.s, oy = (k & 2 ? d : -d) * c.s;
             drawTextCentered(c.img, c.X(160) + ox, c.Y(40) + oy, "Brakel QVRT", glow);
         }
-    TextStyle st;
-    st.scale = 4.4f * c.s;
+    TextStyle st = glow;
     st.color = Pale;
     drawTextCentered(c.img, c.X(160), c.Y(40), "Brakel QVRT", st);
     st.scale = 3.6f * c.s;
