@@ -586,7 +586,6 @@ TEST_F(DemoLook, PicturesAreDrawnForPixelsTallerThanWide)
     EXPECT_NEAR(aspect, 1.2, 0.03);
 }
 
-
 TEST_F(DemoLook, TheSceneFillsTheFrameAndTheFadeStaysInSight)
 {
     // The share of pixels that are the scene and not the background (drawn
@@ -677,6 +676,8 @@ TEST_F(DemoLook, FewPixelsFlickerFromFrameToFrame)
         return sum;
     };
     const std::vector<int32_t> times = frameTimes(50, SceneStart, 27600 + 1);
+    if (const char* only = std::getenv("LOOK_ONLY"))
+        showOnly({only});
     Frame f0, f1, f2;
     std::vector<double> flips;
     for (size_t i = 0; i < times.size(); ++i) {
@@ -686,6 +687,8 @@ TEST_F(DemoLook, FewPixelsFlickerFromFrameToFrame)
             for (size_t p = 0; p < f0.size(); ++p)
                 n += change(f0[p], f1[p]) > 90 && change(f1[p], f2[p]) > 90 && change(f0[p], f2[p]) <= 90;
             flips.push_back(n);
+            if (std::getenv("LOOK_DEBUG") && i % 10 == 0)
+                std::printf("%d ms: %d flickering\n", times[i - 1], n);
         }
         std::swap(f0, f1);
         std::swap(f1, f2);

@@ -608,10 +608,14 @@ Image stoneTexture(int w, int h)
     img.fillAll([&](float x, float y) {
         int row = int(y / (h / 2.0f));
         float bx = std::fmod(x + row * w / 4.0f, w / 2.0f), by = std::fmod(y, h / 2.0f);
-        bool mortar = bx < 1.5f || by < 1.5f;
-        float n = fractalNoise(x / w * 8, y / h * 4, 3, 7, 8);
-        Col stone = mix(hex(0x7A8088), hex(0xB8B2A6), n);
-        return mortar ? hex(0x3C3A38) : stone;
+        // Soft, shallow joints and calm stone: at the sizes the pillars
+        // are seen nothing here is finer or darker than the frame can hold
+        // still.
+        float joint = std::min(std::min(bx, w / 2.0f - bx), std::min(by, h / 2.0f - by));
+        float mortar = 1 - smoothstep(0.5f, 3.0f, joint);
+        float n = fractalNoise(x / w * 4, y / h * 2, 2, 7, 4);
+        Col stone = mix(hex(0x8E949A), hex(0xB4AEA4), n);
+        return mix(stone, hex(0x7C7A76), mortar * 0.6f);
     });
     return img;
 }
@@ -623,8 +627,8 @@ Image latticeTexture(int size)
     float s = float(size);
     for (int k = -2; k <= 2; ++k) {
         float o = k * s / 2;
-        img.fill(0, 0, s, s, Capsule {o - 8, -8, o + s + 8, s + 8, s * 0.05f}, Solid {hex(0xC9B48A)});
-        img.fill(0, 0, s, s, Capsule {o - 8, s + 8, o + s + 8, -8, s * 0.05f}, Solid {hex(0xA8925E)});
+        img.fill(0, 0, s, s, Capsule {o - 8, -8, o + s + 8, s + 8, s * 0.09f}, Solid {hex(0xC9B48A)});
+        img.fill(0, 0, s, s, Capsule {o - 8, s + 8, o + s + 8, -8, s * 0.09f}, Solid {hex(0xB8A270)});
     }
     return img;
 }

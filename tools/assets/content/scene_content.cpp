@@ -305,15 +305,15 @@ const std::vector<Shot>& shots()
         {"reeds",
          0,
          4,
-         {{0, {8, 13, 700}}, {2, {-6, 16, 540}}, {4, {5, 21, 380}}},
+         {{0, {8, 14, 660}}, {2, {-4, 17, 560}}, {4, {5, 21, 450}}},
          {{0, {-10, 36, 0}}, {2, {10, 32, 0}}, {4, {0, 36, 0}}}},
         // Through the pavilion between its screens, under the lintels and
         // the chrome ball.
         {"pavilion",
          4,
          6,
-         {{4, {-30, 42, 200}}, {5, {0, 50, 0}}, {6, {40, 54, -130}}},
-         {{4, {0, 60, 0}}, {5, {60, 66, -150}}, {6, {170, 70, -90}}}},
+         {{4, {-30, 42, 210}}, {5, {0, 50, 0}}, {6, {30, 54, -130}}},
+         {{4, {0, 100, 0}}, {5, {30, 80, -180}}, {6, {90, 70, -260}}}},
         // Beside the heron in flight, the pavilion behind it.
         {"chase", 6, 10, {}, {}},
         // Low round the pond far out, the pavilion, the tree and the heron
@@ -348,7 +348,7 @@ void chaseView(float t, V3& eye, V3& look)
     const V3 bird = birdPath(t), out {std::cos(a), 0, std::sin(a)}, ahead {-std::sin(a), 0, std::cos(a)};
     // From outside the circle and a little behind, closing in.
     eye = bird + out * (235 - 50 * u) + ahead * (-60 + 30 * u) + V3 {0, 14 - 6 * u, 0};
-    look = bird + ahead * 12 + V3 {0, -2, 0};
+    look = bird + ahead * 40 + V3 {0, -2, 0};
 }
 
 void cameraView(float t, V3& eye, V3& look)
@@ -454,8 +454,8 @@ SceneFile demoScene()
         }
         s.meshes.push_back(b.m);
     }
-    // The water: a disc 800 units round the pavilion with one texture
-    // repeat per 200 units, then rings of flat colour fading into the mist
+    // The water: a disc 640 units round the pavilion with one texture
+    // repeat per 320 units, then rings of flat colour fading into the mist
     // far past the projection's far plane, so that from any height of the
     // flight the water reaches the horizon and the horizon is soft.
     const int sectors = 64;
@@ -466,7 +466,7 @@ SceneFile demoScene()
     {
         Builder b("water", MWater);
         const int rings = 8;
-        const float radius = 800;
+        const float radius = 640;
         auto at = [&](int ring, int k) { return uint32_t(1 + (ring - 1) * sectors + k % sectors); };
         b.vertex({0, 0, 0});
         b.uv(0, 0);
@@ -474,7 +474,7 @@ SceneFile demoScene()
             for (int k = 0; k < sectors; ++k) {
                 const V3 p = onCircle(radius * ring / rings, k);
                 b.vertex(p);
-                b.uv(p.x / 200, p.z / 200);
+                b.uv(p.x / 400, p.z / 400);
             }
         // Counter-clockwise from above: out along the radius, then round.
         for (int k = 0; k < sectors; ++k) {
@@ -488,7 +488,7 @@ SceneFile demoScene()
         s.meshes.push_back(b.m);
     }
     {
-        const float edges[HazeRings + 1] = {800, 1000, 1300, 1800, 2600, 4000, 8000, 60000};
+        const float edges[HazeRings + 1] = {640, 900, 1300, 1800, 2600, 4000, 8000, 60000};
         for (int r = 0; r < HazeRings; ++r) {
             Builder b("haze " + std::to_string(r + 1), MHaze + r);
             for (int k = 0; k < sectors; ++k) {
@@ -509,23 +509,13 @@ SceneFile demoScene()
         for (const V3& c : clumps)
             for (int i = 0; i < 9; ++i) {
                 V3 at = c + V3 {rnd.range(-30, 30), 0, rnd.range(-30, 30)};
-                prism(b, at, 2.2f, 0.0f, rnd.range(60, 120), 3, false, 1, 0, false);
+                prism(b, at, 4.0f, 2.4f, rnd.range(60, 120), 3, false, 1, 0);
             }
         // The reed beds on both sides of the channel the camera comes up.
-        for (int i = 0; i < 90; ++i) {
+        for (int i = 0; i < 56; ++i) {
             const float side = i % 2 ? 1.0f : -1.0f, z = rnd.range(300, 720);
-            const V3 at {side * (22 + 70 * std::pow(rnd.uniform(), 1.5f)), 0, z};
-            prism(b, at, 2.0f, 0.0f, rnd.range(40, 90), 3, false, 1, 0, false);
-        }
-        s.meshes.push_back(b.m);
-    }
-    {
-        Builder b("grass", MGrass);
-        for (int i = 0; i < 14; ++i) {
-            float a = 2 * Pi * i / 14, r = rnd.range(150, 190);
-            V3 c {r * std::cos(a), 0, r * std::sin(a)};
-            b.panel(c - V3 {14, 0, 0}, {28, 0, 0}, 24);
-            b.panel(c - V3 {0, 0, 14}, {0, 0, 28}, 24);
+            const V3 at {side * (28 + 70 * std::pow(rnd.uniform(), 1.5f)), 0, z};
+            prism(b, at, 3.0f, 1.8f, rnd.range(30, 70), 3, false, 1, 0);
         }
         s.meshes.push_back(b.m);
     }
