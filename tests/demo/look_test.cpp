@@ -90,9 +90,12 @@ protected:
         Heron::FileManager files;
         files.loadScene((*folder + "/escenita").c_str(), *scene);
         scene->prepare(*screen);
-        for (Heron::SceneNode* n = scene->firstChild; n; n = n->next)
+        for (Heron::SceneNode* n = scene->firstChild; n; n = n->next) {
             if (std::strcmp(n->name, "water") == 0)
                 waterMaterial = static_cast<Heron::Mesh*>(n)->materialIndex;
+            if (std::strcmp(n->name, "water far") == 0)
+                farWaterMaterial = static_cast<Heron::Mesh*>(n)->materialIndex;
+        }
     }
     static void TearDownTestSuite()
     {
@@ -129,19 +132,30 @@ protected:
                 out[size_t(y) * W + x] = (uint32_t(row[4 * x + 2]) << 16 | uint32_t(row[4 * x + 1]) << 8 | row[4 * x]);
         }
     }
-    // Which pixels show the water plane at `t`: the water drawn in one flat
-    // colour that nothing else in the scene has.
+    // Which pixels show the textured water at `t` (near and far, where the
+    // demo has both): the water drawn in one flat colour that nothing else
+    // in the scene has.
     static void waterMask(int32_t t, std::vector<uint8_t>& mask)
     {
-        Heron::Material& m = scene->materials[waterMaterial];
-        const float savedAmount = m.maps[3].amount;
-        const Heron::Color savedColor = m.color;
-        m.maps[3].amount = 0;
-        m.color = Heron::Color(1, 0, 1);
+        std::vector<int> textured = {waterMaterial};
+        if (farWaterMaterial >= 0)
+            textured.push_back(farWaterMaterial);
+        std::vector<float> savedAmount;
+        std::vector<Heron::Color> savedColor;
+        for (int k : textured) {
+            Heron::Material& m = scene->materials[k];
+            savedAmount.push_back(m.maps[3].amount);
+            savedColor.push_back(m.color);
+            m.maps[3].amount = 0;
+            m.color = Heron::Color(1, 0, 1);
+        }
         Frame f;
         draw(t, Heron::Color(0, 1, 0), f);
-        m.maps[3].amount = savedAmount;
-        m.color = savedColor;
+        for (size_t i = 0; i < textured.size(); ++i) {
+            Heron::Material& m = scene->materials[textured[i]];
+            m.maps[3].amount = savedAmount[i];
+            m.color = savedColor[i];
+        }
         mask.resize(f.size());
         for (size_t i = 0; i < f.size(); ++i)
             mask[i] = f[i] == 0xFF00FF;
@@ -254,13 +268,14 @@ protected:
     static bool generated;
     static Heron::Screen* screen;
     static Heron::Scene* scene;
-    static int waterMaterial;
+    static int waterMaterial, farWaterMaterial;
 };
 std::string* DemoLook::folder = nullptr;
 bool DemoLook::generated = false;
 Heron::Screen* DemoLook::screen = nullptr;
 Heron::Scene* DemoLook::scene = nullptr;
 int DemoLook::waterMaterial = -1;
+int DemoLook::farWaterMaterial = -1;
 
 TEST_F(DemoLook, TheSceneMovesOnEveryFrameAtSixtyFramesASecond)
 {
@@ -712,7 +727,10 @@ TEST_F(DemoLook, TheCameraCutsOnlyOnTheFirstBeatOfABar)
         bars.push_back(song.rowTimesMs[size_t(row)]);
     for (int row : song.creditBarRows)
         bars.push_back(song.rowTimesMs[size_t(row)]);
+    Frame unused;
+    draw(0, white(), unused); // the scene picks its camera when it first draws
     const Heron::Camera* camera = static_cast<const Heron::Camera*>(scene->camera);
+    ASSERT_NE(camera, nullptr);
     const int lastFrame = std::min(camera->lastFrame, scene->frameRate * SceneEnd / 1000);
     int cuts = 0;
     for (int f = camera->firstFrame + 1; f < lastFrame; ++f) {
@@ -720,7 +738,7 @@ TEST_F(DemoLook, TheCameraCutsOnlyOnTheFirstBeatOfABar)
         const Heron::Matrix34& b = camera->frames[size_t(f - camera->firstFrame)];
         double step = 0;
         for (int k = 0; k < 12; ++k)
-            step = std::max(step, double(std::fabs(a.m[k] - b.m[k])));
+            step = std::max(step, double(std::fabs(a[k] - b[k])));
         if (step < 5)
             continue;
         ++cuts;

@@ -149,6 +149,8 @@ std::vector<DemoFile> buildDemo()
     // direct colour, keyed and not, and the two environment pictures.
     add("water.tga", "256x256 texture, TGA 24-bit, top-down",
         TgaWriter::trueColor(waterTexture(256), 24, tga(TopDown, false)));
+    add("waterfar.tga", "256x256 texture, TGA 24-bit, bottom-up",
+        TgaWriter::trueColor(farWaterTexture(256), 24, tga(BottomUp, false)));
     add("stone.bmp", "64x32 texture, BMP 8-bit", BmpWriter::indexed(toIndexed(stoneTexture(64, 32), 256, 0), 8, false));
     add("lattice.pcx", "128x128 keyed texture, PCX 256 colours",
         PcxWriter::indexed256(toIndexed(keyed(latticeTexture(128)), 256, 0, true)));

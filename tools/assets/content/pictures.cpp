@@ -602,6 +602,22 @@ Image waterTexture(int size)
     return img;
 }
 
+Image farWaterTexture(int size)
+{
+    Image img = waterTexture(size);
+    double r = 0, g = 0, b = 0;
+    for (const Col& c : img.pixels) {
+        r += c.r;
+        g += c.g;
+        b += c.b;
+    }
+    const double n = double(img.pixels.size());
+    const Col mean {float(r / n), float(g / n), float(b / n), 1};
+    for (Col& c : img.pixels)
+        c = mix(mean, c, 0.2f);
+    return img;
+}
+
 Image stoneTexture(int w, int h)
 {
     Image img(w, h);
@@ -638,12 +654,12 @@ Image leavesTexture(int size)
     Image img(size, size, {0, 0, 0, 0});
     Random r(61);
     float s = size / 256.0f;
-    for (int i = 0; i < 40; ++i) {
-        float x = r.range(20, 236) * s, y = r.range(20, 236) * s, a = r.range(0, 2 * Pi);
-        Col c = mix(hex(0x3E6B3A), hex(0x9CC46A), r.uniform());
-        ellipse(img, x, y, 22 * s, 8 * s, a, c);
-        line(img, x - std::cos(a) * 20 * s, y - std::sin(a) * 20 * s, x + std::cos(a) * 20 * s,
-             y + std::sin(a) * 20 * s, 1.2f * s, hex(0x2C4A26));
+    // Broad leaves in a few close greens, no veins: the crown is seen from
+    // afar and on the move.
+    for (int i = 0; i < 22; ++i) {
+        float x = r.range(34, 222) * s, y = r.range(34, 222) * s, a = r.range(0, 2 * Pi);
+        Col c = mix(hex(0x5A8A4A), hex(0x94BC6A), r.uniform());
+        ellipse(img, x, y, 36 * s, 17 * s, a, c);
     }
     return img;
 }
@@ -680,7 +696,7 @@ Image ribbonTexture(int size)
         return mix(base, band % 2 ? hex(0x9A4A1E) : Mist, wave * 0.5f);
     });
     for (int i = 0; i < 4; ++i)
-        ring(img, size * (0.125f + 0.25f * i), size * 0.5f, size * 0.08f, size * 0.02f, Deep);
+        ring(img, size * (0.125f + 0.25f * i), size * 0.5f, size * 0.08f, size * 0.035f, Deep);
     return img;
 }
 

@@ -206,6 +206,7 @@ V3 spline(const std::vector<Key>& keys, float t)
 
 enum MaterialIndex {
     MWater,
+    MWaterFar,
     MReed,
     MStone,
     MLattice,
@@ -249,6 +250,7 @@ std::vector<SceneMaterial> materials()
     };
     std::vector<SceneMaterial> list(MaterialCount);
     list[MWater] = textured("water", 3, SceneTextures::Water);
+    list[MWaterFar] = textured("water far", 3, SceneTextures::WaterFar);
     list[MReed] = solid("reed", {0.42f, 0.55f, 0.46f});
     list[MStone] = textured("stone", 3, SceneTextures::Stone);
     list[MLattice] = textured("lattice", 8, SceneTextures::Lattice, true);
@@ -290,11 +292,13 @@ struct Shot {
 };
 
 // The heron's circle round the pavilion, without the heave of its beats.
-float birdAngle(float t) { return t * 2 * Pi / 16 + 1.0f; }
+float birdAngle(float t) { return t * 2 * Pi / 24 + 1.4f; }
 V3 birdPath(float t)
 {
     const float a = birdAngle(t);
-    return {250 * std::cos(a), 128 + 10 * std::sin(t * 0.9f), 250 * std::sin(a)};
+    // After the chase it glides down towards the water, under the credits.
+    const float height = 128 - 46 * smoothstep(10, 14, t);
+    return {250 * std::cos(a), height + 10 * std::sin(t * 0.9f), 250 * std::sin(a)};
 }
 
 const std::vector<Shot>& shots()
@@ -305,31 +309,31 @@ const std::vector<Shot>& shots()
         {"reeds",
          0,
          4,
-         {{0, {8, 14, 660}}, {2, {-4, 17, 560}}, {4, {5, 21, 450}}},
-         {{0, {-10, 36, 0}}, {2, {10, 32, 0}}, {4, {0, 36, 0}}}},
+         {{0, {6, 14, 660}}, {2, {-2, 17, 560}}, {4, {3, 21, 450}}},
+         {{0, {0, 36, 0}}, {2, {0, 36, 0}}, {4, {0, 36, 0}}}},
         // Through the pavilion between its screens, under the lintels and
         // the chrome ball.
         {"pavilion",
          4,
          6,
-         {{4, {-30, 42, 210}}, {5, {0, 50, 0}}, {6, {30, 54, -130}}},
+         {{4, {-20, 44, 160}}, {5, {0, 50, 10}}, {6, {20, 54, -100}}},
          {{4, {0, 100, 0}}, {5, {30, 80, -180}}, {6, {90, 70, -260}}}},
         // Beside the heron in flight, the pavilion behind it.
         {"chase", 6, 10, {}, {}},
-        // Low round the pond far out, the pavilion, the tree and the heron
-        // small on the water under the credits.
+        // Round the pond from above, the pavilion, the tree and the heron
+        // below the credits, the water and the mist behind them.
         {"glide",
          10,
          18,
-         {{10, {-600, 24, 340}}, {14, {-690, 27, 0}}, {18, {-620, 30, -300}}},
-         {{10, {0, 66, 0}}, {14, {0, 64, 0}}, {18, {0, 62, 0}}}},
-        // Up from the end of the reed channel until the whole pond lies
+         {{10, {-250, 240, 290}}, {14, {-370, 250, 90}}, {18, {-350, 260, -150}}},
+         {{10, {300, 0, -350}}, {14, {420, 0, -100}}, {18, {400, 0, 170}}}},
+        // Down over the pavilion, then up and back until the whole pond lies
         // below.
         {"reveal",
          18,
          28,
-         {{18, {-330, 36, -420}}, {22, {-470, 170, -560}}, {28, {-660, 320, -700}}},
-         {{18, {0, 50, 0}}, {22, {0, 30, 0}}, {28, {0, 0, 0}}}},
+         {{18, {-170, 200, 90}}, {22, {-400, 300, 230}}, {28, {-650, 420, 380}}},
+         {{18, {400, 0, -230}}, {22, {450, 0, -260}}, {28, {500, 0, -290}}}},
     };
     return list;
 }
@@ -464,28 +468,38 @@ SceneFile demoScene()
         return V3 {radius * std::cos(a), 0, radius * std::sin(a)};
     };
     {
-        Builder b("water", MWater);
-        const int rings = 8;
-        const float radius = 640;
-        auto at = [&](int ring, int k) { return uint32_t(1 + (ring - 1) * sectors + k % sectors); };
-        b.vertex({0, 0, 0});
-        b.uv(0, 0);
-        for (int ring = 1; ring <= rings; ++ring)
-            for (int k = 0; k < sectors; ++k) {
-                const V3 p = onCircle(radius * ring / rings, k);
-                b.vertex(p);
-                b.uv(p.x / 400, p.z / 400);
+        // Rings of 80 units: the inner six in the water's texture, the two
+        // beyond in the same texture with less contrast, as water looks
+        // further off.
+        const float step = 80;
+        auto waterRings = [&](const char* name, int material, int first, int last) {
+            Builder b(name, material);
+            auto at = [&](int ring, int k) { return uint32_t((ring - first) * sectors + k % sectors); };
+            for (int ring = first; ring <= last; ++ring)
+                for (int k = 0; k < sectors; ++k) {
+                    const V3 p = onCircle(step * ring, k);
+                    b.vertex(p);
+                    b.uv(p.x / 600, p.z / 600);
+                }
+            uint32_t centre = 0;
+            if (first == 0) {
+                // The centre ring collapsed to one point; counter-clockwise
+                // from above: out along the radius, then round.
+                centre = b.vertex({0, 0, 0});
+                b.uv(0, 0);
+                for (int k = 0; k < sectors; ++k) {
+                    b.triUv(centre, at(1, k + 1), at(1, k), centre, at(1, k + 1), at(1, k));
+                    b.m.edges.push_back({1, 1, 1});
+                }
             }
-        // Counter-clockwise from above: out along the radius, then round.
-        for (int k = 0; k < sectors; ++k) {
-            b.triUv(0, at(1, k + 1), at(1, k), 0, at(1, k + 1), at(1, k));
-            b.m.edges.push_back({1, 1, 1});
-        }
-        for (int ring = 1; ring < rings; ++ring)
-            for (int k = 0; k < sectors; ++k)
-                b.quadUv(at(ring, k), at(ring, k + 1), at(ring + 1, k + 1), at(ring + 1, k), at(ring, k),
-                         at(ring, k + 1), at(ring + 1, k + 1), at(ring + 1, k));
-        s.meshes.push_back(b.m);
+            for (int ring = std::max(first, 1); ring < last; ++ring)
+                for (int k = 0; k < sectors; ++k)
+                    b.quadUv(at(ring, k), at(ring, k + 1), at(ring + 1, k + 1), at(ring + 1, k), at(ring, k),
+                             at(ring, k + 1), at(ring + 1, k + 1), at(ring + 1, k));
+            s.meshes.push_back(b.m);
+        };
+        waterRings("water", MWater, 0, 4);
+        waterRings("water far", MWaterFar, 4, 8);
     }
     {
         const float edges[HazeRings + 1] = {640, 900, 1300, 1800, 2600, 4000, 8000, 60000};
@@ -509,13 +523,13 @@ SceneFile demoScene()
         for (const V3& c : clumps)
             for (int i = 0; i < 9; ++i) {
                 V3 at = c + V3 {rnd.range(-30, 30), 0, rnd.range(-30, 30)};
-                prism(b, at, 4.0f, 2.4f, rnd.range(60, 120), 3, false, 1, 0);
+                prism(b, at, 4.5f, 3.4f, rnd.range(60, 120), 3, false, 1, 0);
             }
         // The reed beds on both sides of the channel the camera comes up.
-        for (int i = 0; i < 56; ++i) {
+        for (int i = 0; i < 44; ++i) {
             const float side = i % 2 ? 1.0f : -1.0f, z = rnd.range(300, 720);
             const V3 at {side * (28 + 70 * std::pow(rnd.uniform(), 1.5f)), 0, z};
-            prism(b, at, 3.0f, 1.8f, rnd.range(30, 70), 3, false, 1, 0);
+            prism(b, at, 3.5f, 2.6f, rnd.range(30, 70), 3, false, 1, 0);
         }
         s.meshes.push_back(b.m);
     }
@@ -535,8 +549,8 @@ SceneFile demoScene()
     }
     {
         Builder b("screens", MLattice);
-        b.panel({-60, 10, 50}, {0, 0, -100}, 100, 2, 2);
-        b.panel({60, 10, -50}, {0, 0, 100}, 100, 2, 2);
+        b.panel({-60, 10, 50}, {0, 0, -100}, 100);
+        b.panel({60, 10, -50}, {0, 0, 100}, 100);
         s.meshes.push_back(b.m);
     }
     {
@@ -605,7 +619,7 @@ SceneFile demoScene()
             uint32_t a = 2 * i, c = 2 * i + 2;
             b.quadUv(a, a + 1, c + 1, c, a, a + 1, c + 1, c);
         }
-        const V3 places[3] = {{-120, 75, 110}, {120, 75, 80}, {30, 75, -200}};
+        const V3 places[3] = {{-120, 75, 110}, {120, 75, 80}, {-150, 75, -170}};
         V3 at = places[k];
         float speed = 0.5f + 0.2f * k;
         animate(b.m, track([=](float t) {

@@ -11,6 +11,7 @@ namespace Demo {
 // Texture pictures the scene names, by base name (written by demo.cpp).
 struct SceneTextures {
     static constexpr const char* Water = "water";
+    static constexpr const char* WaterFar = "waterfar";
     static constexpr const char* Stone = "stone";
     static constexpr const char* Lattice = "lattice";
     static constexpr const char* Leaves = "leaves";
