@@ -702,7 +702,7 @@ TEST_F(DemoLook, FewPixelsFlickerFromFrameToFrame)
             for (size_t p = 0; p < f0.size(); ++p)
                 n += change(f0[p], f1[p]) > 90 && change(f1[p], f2[p]) > 90 && change(f0[p], f2[p]) <= 90;
             flips.push_back(n);
-            if (std::getenv("LOOK_DEBUG") && i % 10 == 0)
+            if (std::getenv("LOOK_DEBUG") && (i % 10 == 0 || std::getenv("LOOK_EVERY")))
                 std::printf("%d ms: %d flickering\n", times[i - 1], n);
         }
         std::swap(f0, f1);

@@ -641,10 +641,10 @@ Image latticeTexture(int size)
     // Diagonal laths; the gaps are transparent.
     Image img(size, size, {0, 0, 0, 0});
     float s = float(size);
-    for (int k = -2; k <= 2; ++k) {
-        float o = k * s / 2;
-        img.fill(0, 0, s, s, Capsule {o - 8, -8, o + s + 8, s + 8, s * 0.09f}, Solid {hex(0xC9B48A)});
-        img.fill(0, 0, s, s, Capsule {o - 8, s + 8, o + s + 8, -8, s * 0.09f}, Solid {hex(0xB8A270)});
+    for (int k = -1; k <= 1; ++k) {
+        float o = k * s;
+        img.fill(0, 0, s, s, Capsule {o - 8, -8, o + s + 8, s + 8, s * 0.15f}, Solid {hex(0xC9B48A)});
+        img.fill(0, 0, s, s, Capsule {o - 8, s + 8, o + s + 8, -8, s * 0.15f}, Solid {hex(0xB8A270)});
     }
     return img;
 }
@@ -680,7 +680,7 @@ Image skyEnvironment(int size, bool warm)
         float band = std::exp(-elevation * elevation * 120);
         c = mix(c, warm ? hex(0xFFE0B0) : hex(0xFFFFFF), band * 0.8f);
         float stripes = std::sin(std::atan2(dy, dx) * 6) * 0.5f + 0.5f;
-        return mix(c, warm ? Accent : hex(0x8FB0CC), stripes * r * r * 0.25f);
+        return mix(c, warm ? Accent : hex(0x8FB0CC), stripes * r * r * 0.1f);
     });
     return img;
 }
@@ -690,13 +690,13 @@ Image ribbonTexture(int size)
     Image img(size, size);
     img.fillAll([&](float x, float y) {
         float u = x / size, v = y / size;
-        int band = int(v * 8);
+        int band = int(v * 4);
         Col base = band % 2 ? Accent : Pale;
         float wave = std::sin(u * 4 * Pi + v * 2 * Pi) * 0.5f + 0.5f;
         return mix(base, band % 2 ? hex(0x9A4A1E) : Mist, wave * 0.5f);
     });
     for (int i = 0; i < 4; ++i)
-        ring(img, size * (0.125f + 0.25f * i), size * 0.5f, size * 0.08f, size * 0.035f, Deep);
+        ring(img, size * (0.125f + 0.25f * i), size * 0.5f, size * 0.08f, size * 0.035f, Steel);
     return img;
 }
 
@@ -724,9 +724,10 @@ Image barkTexture(int w, int h)
 {
     Image img(w, h);
     img.fillAll([&](float x, float y) {
-        float n = fractalNoise(x / w * 16, y / h * 2, 4, 19, 16);
-        float grain = std::sin(x / w * 2 * Pi * 12 + n * 6) * 0.5f + 0.5f;
-        return mix(hex(0x3A2A1E), hex(0x8A6A4A), grain * 0.7f + n * 0.3f);
+        // Broad, soft furrows: the trunk is thin on the screen.
+        float n = fractalNoise(x / w * 8, y / h * 2, 2, 19, 8);
+        float grain = std::sin(x / w * 2 * Pi * 4 + n * 3) * 0.5f + 0.5f;
+        return mix(hex(0x5A4634), hex(0x86684A), grain * 0.6f + n * 0.4f);
     });
     return img;
 }

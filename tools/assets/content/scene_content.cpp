@@ -292,7 +292,7 @@ struct Shot {
 };
 
 // The heron's circle round the pavilion, without the heave of its beats.
-float birdAngle(float t) { return t * 2 * Pi / 24 + 1.4f; }
+float birdAngle(float t) { return t * 2 * Pi / 32 + 1.7f; }
 V3 birdPath(float t)
 {
     const float a = birdAngle(t);
@@ -445,10 +445,13 @@ SceneFile demoScene()
     // water never wins the depth test where the two are as near.
     {
         Builder b("lilies", MLily);
-        for (int i = 0; i < 12; ++i) {
-            float x = rnd.range(-320, 320), z = rnd.range(150, 420), r = rnd.range(12, 22), a = rnd.range(0, 2 * Pi);
+        for (int i = 0; i < 9; ++i) {
+            float x = rnd.range(-320, 320), z = rnd.range(150, 420), r = rnd.range(20, 30), a = rnd.range(0, 2 * Pi);
             if (i % 2)
                 z = -z + 60;
+            // Off the camera's way through the pavilion.
+            if (std::fabs(x) < 120)
+                x = x < 0 ? x - 120 : x + 120;
             V3 c {x, 3, z}, e1 {std::cos(a) * r, 0, std::sin(a) * r}, e2 {-std::sin(a) * r, 0, std::cos(a) * r};
             uint32_t v0 = b.vertex(c - e1 - e2), v1 = b.vertex(c + e1 - e2), v2 = b.vertex(c + e1 + e2),
                      v3 = b.vertex(c - e1 + e2);
@@ -459,7 +462,7 @@ SceneFile demoScene()
         s.meshes.push_back(b.m);
     }
     // The water: a disc 640 units round the pavilion with one texture
-    // repeat per 320 units, then rings of flat colour fading into the mist
+    // repeat per 600 units, then rings of flat colour fading into the mist
     // far past the projection's far plane, so that from any height of the
     // flight the water reaches the horizon and the horizon is soft.
     const int sectors = 64;
@@ -468,9 +471,9 @@ SceneFile demoScene()
         return V3 {radius * std::cos(a), 0, radius * std::sin(a)};
     };
     {
-        // Rings of 80 units: the inner six in the water's texture, the two
-        // beyond in the same texture with less contrast, as water looks
-        // further off.
+        // Rings of 80 units: the inner four in the water's texture, the
+        // four beyond in the same texture with less contrast, as water
+        // looks further off.
         const float step = 80;
         auto waterRings = [&](const char* name, int material, int first, int last) {
             Builder b(name, material);
@@ -572,17 +575,17 @@ SceneFile demoScene()
     // The chrome ball bobs and turns in the pavilion; a smooth moon circles
     // it and a small wire jewel circles the moon.
     auto ballPose = [](float t) {
-        return Rigid::translation({0, 100 + 8 * std::sin(t * 1.3f), 0}) * Rigid::rotationY(t * 0.6f) *
+        return Rigid::translation({0, 100 + 8 * std::sin(t * 1.3f), 0}) * Rigid::rotationY(t * 0.3f) *
             Rigid::rotationX(0.3f);
     };
     auto moonPose = [&](float t) {
         Rigid ball = Rigid::translation(ballPose(t).t);
-        return ball * Rigid::rotationY(t * 1.1f) * Rigid::translation({46, 6 * std::sin(t * 2), 0}) *
+        return ball * Rigid::rotationY(t * 0.7f) * Rigid::translation({46, 6 * std::sin(t * 2), 0}) *
             Rigid::rotationZ(t * 0.7f);
     };
     auto jewelPose = [&](float t) {
         Rigid moon = Rigid::translation(moonPose(t).t);
-        return moon * Rigid::rotationX(t * 2.3f) * Rigid::translation({0, 20, 0}) * Rigid::rotationY(t * 3);
+        return moon * Rigid::rotationX(t * 1.1f) * Rigid::translation({0, 20, 0}) * Rigid::rotationY(t * 1.3f);
     };
     SceneMesh ball = uvSphere("chrome ball", MChromeFlat, 1, 24, 14, 9);
     animate(ball, track(ballPose));
@@ -621,7 +624,7 @@ SceneFile demoScene()
         }
         const V3 places[3] = {{-120, 75, 110}, {120, 75, 80}, {-150, 75, -170}};
         V3 at = places[k];
-        float speed = 0.5f + 0.2f * k;
+        float speed = 0.25f + 0.1f * k;
         animate(b.m, track([=](float t) {
                     return Rigid::translation(at + V3 {0, 4 * std::sin(t + k), 0}) * Rigid::rotationY(t * speed);
                 }));
@@ -636,13 +639,13 @@ SceneFile demoScene()
         V3 p = birdPath(t);
         // Facing along the circle (its bill is -x in its own space), banking
         // in, and rising and sinking a little with each beat.
-        float heave = 2.5f * std::sin(t * 2 * Pi * 1.6f + 1.2f);
+        float heave = 2.5f * std::sin(t * 2 * Pi * 1.2f + 1.2f);
         return Rigid::translation(p + V3 {0, heave, 0}) * Rigid::rotationY(Pi / 2 - a) * Rigid::rotationX(-0.22f);
     };
     // Wing beat: the arm swings from about 35 degrees up to 30 down, the hand
     // follows a little later and further.
-    auto armAngle = [](float t) { return 0.08f + 0.55f * std::sin(t * 2 * Pi * 1.6f); };
-    auto handAngle = [](float t) { return 0.10f + 0.40f * std::sin(t * 2 * Pi * 1.6f - 0.9f); };
+    auto armAngle = [](float t) { return 0.08f + 0.50f * std::sin(t * 2 * Pi * 1.2f); };
+    auto handAngle = [](float t) { return 0.10f + 0.35f * std::sin(t * 2 * Pi * 1.2f - 0.9f); };
     {
         Builder b("heron", MPlumage);
         // The body: a spindle along x, chest forward, tail behind.
