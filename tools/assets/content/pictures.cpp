@@ -675,10 +675,12 @@ Image skyEnvironment(int size, bool warm)
         float elevation = -dy * (1 - 0.3f * r);
         Col sky = warm ? mix(hex(0xF7C59A), hex(0x3D5C8A), clamp01(elevation * 1.4f))
                        : mix(hex(0xDCE8F2), hex(0x2A4A78), clamp01(elevation * 1.4f));
-        Col ground = mix(hex(0x1C2C3C), hex(0x5A7890), clamp01(-elevation * 2));
-        Col c = elevation > 0 ? sky : ground;
-        float band = std::exp(-elevation * elevation * 120);
-        c = mix(c, warm ? hex(0xFFE0B0) : hex(0xFFFFFF), band * 0.8f);
+        Col ground = mix(hex(0x34465A), hex(0x6A88A0), clamp01(-elevation * 2));
+        // Sky and water meet softly: a sharp line here would sweep across
+        // the chrome as it turns.
+        Col c = mix(ground, sky, smoothstep(-0.12f, 0.12f, elevation));
+        float band = std::exp(-elevation * elevation * 30);
+        c = mix(c, warm ? hex(0xFFE0B0) : hex(0xFFFFFF), band * 0.35f);
         float stripes = std::sin(std::atan2(dy, dx) * 6) * 0.5f + 0.5f;
         return mix(c, warm ? Accent : hex(0x8FB0CC), stripes * r * r * 0.1f);
     });

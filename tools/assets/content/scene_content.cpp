@@ -269,7 +269,7 @@ std::vector<SceneMaterial> materials()
     list[MPlumage] = solid("plumage", {0.70f, 0.73f, 0.78f}, true);
     list[MWing] = solid("wing", {0.55f, 0.60f, 0.67f}, true);
     list[MBeak] = solid("beak", {0.91f, 0.50f, 0.23f}, true);
-    list[MPrimaries] = solid("primaries", {0.20f, 0.23f, 0.29f}, true);
+    list[MPrimaries] = solid("primaries", {0.30f, 0.34f, 0.41f}, true);
     list[MLegs] = solid("legs", {0.33f, 0.30f, 0.27f}, true);
     list[MJewel] = solid("jewel", {0.95f, 0.80f, 0.45f}, false, true);
     const Col haze = waterHaze(), mist = hex(0xE6ECF0);
@@ -316,8 +316,8 @@ const std::vector<Shot>& shots()
         {"pavilion",
          4,
          6,
-         {{4, {-20, 44, 160}}, {5, {0, 50, 10}}, {6, {20, 54, -100}}},
-         {{4, {0, 100, 0}}, {5, {30, 80, -180}}, {6, {90, 70, -260}}}},
+         {{4, {-12, 38, 125}}, {5, {0, 40, 10}}, {6, {12, 44, -90}}},
+         {{4, {0, 100, 0}}, {5, {10, 82, -200}}, {6, {30, 66, -400}}}},
         // Beside the heron in flight, the pavilion behind it.
         {"chase", 6, 10, {}, {}},
         // Round the pond from above, the pavilion, the tree and the heron
@@ -522,7 +522,7 @@ SceneFile demoScene()
     }
     {
         Builder b("reeds", MReed);
-        const V3 clumps[] = {{250, 0, 150}, {230, 0, -240}, {320, 0, -40}, {110, 0, -330}};
+        const V3 clumps[] = {{250, 0, 150}, {340, 0, -180}, {320, 0, -40}, {-330, 0, -60}};
         for (const V3& c : clumps)
             for (int i = 0; i < 9; ++i) {
                 V3 at = c + V3 {rnd.range(-30, 30), 0, rnd.range(-30, 30)};
@@ -585,9 +585,9 @@ SceneFile demoScene()
     };
     auto jewelPose = [&](float t) {
         Rigid moon = Rigid::translation(moonPose(t).t);
-        return moon * Rigid::rotationX(t * 1.1f) * Rigid::translation({0, 20, 0}) * Rigid::rotationY(t * 1.3f);
+        return moon * Rigid::rotationX(t * 0.6f) * Rigid::translation({0, 20, 0}) * Rigid::rotationY(t * 0.7f);
     };
-    SceneMesh ball = uvSphere("chrome ball", MChromeFlat, 1, 24, 14, 9);
+    SceneMesh ball = uvSphere("chrome ball", MChromeFlat, 1, 24, 10, 7);
     animate(ball, track(ballPose));
     s.meshes.push_back(ball);
     SceneMesh moon = uvSphere("chrome moon", MChromeSmooth, 2, 11, 16, 10);
@@ -622,7 +622,7 @@ SceneFile demoScene()
             uint32_t a = 2 * i, c = 2 * i + 2;
             b.quadUv(a, a + 1, c + 1, c, a, a + 1, c + 1, c);
         }
-        const V3 places[3] = {{-120, 75, 110}, {120, 75, 80}, {-150, 75, -170}};
+        const V3 places[3] = {{-120, 75, 110}, {60, 75, 220}, {-150, 75, -170}};
         V3 at = places[k];
         float speed = 0.25f + 0.1f * k;
         animate(b.m, track([=](float t) {
@@ -644,8 +644,8 @@ SceneFile demoScene()
     };
     // Wing beat: the arm swings from about 35 degrees up to 30 down, the hand
     // follows a little later and further.
-    auto armAngle = [](float t) { return 0.08f + 0.50f * std::sin(t * 2 * Pi * 1.2f); };
-    auto handAngle = [](float t) { return 0.10f + 0.35f * std::sin(t * 2 * Pi * 1.2f - 0.9f); };
+    auto armAngle = [](float t) { return 0.08f + 0.42f * std::sin(t * 2 * Pi * 1.2f); };
+    auto handAngle = [](float t) { return 0.10f + 0.30f * std::sin(t * 2 * Pi * 1.2f - 0.9f); };
     {
         Builder b("heron", MPlumage);
         // The body: a spindle along x, chest forward, tail behind.
