@@ -90,6 +90,9 @@ protected:
         Heron::FileManager files;
         files.loadScene((*folder + "/escenita").c_str(), *scene);
         scene->prepare(*screen);
+        // The scene picks its camera when it first draws.
+        Frame unused;
+        draw(0, white(), unused);
         for (Heron::SceneNode* n = scene->firstChild; n; n = n->next) {
             if (std::strcmp(n->name, "water") == 0)
                 waterMaterial = static_cast<Heron::Mesh*>(n)->materialIndex;
@@ -727,8 +730,6 @@ TEST_F(DemoLook, TheCameraCutsOnlyOnTheFirstBeatOfABar)
         bars.push_back(song.rowTimesMs[size_t(row)]);
     for (int row : song.creditBarRows)
         bars.push_back(song.rowTimesMs[size_t(row)]);
-    Frame unused;
-    draw(0, white(), unused); // the scene picks its camera when it first draws
     const Heron::Camera* camera = static_cast<const Heron::Camera*>(scene->camera);
     ASSERT_NE(camera, nullptr);
     const int lastFrame = std::min(camera->lastFrame, scene->frameRate * SceneEnd / 1000);
@@ -814,6 +815,42 @@ TEST_F(DemoLook, NoSurfaceComesNearEnoughToTheEyeToBeCutByTheNearPlane)
     std::printf("nearest surface to the eye: %.1f units (%s at %d ms)\n", nearest, nearestMesh.c_str(),
                 nearestFrame * 1000 / Demo::SceneFrameRate);
     EXPECT_GE(nearest, 3.0f) << nearestMesh << " at " << nearestFrame * 1000 / Demo::SceneFrameRate << " ms";
+}
+
+TEST_F(DemoLook, TheWaterMeltsIntoTheSkyOverSeveralRows)
+{
+    // The water and its haze alone over the white background: down every
+    // column from a few rows above the horizon, the largest step in grey
+    // level between two rows. A horizon drawn as one edge steps by the
+    // whole difference between the water and the sky at once.
+    std::vector<std::string> ground;
+    forEachMesh([&](Heron::Mesh& m) {
+        const std::string name = m.name;
+        if (name.rfind("water", 0) == 0 || name.rfind("haze", 0) == 0)
+            ground.push_back(name);
+    });
+    showOnly(ground);
+    std::vector<double> steps;
+    for (int32_t t : frameTimes(25, Heron::Timeline::FadeEnd, SceneEnd)) {
+        const int horizon = int(std::lround(horizonRow(t)));
+        if (horizon < 4 || horizon > H - 24)
+            continue;
+        Frame f;
+        draw(t, white(), f);
+        std::vector<double> columns;
+        for (int x = 0; x < W; x += 4) {
+            double largest = 0;
+            for (int y = horizon - 4; y < horizon + 20; ++y)
+                largest =
+                    std::max(largest, double(std::fabs(luma(f[size_t(y) * W + x]) - luma(f[size_t(y + 1) * W + x]))));
+            columns.push_back(largest);
+        }
+        steps.push_back(median(columns));
+    }
+    showOnly({});
+    ASSERT_GE(steps.size(), 50u) << "the horizon is in sight";
+    std::printf("largest step of grey at the horizon: median %.3f over %zu frames\n", median(steps), steps.size());
+    EXPECT_LE(median(steps), 0.12);
 }
 
 TEST_F(DemoLook, CreditsAreCentredOnTheFrame)

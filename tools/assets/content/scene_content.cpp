@@ -317,7 +317,7 @@ const std::vector<Shot>& shots()
          4,
          6,
          {{4, {-12, 38, 125}}, {5, {0, 40, 10}}, {6, {12, 44, -90}}},
-         {{4, {0, 100, 0}}, {5, {10, 82, -200}}, {6, {30, 66, -400}}}},
+         {{4, {0, 100, 0}}, {5, {20, 70, -200}}, {6, {40, 62, -260}}}},
         // Beside the heron in flight, the pavilion behind it.
         {"chase", 6, 10, {}, {}},
         // Round the pond from above, the pavilion, the tree and the heron
@@ -351,7 +351,7 @@ void chaseView(float t, V3& eye, V3& look)
     const float a = birdAngle(t), u = clamp01((t - 6) / 4);
     const V3 bird = birdPath(t), out {std::cos(a), 0, std::sin(a)}, ahead {-std::sin(a), 0, std::cos(a)};
     // From outside the circle and a little behind, closing in.
-    eye = bird + out * (235 - 50 * u) + ahead * (-60 + 30 * u) + V3 {0, 14 - 6 * u, 0};
+    eye = bird + out * (235 - 50 * u) + ahead * (-60 + 30 * u) + V3 {0, 36 - 10 * u, 0};
     look = bird + ahead * 40 + V3 {0, -2, 0};
 }
 
@@ -558,14 +558,14 @@ SceneFile demoScene()
     }
     {
         Builder b("trunk", MBark);
-        prism(b, {170, 0, -90}, 9, 6, 115, 7, true, 1, 1 / 60.0f);
+        prism(b, {40, 0, -260}, 9, 6, 115, 7, true, 1, 1 / 60.0f);
         s.meshes.push_back(b.m);
     }
     {
         Builder b("crown", MLeaves);
         for (int i = 0; i < 6; ++i) {
             float a = Pi * i / 6;
-            V3 c {170, 84 + 10.0f * (i % 3), -90};
+            V3 c {40, 84 + 10.0f * (i % 3), -260};
             V3 across {std::cos(a) * 90, 0, std::sin(a) * 90};
             b.panel(c - across * 0.5f, across, 66);
         }
