@@ -317,7 +317,7 @@ const std::vector<Shot>& shots()
          4,
          6,
          {{4, {-12, 38, 125}}, {5, {0, 40, 10}}, {6, {12, 44, -90}}},
-         {{4, {0, 100, 0}}, {5, {20, 70, -200}}, {6, {40, 62, -260}}}},
+         {{4, {0, 100, 0}}, {5, {25, 70, -240}}, {6, {50, 62, -340}}}},
         // Beside the heron in flight, the pavilion behind it.
         {"chase", 6, 10, {}, {}},
         // Round the pond from above, the pavilion, the tree and the heron
@@ -465,7 +465,7 @@ SceneFile demoScene()
     // repeat per 600 units, then rings of flat colour fading into the mist
     // far past the projection's far plane, so that from any height of the
     // flight the water reaches the horizon and the horizon is soft.
-    const int sectors = 64;
+    const int sectors = 48;
     auto onCircle = [&](float radius, int k) {
         const float a = 2 * Pi * float(k % sectors) / sectors;
         return V3 {radius * std::cos(a), 0, radius * std::sin(a)};
@@ -522,7 +522,7 @@ SceneFile demoScene()
     }
     {
         Builder b("reeds", MReed);
-        const V3 clumps[] = {{250, 0, 150}, {340, 0, -180}, {320, 0, -40}, {-330, 0, -60}};
+        const V3 clumps[] = {{250, 0, 150}, {340, 0, -180}, {320, 0, -40}, {200, 0, 340}};
         for (const V3& c : clumps)
             for (int i = 0; i < 9; ++i) {
                 V3 at = c + V3 {rnd.range(-30, 30), 0, rnd.range(-30, 30)};
@@ -558,14 +558,14 @@ SceneFile demoScene()
     }
     {
         Builder b("trunk", MBark);
-        prism(b, {40, 0, -260}, 9, 6, 115, 7, true, 1, 1 / 60.0f);
+        prism(b, {50, 0, -340}, 9, 6, 115, 7, true, 1, 1 / 60.0f);
         s.meshes.push_back(b.m);
     }
     {
         Builder b("crown", MLeaves);
         for (int i = 0; i < 6; ++i) {
             float a = Pi * i / 6;
-            V3 c {40, 84 + 10.0f * (i % 3), -260};
+            V3 c {50, 84 + 10.0f * (i % 3), -340};
             V3 across {std::cos(a) * 90, 0, std::sin(a) * 90};
             b.panel(c - across * 0.5f, across, 66);
         }
@@ -601,7 +601,7 @@ SceneFile demoScene()
     // parallels, turning and bobbing at the mouth of the channel.
     SceneMesh wire = uvSphere("wire ball", MWire, 1, 34, 12, 8);
     animate(wire, track([](float t) {
-                return Rigid::translation({-130, 64 + 8 * std::sin(t * 0.8f), 250}) * Rigid::rotationY(t * 0.5f) *
+                return Rigid::translation({-95, 64 + 8 * std::sin(t * 0.8f), 250}) * Rigid::rotationY(t * 0.5f) *
                     Rigid::rotationZ(0.25f * std::sin(t * 0.3f));
             }));
     s.meshes.push_back(wire);
