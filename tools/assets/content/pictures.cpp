@@ -737,12 +737,14 @@ Image barkTexture(int w, int h)
 Image grassTexture(int size)
 {
     Image img(size, size, {0, 0, 0, 0});
+    // A few broad blades in close greens: the tufts are seen from afar and
+    // on the move, where thin blades would flicker.
     Random r(77);
     float s = size / 64.0f;
-    for (int i = 0; i < 22; ++i) {
-        float x = r.range(4, 60) * s, lean = r.range(-10, 10) * s, top = r.range(4, 30) * s;
-        Col c = mix(hex(0x4A6A3A), hex(0xA8C070), r.uniform());
-        line(img, x, size - 1.0f, x + lean, top, r.range(1.2f, 2.4f) * s, c);
+    for (int i = 0; i < 7; ++i) {
+        float x = (8 + i * 8 + r.range(-2, 2)) * s, lean = r.range(-8, 8) * s, top = r.range(6, 22) * s;
+        Col c = mix(hex(0x6A8A50), hex(0x90AC68), r.uniform());
+        line(img, x, size - 1.0f, x + lean, top, r.range(6, 8) * s, c);
     }
     return img;
 }

@@ -208,6 +208,7 @@ enum MaterialIndex {
     MWater,
     MWaterFar,
     MReed,
+    MReedPale,
     MStone,
     MLattice,
     MLeaves,
@@ -252,6 +253,7 @@ std::vector<SceneMaterial> materials()
     list[MWater] = textured("water", 3, SceneTextures::Water);
     list[MWaterFar] = textured("water far", 3, SceneTextures::WaterFar);
     list[MReed] = solid("reed", {0.42f, 0.55f, 0.46f});
+    list[MReedPale] = solid("pale reed", {0.56f, 0.64f, 0.50f});
     list[MStone] = textured("stone", 3, SceneTextures::Stone);
     list[MLattice] = textured("lattice", 8, SceneTextures::Lattice, true);
     list[MLeaves] = textured("leaves", 8, SceneTextures::Leaves, true);
@@ -521,18 +523,32 @@ SceneFile demoScene()
         }
     }
     {
-        Builder b("reeds", MReed);
+        // Two greens, so that the stems of a bed stand apart.
+        Builder b("reeds", MReed), pale("pale reeds", MReedPale);
         const V3 clumps[] = {{250, 0, 150}, {340, 0, -180}, {320, 0, -40}, {200, 0, 340}};
         for (const V3& c : clumps)
             for (int i = 0; i < 9; ++i) {
                 V3 at = c + V3 {rnd.range(-30, 30), 0, rnd.range(-30, 30)};
-                prism(b, at, 4.5f, 3.4f, rnd.range(60, 120), 3, false, 1, 0);
+                prism(i % 3 ? b : pale, at, 4.5f, 3.4f, rnd.range(60, 120), 3, false, 1, 0);
             }
         // The reed beds on both sides of the channel the camera comes up.
         for (int i = 0; i < 44; ++i) {
             const float side = i % 2 ? 1.0f : -1.0f, z = rnd.range(300, 720);
             const V3 at {side * (28 + 70 * std::pow(rnd.uniform(), 1.5f)), 0, z};
-            prism(b, at, 3.5f, 2.6f, rnd.range(30, 70), 3, false, 1, 0);
+            prism(i % 3 ? b : pale, at, 3.5f, 2.6f, rnd.range(30, 70), 3, false, 1, 0);
+        }
+        s.meshes.push_back(b.m);
+        s.meshes.push_back(pale.m);
+    }
+    {
+        // Tufts of grass round the pavilion, clear of the camera's way
+        // through it.
+        Builder b("grass", MGrass);
+        for (int i = 0; i < 4; ++i) {
+            const float a = Pi / 5 + Pi / 2 * i;
+            const V3 c {130 * std::cos(a), 0, 130 * std::sin(a)};
+            b.panel(c - V3 {25, 0, 0}, {50, 0, 0}, 34);
+            b.panel(c - V3 {0, 0, 25}, {0, 0, 50}, 34);
         }
         s.meshes.push_back(b.m);
     }
