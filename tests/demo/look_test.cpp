@@ -3,7 +3,11 @@
 // credits subtracted from it as the intro does. Motion on every displayed
 // frame, far water no busier than near water, the water reaching the horizon,
 // credit letters that stand out from the scene behind them, and the same
-// frames and depth buffers from every raster form.
+// frames and depth buffers from every raster form; the third cut's shots:
+// a scene that fills the frame while the fade stays in sight, a wire ball
+// round on a 4:3 screen, the heron big in the chase, few flickering pixels,
+// cuts on bars, nothing at the near plane, a soft horizon and centred
+// credits.
 #include "content/demo.h"
 #include "content/pictures.h"
 #include "content/scene_content.h"
@@ -505,6 +509,10 @@ TEST_F(DemoLook, AnimationSetsChangeOnlyWhereTheyMove)
     auto shown = [&](const char* name) {
         Heron::Bitmap picture;
         files.loadPicture((*folder + "/" + name).c_str(), picture);
+        // Every frame of a set at the frame's own size: one stretched to it
+        // would show doubled pixels beside its neighbours.
+        EXPECT_EQ(picture.width, uint32_t(W)) << name;
+        EXPECT_EQ(picture.height, uint32_t(H)) << name;
         picture.convert(Heron::ARGB8888);
         screen->renderDriver.clear(Heron::ClearColorBuffer | Heron::ClearDepthBuffer);
         picture.blit(screen->backBuffer);
@@ -694,6 +702,8 @@ TEST_F(DemoLook, FewPixelsFlickerFromFrameToFrame)
         return sum;
     };
     const std::vector<int32_t> times = frameTimes(50, SceneStart, 27600 + 1);
+    // LOOK_ONLY names one mesh to measure alone, LOOK_EVERY with LOOK_DEBUG
+    // prints every frame's count: to find what flickers.
     if (const char* only = std::getenv("LOOK_ONLY"))
         showOnly({only});
     Frame f0, f1, f2;
@@ -711,6 +721,7 @@ TEST_F(DemoLook, FewPixelsFlickerFromFrameToFrame)
         std::swap(f0, f1);
         std::swap(f1, f2);
     }
+    showOnly({});
     std::vector<double> sorted = flips;
     std::sort(sorted.begin(), sorted.end());
     const double p95 = sorted[sorted.size() * 95 / 100];
