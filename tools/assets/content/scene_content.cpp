@@ -1,6 +1,7 @@
 #include "content/scene_content.h"
 
 #include "content/pictures.h"
+#include "kit/exact_math.h"
 #include "kit/image.h"
 
 #include <cmath>
@@ -91,8 +92,8 @@ SceneMesh uvSphere(const std::string& name, int material, int depth, float radiu
         float phi = Pi * j / stacks;
         for (int i = 0; i < slices; ++i) {
             float th = 2 * Pi * i / slices;
-            b.vertex(
-                {radius * std::sin(phi) * std::cos(th), radius * std::cos(phi), radius * std::sin(phi) * std::sin(th)});
+            b.vertex({radius * Exact::sin(phi) * Exact::cos(th), radius * Exact::cos(phi),
+                      radius * Exact::sin(phi) * Exact::sin(th)});
         }
     }
     uint32_t bottom = b.vertex({0, -radius, 0});
@@ -133,8 +134,8 @@ void prism(Builder& b, V3 base, float rBottom, float rTop, float height, int sid
     for (int i = 0; i <= sides; ++i) {
         float a = 2 * Pi * i / sides;
         if (i < sides) {
-            lo.push_back(b.vertex(base + V3 {rBottom * std::cos(a), 0, rBottom * std::sin(a)}));
-            hi.push_back(b.vertex(base + V3 {rTop * std::cos(a), height, rTop * std::sin(a)}));
+            lo.push_back(b.vertex(base + V3 {rBottom * Exact::cos(a), 0, rBottom * Exact::sin(a)}));
+            hi.push_back(b.vertex(base + V3 {rTop * Exact::cos(a), height, rTop * Exact::sin(a)}));
         }
         if (textured) {
             tlo.push_back(b.uv(uTurns * i / sides, height * vPerUnit));
@@ -300,7 +301,7 @@ V3 birdPath(float t)
     const float a = birdAngle(t);
     // After the chase it glides down towards the water, under the credits.
     const float height = 128 - 46 * smoothstep(10, 14, t);
-    return {250 * std::cos(a), height + 10 * std::sin(t * 0.9f), 250 * std::sin(a)};
+    return {250 * Exact::cos(a), height + 10 * Exact::sin(t * 0.9f), 250 * Exact::sin(a)};
 }
 
 const std::vector<Shot>& shots()
@@ -351,7 +352,7 @@ const Shot& shotAt(float t)
 void chaseView(float t, V3& eye, V3& look)
 {
     const float a = birdAngle(t), u = clamp01((t - 6) / 4);
-    const V3 bird = birdPath(t), out {std::cos(a), 0, std::sin(a)}, ahead {-std::sin(a), 0, std::cos(a)};
+    const V3 bird = birdPath(t), out {Exact::cos(a), 0, Exact::sin(a)}, ahead {-Exact::sin(a), 0, Exact::cos(a)};
     // From outside the circle and a little behind, closing in.
     eye = bird + out * (235 - 50 * u) + ahead * (-60 + 30 * u) + V3 {0, 36 - 10 * u, 0};
     look = bird + ahead * 40 + V3 {0, -2, 0};
@@ -454,7 +455,7 @@ SceneFile demoScene()
             // Off the camera's way through the pavilion.
             if (std::fabs(x) < 120)
                 x = x < 0 ? x - 120 : x + 120;
-            V3 c {x, 3, z}, e1 {std::cos(a) * r, 0, std::sin(a) * r}, e2 {-std::sin(a) * r, 0, std::cos(a) * r};
+            V3 c {x, 3, z}, e1 {Exact::cos(a) * r, 0, Exact::sin(a) * r}, e2 {-Exact::sin(a) * r, 0, Exact::cos(a) * r};
             uint32_t v0 = b.vertex(c - e1 - e2), v1 = b.vertex(c + e1 - e2), v2 = b.vertex(c + e1 + e2),
                      v3 = b.vertex(c - e1 + e2);
             uint32_t t0 = b.uv(0, 0), t1 = b.uv(1, 0), t2 = b.uv(1, 1), t3 = b.uv(0, 1);
@@ -470,7 +471,7 @@ SceneFile demoScene()
     const int sectors = 48;
     auto onCircle = [&](float radius, int k) {
         const float a = 2 * Pi * float(k % sectors) / sectors;
-        return V3 {radius * std::cos(a), 0, radius * std::sin(a)};
+        return V3 {radius * Exact::cos(a), 0, radius * Exact::sin(a)};
     };
     {
         // Rings of 80 units: the inner four in the water's texture, the
@@ -534,7 +535,7 @@ SceneFile demoScene()
         // The reed beds on both sides of the channel the camera comes up.
         for (int i = 0; i < 44; ++i) {
             const float side = i % 2 ? 1.0f : -1.0f, z = rnd.range(300, 720);
-            const V3 at {side * (28 + 70 * std::pow(rnd.uniform(), 1.5f)), 0, z};
+            const V3 at {side * (28 + 70 * Exact::pow(rnd.uniform(), 1.5f)), 0, z};
             prism(i % 3 ? b : pale, at, 3.5f, 2.6f, rnd.range(30, 70), 3, false, 1, 0);
         }
         s.meshes.push_back(b.m);
@@ -546,7 +547,7 @@ SceneFile demoScene()
         Builder b("grass", MGrass);
         for (int i = 0; i < 4; ++i) {
             const float a = Pi / 5 + Pi / 2 * i;
-            const V3 c {130 * std::cos(a), 0, 130 * std::sin(a)};
+            const V3 c {130 * Exact::cos(a), 0, 130 * Exact::sin(a)};
             b.panel(c - V3 {25, 0, 0}, {50, 0, 0}, 34);
             b.panel(c - V3 {0, 0, 25}, {0, 0, 50}, 34);
         }
@@ -582,7 +583,7 @@ SceneFile demoScene()
         for (int i = 0; i < 6; ++i) {
             float a = Pi * i / 6;
             V3 c {50, 84 + 10.0f * (i % 3), -340};
-            V3 across {std::cos(a) * 90, 0, std::sin(a) * 90};
+            V3 across {Exact::cos(a) * 90, 0, Exact::sin(a) * 90};
             b.panel(c - across * 0.5f, across, 66);
         }
         s.meshes.push_back(b.m);
@@ -591,12 +592,12 @@ SceneFile demoScene()
     // The chrome ball bobs and turns in the pavilion; a smooth moon circles
     // it and a small wire jewel circles the moon.
     auto ballPose = [](float t) {
-        return Rigid::translation({0, 100 + 8 * std::sin(t * 1.3f), 0}) * Rigid::rotationY(t * 0.3f) *
+        return Rigid::translation({0, 100 + 8 * Exact::sin(t * 1.3f), 0}) * Rigid::rotationY(t * 0.3f) *
             Rigid::rotationX(0.3f);
     };
     auto moonPose = [&](float t) {
         Rigid ball = Rigid::translation(ballPose(t).t);
-        return ball * Rigid::rotationY(t * 0.7f) * Rigid::translation({46, 6 * std::sin(t * 2), 0}) *
+        return ball * Rigid::rotationY(t * 0.7f) * Rigid::translation({46, 6 * Exact::sin(t * 2), 0}) *
             Rigid::rotationZ(t * 0.7f);
     };
     auto jewelPose = [&](float t) {
@@ -617,8 +618,8 @@ SceneFile demoScene()
     // parallels, turning and bobbing at the mouth of the channel.
     SceneMesh wire = uvSphere("wire ball", MWire, 1, 34, 12, 8);
     animate(wire, track([](float t) {
-                return Rigid::translation({-95, 64 + 8 * std::sin(t * 0.8f), 250}) * Rigid::rotationY(t * 0.5f) *
-                    Rigid::rotationZ(0.25f * std::sin(t * 0.3f));
+                return Rigid::translation({-95, 64 + 8 * Exact::sin(t * 0.8f), 250}) * Rigid::rotationY(t * 0.5f) *
+                    Rigid::rotationZ(0.25f * Exact::sin(t * 0.3f));
             }));
     s.meshes.push_back(wire);
 
@@ -628,7 +629,7 @@ SceneFile demoScene()
         const int segments = 10;
         for (int i = 0; i <= segments; ++i) {
             float y = 100.0f * i / segments - 50, twist = 0.35f * i;
-            V3 d {std::cos(twist) * 7, 0, std::sin(twist) * 7};
+            V3 d {Exact::cos(twist) * 7, 0, Exact::sin(twist) * 7};
             b.vertex(V3 {0, y, 0} - d);
             b.vertex(V3 {0, y, 0} + d);
             b.uv(0, 1 - float(i) / segments);
@@ -642,7 +643,7 @@ SceneFile demoScene()
         V3 at = places[k];
         float speed = 0.25f + 0.1f * k;
         animate(b.m, track([=](float t) {
-                    return Rigid::translation(at + V3 {0, 4 * std::sin(t + k), 0}) * Rigid::rotationY(t * speed);
+                    return Rigid::translation(at + V3 {0, 4 * Exact::sin(t + k), 0}) * Rigid::rotationY(t * speed);
                 }));
         s.meshes.push_back(b.m);
     }
@@ -655,13 +656,13 @@ SceneFile demoScene()
         V3 p = birdPath(t);
         // Facing along the circle (its bill is -x in its own space), banking
         // in, and rising and sinking a little with each beat.
-        float heave = 2.5f * std::sin(t * 2 * Pi * 1.2f + 1.2f);
+        float heave = 2.5f * Exact::sin(t * 2 * Pi * 1.2f + 1.2f);
         return Rigid::translation(p + V3 {0, heave, 0}) * Rigid::rotationY(Pi / 2 - a) * Rigid::rotationX(-0.22f);
     };
     // Wing beat: the arm swings from about 35 degrees up to 30 down, the hand
     // follows a little later and further.
-    auto armAngle = [](float t) { return 0.08f + 0.42f * std::sin(t * 2 * Pi * 1.2f); };
-    auto handAngle = [](float t) { return 0.10f + 0.30f * std::sin(t * 2 * Pi * 1.2f - 0.9f); };
+    auto armAngle = [](float t) { return 0.08f + 0.42f * Exact::sin(t * 2 * Pi * 1.2f); };
+    auto handAngle = [](float t) { return 0.10f + 0.30f * Exact::sin(t * 2 * Pi * 1.2f - 0.9f); };
     {
         Builder b("heron", MPlumage);
         // The body: a spindle along x, chest forward, tail behind.
@@ -671,7 +672,7 @@ SceneFile demoScene()
         for (auto& st : stations)
             for (int k = 0; k < around; ++k) {
                 float a = 2 * Pi * k / around;
-                b.vertex({st[0], st[1] + st[2] * 0.8f * std::cos(a), st[2] * std::sin(a)});
+                b.vertex({st[0], st[1] + st[2] * 0.8f * Exact::cos(a), st[2] * Exact::sin(a)});
             }
         for (int s_ = 0; s_ + 1 < 6; ++s_)
             for (int k = 0; k < around; ++k) {
@@ -689,8 +690,8 @@ SceneFile demoScene()
             V3 across = normalize(V3 {-along.y, along.x, 0});
             for (int k = 0; k < 4; ++k) {
                 float a = 2 * Pi * k / 4 + Pi / 4;
-                b.vertex(neck[i] + across * (neckRadius[i] * std::sin(a)) +
-                         V3 {0, 0, neckRadius[i] * 0.8f * std::cos(a)});
+                b.vertex(neck[i] + across * (neckRadius[i] * Exact::sin(a)) +
+                         V3 {0, 0, neckRadius[i] * 0.8f * Exact::cos(a)});
             }
             if (i > 0)
                 for (int k = 0; k < 4; ++k) {
