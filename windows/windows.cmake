@@ -49,7 +49,7 @@ file(GLOB platform_sources CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/ptc/*.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/sound/*.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/*.cpp)
-list(FILTER platform_sources EXCLUDE REGEX "/system/(message_box|dynamic_library)\\.cpp$")
+list(FILTER platform_sources EXCLUDE REGEX "/system/(message_box|dynamic_library|files)\\.cpp$")
 target_sources(heron_platform PRIVATE ${platform_sources})
 target_link_libraries(heron_platform PUBLIC heron_windows_libraries)
 
@@ -74,5 +74,6 @@ set_target_properties(intro PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_D
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(PNG REQUIRED)
 add_subdirectory(tools/capture)
+target_sources(heron_capture PRIVATE ${CMAKE_SOURCE_DIR}/tools/capture/output_file_windows.cpp)
 
 include(${CMAKE_SOURCE_DIR}/windows/tests.cmake)

@@ -7,7 +7,6 @@
 #include "foundation/exception.h"
 #include "platform/system/wide_text_windows.h"
 
-#include <cwctype>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -50,47 +49,6 @@ bool isDeviceOrTrimmedName(const std::string& path)
         stem[3] <= '9')
         return true;
     return false;
-}
-
-// The folder a path's file lies in, as the system resolves it (every link
-// and junction on the way followed), or empty.
-std::wstring resolvedFolderOf(const std::wstring& path)
-{
-    std::wstring folder = path;
-    const size_t slash = folder.find_last_of(L"/\\");
-    folder = slash == std::wstring::npos ? std::wstring(L".") : folder.substr(0, slash + 1);
-    const HANDLE handle = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return {};
-    wchar_t buffer[4096];
-    const DWORD n = GetFinalPathNameByHandleW(handle, buffer, DWORD(std::size(buffer)), FILE_NAME_NORMALIZED);
-    CloseHandle(handle);
-    if (n == 0 || n >= std::size(buffer))
-        return {};
-    std::wstring resolved(buffer, n);
-    if (!resolved.empty() && resolved.back() == L'\\')
-        resolved.pop_back();
-    return resolved;
-}
-
-std::wstring resolvedPathOf(HANDLE handle)
-{
-    wchar_t buffer[4096];
-    const DWORD n = GetFinalPathNameByHandleW(handle, buffer, DWORD(std::size(buffer)), FILE_NAME_NORMALIZED);
-    if (n == 0 || n >= std::size(buffer))
-        return {};
-    return std::wstring(buffer, n);
-}
-
-bool sameIgnoringCase(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i]))
-            return false;
-    return true;
 }
 
 // What may stand at an extraction target: nothing, or a plain file with no
@@ -187,49 +145,6 @@ void removeFile(const std::string& path)
 }
 
 void checkTarget(const std::string& target) { checkWideTarget(target, checkedWideName(target)); }
-
-void writeExtracted(const std::string& target, const std::vector<uint8_t>& bytes)
-{
-    const std::wstring wide = checkedWideName(target);
-    checkWideTarget(target, wide);
-    // FILE_FLAG_OPEN_REPARSE_POINT: a link planted since the check is opened
-    // itself, not followed, and refused below.
-    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        checkWideTarget(target, wide);
-        fail(Exception::Code::FileNotCreated, printable(target));
-    }
-    try {
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(handle, &info))
-            fail(Exception::Code::FileNotCreated, printable(target));
-        refuseUnsafe(target, info.dwFileAttributes, info.nNumberOfLinks, GetFileType(handle) == FILE_TYPE_DISK);
-        // The file must lie in the folder its name gives, as resolved now.
-        const std::wstring folder = resolvedFolderOf(wide);
-        const std::wstring opened = resolvedPathOf(handle);
-        const size_t slash = opened.find_last_of(L'\\');
-        if (folder.empty() || slash == std::wstring::npos || !sameIgnoringCase(opened.substr(0, slash), folder))
-            fail("Refused to write outside the target folder: " + printable(target));
-    } catch (...) {
-        CloseHandle(handle);
-        throw;
-    }
-    bool written = SetFilePointer(handle, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER && SetEndOfFile(handle);
-    size_t done = 0;
-    while (written && done < bytes.size()) {
-        const DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 30));
-        DWORD n = 0;
-        if (!WriteFile(handle, bytes.data() + done, chunk, &n, nullptr) || n == 0)
-            written = false;
-        else
-            done += n;
-    }
-    if (!CloseHandle(handle))
-        written = false;
-    if (!written)
-        fail(Exception::Code::WriteError, printable(target));
-}
 
 } // namespace Heron::WindowsFiles
 

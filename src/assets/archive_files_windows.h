@@ -1,8 +1,10 @@
-// The archive's file rules by the means Windows has (file_manager.cpp holds
-// the POSIX form): a new file beside the target that nothing else can be,
-// the replacement of the target by it, and extraction that follows no link
-// or reparse point, overwrites no file with other hard links and writes
-// only inside the folder the target names.
+// The archive's file rules by the means Windows has, where file_manager.cpp
+// uses POSIX calls itself (extraction goes through Platform::Folder, whose
+// Windows form is platform/system/files_windows.cpp): a new archive beside
+// its target that nothing else can be, the replacement of the target by it,
+// and the check of an extraction target, which follows no link or reparse
+// point and refuses files with other hard links, folders, devices and names
+// Windows would not keep as given.
 #pragma once
 
 #if defined(_WIN32)
@@ -21,9 +23,8 @@ std::FILE* createBeside(const std::string& target, std::string& temporary);
 // Moves `from` over `to`, replacing it.
 bool replaceFile(const std::string& from, const std::string& to);
 void removeFile(const std::string& path);
-// Throws as writeExtracted would for what stands at `target` now.
+// Throws when what stands at `target`, or its name, may not be written.
 void checkTarget(const std::string& target);
-void writeExtracted(const std::string& target, const std::vector<uint8_t>& bytes);
 
 } // namespace Heron::WindowsFiles
 

@@ -1,6 +1,7 @@
 #include "assets/stream.h"
 
 #include "foundation/exception.h"
+#include "platform/system/files.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -74,10 +75,13 @@ bool FileStream::open()
     char modeText[8];
     modeString(mode, modeText);
     name[NameSize - 1] = '\0';
+    // A file opened only for reading is an input: it must be a regular file
+    // (a FIFO or a device would block or never end), opened without waiting.
+    const bool input = (mode & ModeRead) && !(mode & (ModeWrite | ModeAppend | ModeUpdate));
 #if defined(_WIN32)
-    file = Platform::openFileUtf8(name, modeText); // UTF-8 name, binary mode
+    file = input ? Platform::openRegularFile(name) : Platform::openFileUtf8(name, modeText); // UTF-8, binary
 #else
-    file = std::fopen(name, modeText);
+    file = input ? Platform::openRegularFile(name) : std::fopen(name, modeText);
 #endif
     return file != nullptr;
 }

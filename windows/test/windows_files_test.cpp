@@ -106,13 +106,18 @@ TEST(WindowsFiles, ExtractionRefusesWhatWindowsWouldNotWriteAsNamed)
     EXPECT_EQ(thrownMessage([&] { reader.extractTo("x", dir.file("folder").c_str()); }),
               "FileManager: Refused to overwrite what is not a regular file: " + shown(dir.file("folder")));
 
-    // Devices and names Windows would cut.
+    // Devices and names Windows would cut: refused, nothing written.
     for (const char* name : {"CON", "nul.txt", "Com1", "lpt9.dat", "aux ", "trailing.", "space "}) {
         const std::string target = dir.prefix() + name;
         EXPECT_EQ(thrownMessage([&] { reader.extractTo("x", target.c_str()); }),
+                  "FileManager: File: " + shown(target) + " could not be created")
+            << name;
+        EXPECT_EQ(thrownMessage([&] { FileManager::checkExtractTarget(target.c_str()); }),
                   "FileManager: Refused a name Windows would not keep as it is: " + shown(target))
             << name;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("trailing"))) << "a cut name was written";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("space")));
 }
 
 TEST(WindowsFiles, ClosingAnArchiveReplacesAnExistingOne)

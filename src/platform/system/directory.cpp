@@ -3,6 +3,8 @@
 #include "platform/system/directory_listing.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #if !defined(_WIN32)
 #include <dirent.h>
@@ -112,5 +114,21 @@ std::vector<std::string> findByBaseName(const std::string& directory, const std:
     std::sort(matches.begin(), matches.end(), nameBefore);
     return matches;
 }
+
+#if !defined(_WIN32)
+std::string folderProblem(const std::string& directory)
+{
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (dir) {
+        closedir(dir);
+        return "";
+    }
+    if (errno == ENOENT)
+        return "missing";
+    if (errno == ENOTDIR)
+        return "not a folder";
+    return std::strerror(errno);
+}
+#endif
 
 } // namespace Heron::Platform

@@ -2,6 +2,7 @@
 
 // The directory listing on Windows: the wide-character search, so that names
 // outside the ANSI code page arrive intact, as UTF-8.
+#include "platform/system/directory.h"
 #include "platform/system/directory_listing.h"
 
 #include "platform/system/wide_text_windows.h"
@@ -33,6 +34,25 @@ std::vector<std::string> listFiles(const std::string& where)
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
+}
+
+std::string folderProblem(const std::string& directory)
+{
+    const std::wstring wide = wideFromUtf8(directory.empty() ? std::string(".") : directory);
+    if (wide.empty())
+        return "missing";
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+            return "missing";
+        if (error == ERROR_ACCESS_DENIED)
+            return "Permission denied";
+        return "cannot be read (error " + std::to_string(error) + ")";
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "not a folder";
+    return "";
 }
 
 } // namespace Heron::Platform
