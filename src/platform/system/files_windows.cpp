@@ -10,10 +10,10 @@
 #include "platform/system/wide_text_windows.h"
 
 #include <atomic>
-#include <vector>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <vector>
 #include <windows.h>
 
 namespace Heron::Platform {
@@ -80,8 +80,9 @@ std::FILE* openRegularFile(const char* path)
         openFailure = "missing";
         return nullptr;
     }
-    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -127,8 +128,9 @@ FileIdentity identityOf(const std::string& path)
     const std::wstring wide = wideFromUtf8(path);
     if (wide.empty())
         return {};
-    const HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const FileIdentity identity = identityOfHandle(handle);
     if (handle != INVALID_HANDLE_VALUE)
         CloseHandle(handle);
@@ -234,9 +236,9 @@ bool Folder::look(const std::string& name, Entry& entry, std::string& why) const
     }
     const DWORD attributes = data.dwFileAttributes;
     entry.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Kind::Link
-        : (attributes & FILE_ATTRIBUTE_DIRECTORY)           ? Kind::Folder
-        : (attributes & FILE_ATTRIBUTE_DEVICE)              ? Kind::Other
-                                                            : Kind::Regular;
+        : (attributes & FILE_ATTRIBUTE_DIRECTORY)            ? Kind::Folder
+        : (attributes & FILE_ATTRIBUTE_DEVICE)               ? Kind::Other
+                                                             : Kind::Regular;
     entry.links = 1;
     const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -260,7 +262,8 @@ int Folder::createExclusive(const std::string& name, std::string& why) const
         return -1;
     }
     // CREATE_NEW fails on anything already there, a link included.
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         why = systemWords(GetLastError());
         return -1;
