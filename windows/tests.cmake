@@ -106,3 +106,7 @@ add_test(NAME dist_web_zip
     ${HERON_NATIVE_BUILD})
 set_tests_properties(dist_windows_zip dist_linux_tarball dist_web_zip PROPERTIES LABELS dist TIMEOUT 400)
 set_tests_properties(dist_windows_zip PROPERTIES FIXTURES_REQUIRED wine_display_prefix RESOURCE_LOCK wine_display)
+add_test(NAME dist_reproducible
+  COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/test_reproducible.sh ${HERON_DIST} ${HERON_NATIVE_BUILD}
+    ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/build-linux ${HERON_DEPS})
+set_tests_properties(dist_reproducible PROPERTIES LABELS dist TIMEOUT 1000)
