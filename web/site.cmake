@@ -1,7 +1,9 @@
 # Assembles the site: the page, the intro module, the music player with both
 # licence texts, and the demo written by the native heron-assets with the
-# list of its files. Run as cmake -P with SITE, SOURCE, INTRO and ASSETS set.
-foreach(variable SITE SOURCE INTRO ASSETS)
+# list of its files (name, size, CRC-32), and heron.json, which lists the
+# other large files the page loads with progress. Run as cmake -P with SITE,
+# SOURCE, INTRO, ASSETS and NODE set.
+foreach(variable SITE SOURCE INTRO ASSETS NODE)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "site.cmake needs -D${variable}=...")
   endif()
@@ -16,9 +18,10 @@ endif()
 
 file(REMOVE_RECURSE "${SITE}")
 file(MAKE_DIRECTORY "${SITE}/chiptune3" "${SITE}/demo" "${SITE}/licenses")
-file(COPY "${SOURCE}/web/index.html" "${SOURCE}/web/heron.js" "${SOURCE}/web/heron.css" "${INTRO}"
+file(COPY "${SOURCE}/web/index.html" "${SOURCE}/web/heron.js" "${SOURCE}/web/heron.css"
+  "${SOURCE}/web/loader.js" "${SOURCE}/web/player.js" "${SOURCE}/web/view.js" "${SOURCE}/web/crc32.js" "${INTRO}"
   DESTINATION "${SITE}")
-file(COPY "${player}/chiptune3.js" "${player}/chiptune3.worklet.js" "${player}/libopenmpt.worklet.js"
+file(COPY "${player}/chiptune3.worklet.js" "${player}/libopenmpt.worklet.js"
   DESTINATION "${SITE}/chiptune3")
 file(COPY_FILE "${player}/LICENSE" "${SITE}/licenses/chiptune3.txt")
 file(COPY_FILE "${SOURCE}/web/licenses/libopenmpt.txt" "${SITE}/licenses/libopenmpt.txt")
@@ -28,13 +31,8 @@ execute_process(COMMAND "${ASSETS}" "${SITE}/demo" RESULT_VARIABLE failed OUTPUT
 if(failed)
   message(FATAL_ERROR "heron-assets could not write the demo into ${SITE}/demo:\n${report}")
 endif()
-file(GLOB files RELATIVE "${SITE}/demo" "${SITE}/demo/*")
-list(SORT files)
-set(json "")
-foreach(name ${files})
-  if(json)
-    string(APPEND json ",\n")
-  endif()
-  string(APPEND json "  \"${name}\"")
-endforeach()
-file(WRITE "${SITE}/demo/files.json" "[\n${json}\n]\n")
+execute_process(COMMAND "${NODE}" "${SOURCE}/web/manifest.mjs" "${SITE}" RESULT_VARIABLE failed
+  ERROR_VARIABLE report)
+if(failed)
+  message(FATAL_ERROR "web/manifest.mjs could not list the site's files:\n${report}")
+endif()

@@ -52,10 +52,18 @@ target_link_options(intro PRIVATE
   -sEXPORTED_FUNCTIONS=_main,_heron_web_capture
   -sEXPORTED_RUNTIME_METHODS=FS,ccall)
 
+# The toolchain's emulator line carries node flags that today's node refuses.
+find_program(HERON_NODE node REQUIRED)
+
 set(site_inputs
   ${CMAKE_SOURCE_DIR}/web/index.html
   ${CMAKE_SOURCE_DIR}/web/heron.js
   ${CMAKE_SOURCE_DIR}/web/heron.css
+  ${CMAKE_SOURCE_DIR}/web/loader.js
+  ${CMAKE_SOURCE_DIR}/web/player.js
+  ${CMAKE_SOURCE_DIR}/web/view.js
+  ${CMAKE_SOURCE_DIR}/web/crc32.js
+  ${CMAKE_SOURCE_DIR}/web/manifest.mjs
   ${CMAKE_SOURCE_DIR}/web/licenses/libopenmpt.txt
   ${CMAKE_SOURCE_DIR}/web/site.cmake)
 add_custom_target(site ALL
@@ -64,14 +72,13 @@ add_custom_target(site ALL
     -DSOURCE=${CMAKE_SOURCE_DIR}
     -DINTRO=$<TARGET_FILE:intro>
     -DASSETS=${HERON_NATIVE_BUILD}/tools/assets/heron-assets
+    -DNODE=${HERON_NODE}
     -P ${CMAKE_SOURCE_DIR}/web/site.cmake
   DEPENDS intro ${site_inputs}
   COMMENT "Assembling the site in ${HERON_WEB_SITE}"
   VERBATIM)
 
 enable_testing()
-# The toolchain's emulator line carries node flags that today's node refuses.
-find_program(HERON_NODE node REQUIRED)
 
 # GoogleTest from Debian's source package, built for WebAssembly; the pixel
 # core's blit suites run under node.

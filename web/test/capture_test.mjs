@@ -63,7 +63,7 @@ checks.push(['a demo without "logo" shows the message box with the lookup failur
     for (const name of readdirSync(join(copy, 'demo')))
       if (/^logo\./i.test(name))
         unlinkSync(join(copy, 'demo', name));
-    const list = JSON.parse(readFileSync(join(copy, 'demo/files.json'), 'utf8')).filter(n => !/^logo\./i.test(n));
+    const list = JSON.parse(readFileSync(join(copy, 'demo/files.json'), 'utf8')).filter(f => !/^logo\./i.test(f.name));
     writeFileSync(join(copy, 'demo/files.json'), JSON.stringify(list));
     const other = await serve(copy);
     try {
@@ -82,7 +82,7 @@ checks.push(['a demo without "logo" shows the message box with the lookup failur
         assert.match(shown.text, /FileManager: File: logo\.\* not found/);
         // OK ends the run; the page says so.
         await page.click('#message-ok');
-        await page.waitForFunction(() => window.heronState === 'ended', { timeout: 10000 });
+        await page.waitForFunction(() => window.heronPage.state === 'ended', { timeout: 10000 });
       } finally {
         await page.close();
       }
