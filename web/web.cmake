@@ -109,7 +109,7 @@ add_test(NAME web_libm_agreement_tests COMMAND ${HERON_NODE} $<TARGET_FILE:web_l
 set_tests_properties(web_libm_agreement_tests PROPERTIES LABELS web TIMEOUT 300)
 
 # The browser tests: the site in headless Chromium against the native build.
-foreach(test capture play load controls)
+foreach(test capture play load controls sync)
   add_test(NAME web_${test}
     COMMAND ${HERON_NODE} ${CMAKE_SOURCE_DIR}/web/test/${test}_test.mjs
       --site ${HERON_WEB_SITE} --native ${HERON_NATIVE_BUILD} --chromium "${HERON_CHROMIUM}")
