@@ -173,16 +173,16 @@ export class MusicPlayer {
     return Math.min(heard, context.currentTime);
   }
 
-  // Seconds into the module as heard `ahead` seconds from now (the picture
-  // drawn now is seen a frame later), never going back; null before the
-  // first block of a play.
+  // Seconds into the module as heard, plus `ahead` (the picture drawn now is
+  // seen a frame later), never going back; null before the first block of a
+  // play. What has not been rendered cannot be heard: the position stops at
+  // the end of the latest block.
   clock(ahead = 0) {
     const b = this.blocks;
     if (b === null)
       return null;
-    const at = this.heardTime() + ahead;
-    const position = Math.min(b.position + (at - b.time), b.position + b.frames / this.context.sampleRate);
-    this.lastClock = Math.max(this.lastClock, position);
+    const position = Math.min(b.position + (this.heardTime() - b.time), b.position + b.frames / this.context.sampleRate);
+    this.lastClock = Math.max(this.lastClock, position + ahead);
     return this.lastClock;
   }
 }

@@ -15,7 +15,10 @@
 //     canvas are noted with the animation frame that shows them; the
 //     onsets heard are set against the cuts of the picture run.
 import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { inflateSync } from 'node:zlib';
 import { launch, options, serve } from './browser.mjs';
 
 const { site, native, chromium } = options();
@@ -154,77 +157,182 @@ async function offsetRun() {
       const stamp = context.getOutputTimestamp();
       if (stamp.performanceTime > 0)
         bench.stamps.push(stamp.performanceTime - stamp.contextTime * 1000);
+      bench.playerStart = window.heronAudio.player?.startTime ?? bench.playerStart;
     }, 50);
   }, tapSource);
   await stateIs(page, 'ended', 120000);
   const data = await page.evaluate(() => {
     const bench = window.heronBench;
     clearInterval(bench.sampler);
-    return { frames: bench.frames, taps: bench.taps, stamps: bench.stamps, sampleRate: window.heronAudio.context.sampleRate };
+    return { frames: bench.frames, taps: bench.taps, stamps: bench.stamps, sampleRate: window.heronAudio.context.sampleRate,
+             playerStart: bench.playerStart ?? null };
   });
   await page.close();
-  return analyse(data);
+  return analyse(data, reference());
 }
 
-function analyse({ frames, taps, stamps, sampleRate }) {
-  const shift = median(stamps); // performance ms = context s x 1000 + shift
-  const blockMs = 128 / sampleRate * 1000;
-  const heard = [], energy = [];
-  for (let i = 0; i < taps.length; i += 2) {
-    heard.push(taps[i] * 1000 + shift);
-    energy.push(taps[i + 1]);
-  }
-  const start = heard[energy.findIndex(e => e > 1e-6)];
-  // Onset strength: the rise of the block's energy over the blocks before.
-  const strength = energy.map((e, i) => {
-    let before = 0;
-    for (let k = Math.max(0, i - 8); k < i; ++k)
-      before += energy[k];
-    before /= Math.max(1, Math.min(8, i));
-    return Math.max(0, Math.log((e + 1e-9) / (before + 1e-9)));
-  });
-  // Cuts of the picture run (28.5 s to 53.7 s of music): a frame whose
-  // brightness differs from the one before.
-  const cuts = [];
-  for (let i = 1; i < frames.length; ++i) {
-    const f = frames[i];
-    if (f.shownAt === null || Math.abs(f.level - frames[i - 1].level) < 20)
-      continue;
-    if (f.shownAt > start + 28500 && f.shownAt < start + 53700)
-      cuts.push(f.shownAt);
-  }
-  const window = 250;
-  const bins = Math.ceil(2 * window / blockMs);
-  const profile = new Array(bins).fill(0);
-  const indexAt = time => {
-    let lo = 0, hi = heard.length - 1;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (heard[mid] < time)
-        lo = mid + 1;
-      else
-        hi = mid;
+// ---- the native reference: which music each cut belongs to ------------------------
+
+// The mean brightness of a PNG written by heron-capture (8-bit RGB or RGBA,
+// not interlaced), sampled as the observer samples the canvas.
+function pngLevel(file) {
+  const png = readFileSync(file);
+  let at = 8, width = 0, height = 0, colour = 2;
+  const chunks = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('ascii', at + 4, at + 8);
+    const data = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      colour = data[9];
+    } else if (type === 'IDAT') {
+      chunks.push(data);
     }
-    return lo;
-  };
-  for (const cut of cuts)
-    for (let i = indexAt(cut - window); i < heard.length && heard[i] < cut + window; ++i)
-      profile[Math.min(bins - 1, Math.floor((cut - heard[i] + window) / blockMs))] += strength[i];
-  // The typical lag (picture after music) is the peak of the summed
-  // onsets; each cut's own lag is its strongest onset near that peak.
-  const peak = profile.indexOf(Math.max(...profile)) * blockMs - window;
-  const offsets = [];
-  for (const cut of cuts) {
-    let best = -1, bestAt = null;
-    for (let i = indexAt(cut - peak - 40); i < heard.length && heard[i] < cut - peak + 40; ++i)
-      if (strength[i] > best) {
-        best = strength[i];
-        bestAt = heard[i];
-      }
-    if (bestAt !== null && best > 0.5)
-      offsets.push(cut - bestAt);
+    at += 12 + length;
   }
-  return { cuts: cuts.length, matched: offsets.length, median: offsets.length ? median(offsets) : NaN, peak };
+  const raw = inflateSync(Buffer.concat(chunks));
+  const bpp = colour === 6 ? 4 : 3, stride = width * bpp;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const row = pixels.subarray(y * stride, (y + 1) * stride);
+    const up = y ? pixels.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= bpp ? row[x - bpp] : 0, b = up[x], c = x >= bpp ? up[x - bpp] : 0;
+      let v = line[x];
+      if (filter === 1)
+        v += a;
+      else if (filter === 2)
+        v += b;
+      else if (filter === 3)
+        v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      row[x] = v & 255;
+    }
+  }
+  let sum = 0, n = 0;
+  for (let i = 0; i < width * height; i += 97, ++n)
+    sum += pixels[i * bpp] + pixels[i * bpp + 1] + pixels[i * bpp + 2];
+  return sum / (3 * n);
+}
+
+// Energy per millisecond of the music from 16-bit PCM (WAV) or from the
+// tap's blocks, on a grid of 1 ms.
+function wavEnvelope(file) {
+  const wav = readFileSync(file);
+  let at = 12, format = null, data = null;
+  while (at + 8 <= wav.length) {
+    const id = wav.toString('ascii', at, at + 4), length = wav.readUInt32LE(at + 4);
+    if (id === 'fmt ')
+      format = wav.subarray(at + 8, at + 8 + length);
+    if (id === 'data')
+      data = wav.subarray(at + 8, at + 8 + length);
+    at += 8 + length + (length & 1);
+  }
+  const channels = format.readUInt16LE(2), rate = format.readUInt32LE(4);
+  const frames = data.length / 2 / channels;
+  const envelope = new Float64Array(Math.ceil(frames / rate * 1000));
+  for (let i = 0; i < frames; ++i)
+    for (let c = 0; c < channels; ++c) {
+      const s = data.readInt16LE((i * channels + c) * 2) / 32768;
+      envelope[Math.floor(i / rate * 1000)] += s * s;
+    }
+  return envelope;
+}
+
+// Onset strength: the rise of the energy over the 20 ms before.
+function onsets(envelope) {
+  const strength = new Float64Array(envelope.length);
+  for (let i = 1; i < envelope.length; ++i) {
+    let before = 0;
+    for (let k = Math.max(0, i - 20); k < i; ++k)
+      before += envelope[k];
+    before /= Math.min(20, i);
+    strength[i] = Math.max(0, Math.log((envelope[i] + 1e-7) / (before + 1e-7)));
+  }
+  return strength;
+}
+
+// A cut: a frame whose brightness differs from the one before; only those
+// of the picture run (28.5 s to 53.7 s) count.
+const PictureRun = [28500, 53700];
+function cutsOf(frames) {
+  const cuts = [];
+  for (let i = 1; i < frames.length; ++i)
+    if (Math.abs(frames[i].level - frames[i - 1].level) >= 20)
+      cuts.push(frames[i].at);
+  return cuts;
+}
+
+// The native capture at 200 fps with its music: the cuts in music time and
+// the music's onsets, the intro's clock being the music's by construction.
+function reference() {
+  const out = mkdtempSync(join(tmpdir(), 'heron-bench-'));
+  try {
+    execFileSync(join(native, 'tools/capture/heron-capture'),
+                 ['--fps', '200', '--until', String(PictureRun[1] + 300), '--quiet', '--jobs', '4', '--out', out,
+                  join(site, 'demo')], { stdio: 'pipe' });
+    const frames = readdirSync(out).filter(name => /^frame_\d+\.png$/.test(name)).sort()
+      .map(name => ({ at: Number(name.match(/\d+/)[0]) * 5, level: pngLevel(join(out, name)) }));
+    const cuts = cutsOf(frames).filter(t => t > PictureRun[0] && t < PictureRun[1]);
+    return { cuts, onsets: onsets(wavEnvelope(join(out, 'music.wav'))) };
+  } finally {
+    rmSync(out, { recursive: true, force: true });
+  }
+}
+
+// The web play against the reference: the tapped music is lined up with the
+// native music (the lag of the best match of their onsets over the whole
+// play, which no beat can mistake), which says when each music position was
+// heard; each cut of the web picture is set against the moment its music was
+// heard.
+function analyse({ frames, taps, stamps, sampleRate, playerStart }, ref) {
+  const shift = median(stamps); // performance ms = context s x 1000 + shift
+  const first = taps.findIndex((_, i) => i % 2 === 1 && taps[i] > 1e-6) - 1;
+  const start = taps[first] * 1000 + shift;
+  const envelope = new Float64Array(ref.onsets.length + 2000);
+  for (let i = first; i < taps.length; i += 2) {
+    const t = Math.floor(taps[i] * 1000 + shift - start + 1000);
+    if (t >= 0 && t < envelope.length)
+      envelope[t] += taps[i + 1];
+  }
+  const heard = onsets(envelope);
+  // heard[t - start + 1000] is the music heard at performance time t; the
+  // native music's position m is heard at start + lag + m.
+  let bestLag = 0, best = -1;
+  for (let lag = -1000; lag <= 1000; ++lag) {
+    let sum = 0;
+    for (let m = 0; m < ref.onsets.length; m += 1) {
+      const at = m + lag + 1000;
+      if (at >= 0 && at < heard.length)
+        sum += ref.onsets[m] * heard[at];
+    }
+    if (sum > best) {
+      best = sum;
+      bestLag = lag;
+    }
+  }
+  const musicAt = m => start + bestLag + m; // performance ms when music position m is heard
+  const webCuts = cutsOf(frames.filter(f => f.shownAt !== null).map(f => ({ at: f.shownAt, level: f.level })));
+  const offsets = [];
+  for (const cut of ref.cuts) {
+    const due = musicAt(cut);
+    let nearest = null;
+    for (const shown of webCuts)
+      if (nearest === null || Math.abs(shown - due) < Math.abs(nearest - due))
+        nearest = shown;
+    if (nearest !== null && Math.abs(nearest - due) < 1000)
+      offsets.push(nearest - due);
+  }
+  console.error(`lag ${bestLag}, first heard ${start.toFixed(1)}, player start heard ${(playerStart * 1000 + shift).toFixed(1)}`);
+  return { cuts: ref.cuts.length, matched: offsets.length, median: offsets.length ? median(offsets) : NaN,
+           spread: offsets.length ? [Math.min(...offsets), Math.max(...offsets)] : [NaN, NaN] };
 }
 
 // ---- one run ----------------------------------------------------------------------
@@ -265,4 +373,5 @@ if (webRuns.length) {
 }
 if (sync)
   console.log(`picture after music, median over ${sync.matched} of ${sync.cuts} cuts of the picture run: ` +
-              `${sync.median.toFixed(1)} ms (summed onsets peak at ${sync.peak.toFixed(1)} ms; target: at most 15 ms either way)`);
+              `${sync.median.toFixed(1)} ms (from ${sync.spread[0].toFixed(1)} to ${sync.spread[1].toFixed(1)}; ` +
+              'target: at most 15 ms either way)');

@@ -75,17 +75,19 @@ void silenceAudible()
     }
 }
 
-// From the start of a play on, the counter the timer reads is the music as
-// heard, so the picture keeps to what is heard: after a stall of the output
-// (a frozen or hidden tab) the clock has waited with the music.
-void followAudio()
+// From the start of a play on, the counter the timer reads is the music's
+// position as heard (the page's clock), so the picture keeps to what is
+// heard: after a stall of the output (a frozen or hidden tab) the clock has
+// waited with the music. The play starts at the module's start: the counter
+// starts at 0, whatever the page's clock adds for the frame still to be seen.
+void followAudio(bool starting)
 {
     const double micros = heronAudioClock();
     if (micros < 0)
         return;
-    if (!library.clockFollowsAudio) {
+    if (starting) {
         library.clockFollowsAudio = true;
-        Heron::Platform::useVirtualCounter(AudioClockTicksPerSecond, int64_t(micros));
+        Heron::Platform::useVirtualCounter(AudioClockTicksPerSecond, 0);
     } else {
         Heron::Platform::setVirtualCounter(int64_t(micros));
     }
@@ -177,7 +179,7 @@ int BASS_MusicPlayEx(uint32_t handle, uint32_t position, int flags, int reset)
     library.audible = handle;
     module.playing = true;
     module.paused = false;
-    followAudio();
+    followAudio(true);
     return 1;
 }
 
@@ -229,7 +231,7 @@ int BASS_Free()
 void Heron::Platform::Web::followAudioClock()
 {
     if (library.clockFollowsAudio)
-        followAudio();
+        followAudio(false);
 }
 
 // The browser's player checks the module only when it plays it, so a load
