@@ -172,6 +172,35 @@ await run([
       await server.close();
     }
   }],
+  ['with an audio context that starts suspended, the player is ready before the click and the click is heard', async () => {
+    // As browsers that allow sound only after a gesture: every audio
+    // context starts suspended.
+    const server = await serve(site);
+    const page = await browser.browser.newPage();
+    try {
+      await page.evaluateOnNewDocument(() => {
+        const Real = window.AudioContext;
+        window.AudioContext = class extends Real {
+          constructor(options) {
+            super(options);
+            this.suspend();
+          }
+        };
+      });
+      await page.goto(`${server.url}index.html`);
+      await stateIs(page, 'ready');
+      assert.equal(await page.evaluate(() => window.heronAudio.context.state), 'suspended');
+      await page.click('#play');
+      await stateIs(page, 'playing', 10000);
+      const loudest = await loudestWithin(page, 2000);
+      assert.ok(loudest >= 0.01, `the loudest sample within 2 s was ${loudest}`);
+      await page.keyboard.press('Escape');
+      await stateIs(page, 'ended', 10000);
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  }],
   ['a missing file is named and Retry fetches it', () =>
     failsAndRetries('demo/tio2.bmp', { status: 404 }, /could not be loaded \(HTTP 404/)],
   ['a damaged file is named and Retry fetches it', () => {
