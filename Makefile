@@ -9,17 +9,27 @@ WEB_PORT ?= 8080
 # The node that runs emcc finds emscripten's own modules there.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: all setup build build-asan test test-normal test-asan test-web run assets bench bench-web \
-	web serve-web clean
+.PHONY: all setup setup-run build build-run build-asan test test-normal test-asan test-web checks run \
+	assets bench bench-web web serve-web clean
 
 all: build
 
-setup:
-	@scripts/setup
+# What building and playing the intro needs, and everything the tests need.
+setup-run:
+	@scripts/setup run
 
+setup:
+	@scripts/setup test
+
+# The whole native build: engine, tools, tests and benchmarks.
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHERON_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Just the intro and the asset generator, from the packages of setup-run.
+build-run: setup-run
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target intro heron-assets
 
 # The sanitizer build uses clang, which also builds the fuzz targets.
 build-asan: setup
@@ -51,17 +61,21 @@ serve-web: web
 test-web: web
 	ctest --test-dir $(WEB_BUILD) --output-on-failure -L web
 
-test: test-normal test-asan test-web
+# The house format and the order of the rooms.
+checks: setup
+	scripts/check-format
+	scripts/check-layers
+
+test: checks test-normal test-asan test-web
 
 # A fresh folder each time, so a picture that changed its format never
 # leaves an old file of the same base name for the lookup to find.
-assets: build
+assets: build-run
 	rm -rf $(BUILD)/demo
 	$(BUILD)/tools/assets/heron-assets $(BUILD)/demo
 
 run: assets
-	@if [ -x $(BUILD)/intro/intro ]; then cd $(BUILD)/demo && ../intro/intro; \
-	else echo "The intro program is not built yet; the demo assets are in $(BUILD)/demo."; fi
+	cd $(BUILD)/demo && ../intro/intro
 
 bench: build bench-web
 	@for b in $(BUILD)/bench/*/*_bench; do [ -x "$$b" ] && "$$b"; done

@@ -1,7 +1,8 @@
 // The page around the intro. The start screen (title, a Play control and a
 // progress bar in bytes) shows at once; behind it the page fetches the
-// intro module, the music player and the demo, and enables Play only when
-// all three are there and the player has taken the music. Each play starts
+// intro module and the music player, has the demo made (loader.js), and
+// enables Play only when all three are there and the player has taken the
+// music. Each play starts
 // one instance of the WebAssembly intro and gives it (as Module.heron) the
 // canvas, the keyboard, the music player with its clock and the message box.
 // index.html?capture=FPS&until=MS plays without sound on the intro's virtual
@@ -10,7 +11,7 @@
 // window.heronPage = {state, loadedBytes, totalBytes} tells people and
 // automation where the page is: 'loading', 'ready', 'playing', 'ended' or
 // 'error'.
-import { FileError, Progress, fetchChecked, fetchJson, fetchedDemo } from './loader.js';
+import { FileError, Progress, fetchChecked, fetchJson, generatedDemo } from './loader.js';
 import { MusicPlayer } from './player.js';
 import { createView } from './view.js';
 
@@ -65,7 +66,7 @@ function showProblem(text, { retry = null, silent = null } = {}) {
 
 // ---- loading ----------------------------------------------------------------
 
-const demoProvider = fetchedDemo();
+let demoProvider = null;
 const loaded = { manifest: null, createHeron: null, playerSources: null, demo: null };
 
 const audio = { context: null, player: null, enabled: !capturing };
@@ -127,7 +128,9 @@ async function load() {
       loaded.manifest = {
         engine: checkedPart(manifest?.engine, 'the intro'),
         player: [0, 1].map(i => checkedPart(manifest?.player?.[i], 'the music player')),
+        demo: [0, 1].map(i => checkedPart(manifest?.demo?.[i], 'the demo generator')),
       };
+      demoProvider = generatedDemo(loaded.manifest.demo);
     }
     const { engine, player } = loaded.manifest;
     progress.expect(engine.path, engine.size);

@@ -1,9 +1,9 @@
 // Fetching the site's large files with byte progress, each checked against
 // the size and CRC-32 its manifest records, and the demo provider: the step
-// that delivers the demo's files to the page. Today the provider fetches the
-// files heron-assets wrote; any other provider (one that makes the files in
-// the page, say) only has to keep the same two calls.
+// that delivers the demo's files to the page (here the generator that makes
+// them; any other provider only has to keep the same two calls).
 import { crc32 } from './crc32.js';
+import { curveFile, generateDemo } from './demo_generator.js';
 
 // A file that could not be had: `path` names it for the page's message.
 export class FileError extends Error {
@@ -13,8 +13,6 @@ export class FileError extends Error {
     this.why = why;
   }
 }
-
-const safeName = /^[A-Za-z0-9][A-Za-z0-9._-]*$/;
 
 // Progress over many files: each counts its own bytes, so that a file
 // fetched again after a failure starts its count from zero.
@@ -108,35 +106,38 @@ export async function fetchJson(path) {
   }
 }
 
-const validEntry = entry => entry && typeof entry.name === 'string' && safeName.test(entry.name) &&
-  Number.isSafeInteger(entry.size) && entry.size >= 0 && Number.isSafeInteger(entry.crc32);
-
-// The demo as fetched from the site's demo/ folder.
+// The demo, made in the page by the asset generator (demo_generator.js)
+// from its code and the picture-run curve, both fetched here with progress
+// and checked against `parts` (heron.json's demo entries: the generator's
+// .wasm and the curve).
 //   plan(progress): says which bytes the provider will cost (progress.expect)
 //   load(progress): resolves to [[name, Uint8Array], ...]; called again after
 //                   a failure, it fetches only what is still missing.
-export function fetchedDemo() {
-  let entries = null;
+export function generatedDemo(parts) {
+  const wasm = parts.find(part => part.path.endsWith('.wasm'));
+  const curve = parts.find(part => part.path === `demo/${curveFile}`);
   const have = new Map();
   return {
     async plan(progress) {
-      if (!entries) {
-        const list = await fetchJson('demo/files.json');
-        if (!Array.isArray(list) || !list.every(validEntry))
-          throw new FileError('demo/files.json', 'damaged: not a list of files');
-        entries = list;
-      }
-      for (const entry of entries)
-        progress.expect(`demo/${entry.name}`, entry.size);
+      if (!wasm || !curve)
+        throw new FileError('heron.json', 'damaged: the demo generator or its curve is not listed');
+      for (const part of [wasm, curve])
+        progress.expect(part.path, part.size);
     },
     async load(progress) {
-      const results = await Promise.allSettled(entries.filter(entry => !have.has(entry.name)).map(async entry => {
-        have.set(entry.name, await fetchChecked(`demo/${entry.name}`, entry, progress));
+      const results = await Promise.allSettled([wasm, curve].filter(part => !have.has(part.path)).map(async part => {
+        have.set(part.path, await fetchChecked(part.path, part, progress));
       }));
       const failed = results.find(result => result.status === 'rejected');
       if (failed)
         throw failed.reason;
-      return entries.map(entry => [entry.name, have.get(entry.name)]);
+      let files;
+      try {
+        files = await generateDemo(have.get(curve.path), { wasmBinary: have.get(wasm.path) });
+      } catch (error) {
+        throw new Error(`the demo could not be made (${error.message ?? error})`);
+      }
+      return [...files];
     },
   };
 }

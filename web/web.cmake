@@ -30,7 +30,7 @@ target_sources(heron_platform PRIVATE ${ptc_sources} ${web_sources}
 add_library(heron STATIC)
 target_include_directories(heron PUBLIC src)
 target_link_libraries(heron PUBLIC heron_platform)
-foreach(dir foundation pixels assets display scene raster intro)
+foreach(dir foundation pixels assets math raster display scene intro)
   add_subdirectory(src/${dir})
 endforeach()
 
@@ -58,6 +58,8 @@ find_program(HERON_NODE node REQUIRED)
 set(site_inputs
   ${CMAKE_SOURCE_DIR}/web/index.html
   ${CMAKE_SOURCE_DIR}/web/heron.js
+  ${CMAKE_SOURCE_DIR}/web/demo_generator.js
+  ${CMAKE_SOURCE_DIR}/web/demo_generator_worker.js
   ${CMAKE_SOURCE_DIR}/web/heron.css
   ${CMAKE_SOURCE_DIR}/web/loader.js
   ${CMAKE_SOURCE_DIR}/web/player.js
@@ -71,10 +73,11 @@ add_custom_target(site ALL
     -DSITE=${HERON_WEB_SITE}
     -DSOURCE=${CMAKE_SOURCE_DIR}
     -DINTRO=$<TARGET_FILE:intro>
+    -DGENERATOR=$<TARGET_FILE:web_heron_assets>
     -DASSETS=${HERON_NATIVE_BUILD}/tools/assets/heron-assets
     -DNODE=${HERON_NODE}
     -P ${CMAKE_SOURCE_DIR}/web/site.cmake
-  DEPENDS intro ${site_inputs}
+  DEPENDS intro web_heron_assets ${site_inputs}
   COMMENT "Assembling the site in ${HERON_WEB_SITE}"
   VERBATIM)
 
@@ -87,6 +90,9 @@ add_library(web_gtest STATIC ${gtest_root}/src/gtest-all.cc ${gtest_root}/src/gt
 target_include_directories(web_gtest PUBLIC ${gtest_root}/include PRIVATE ${gtest_root})
 target_compile_definitions(web_gtest PUBLIC GTEST_HAS_PTHREAD=0)
 target_compile_options(web_gtest PRIVATE -w)
+
+# The demo generator the page runs, and its tests.
+include(${CMAKE_CURRENT_LIST_DIR}/generator.cmake)
 
 file(GLOB blit_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/pixels/blit*_test.cpp)
 add_executable(web_blit_tests ${blit_test_sources})

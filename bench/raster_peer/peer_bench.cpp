@@ -12,15 +12,15 @@
 // for information the best llvmpipe time with several threads (measured in
 // child processes of this program, which is the only way to give llvmpipe
 // another thread count).
+#include "draw_setup.h"
 #include "fastest_times.h"
+#include "math/math3d.h"
 #include "pin_core.h"
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
 #include "raster/raster_form.h"
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
-#include "raster_support/draw_setup.h"
-#include "scene/math3d.h"
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>

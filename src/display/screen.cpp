@@ -7,6 +7,7 @@
 #include "platform/ptc/palette.h"
 #include "platform/ptc/surface.h"
 #include "platform/system/foreground_window.h"
+#include "raster/render_state.h"
 
 #include <cstring>
 
@@ -154,5 +155,7 @@ Key Screen::readKey()
     console->read(key);
     return {key.code(), key.alt(), key.shift(), key.control()};
 }
+
+void initRenderState(Screen& screen) { bindRenderTarget(screen.backBuffer, &screen); }
 
 } // namespace Heron

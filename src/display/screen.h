@@ -85,4 +85,9 @@ private:
     void restoreOwnPixels();
 };
 
+// Binds the render state to the Screen's back buffer: depth buffer, frame
+// pointer and pitch, matrices, viewport. Throws Exception(Screen,
+// NotEnoughMemory) when the depth buffer cannot be allocated.
+void initRenderState(Screen& screen);
+
 } // namespace Heron

@@ -12,7 +12,7 @@ int runReportingFailures(void (*body)())
     try {
         body();
         return ExitNormal;
-    } catch (Exception error) {
+    } catch (Exception& error) {
         error.show();
     } catch (const std::bad_alloc&) {
         Exception(Exception::Category::None, Exception::Code::NotEnoughMemory).show();

@@ -3,11 +3,11 @@
 #include "raster/render_driver.h"
 
 #include "foundation/exception.h"
+#include "math/math3d.h"
 #include "pixels/bitmap.h"
 #include "raster/pipeline.h"
 #include "raster/raster_form.h"
 #include "raster/render_state.h"
-#include "scene/math3d.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 // The render driver: a table of 30 plain function pointers through which the
 // scene, the mesh drawing and the intro reach the software rasterizer. Every
-// operation acts on the one process-wide render state bound to the Screen by
-// initRenderState.
+// operation acts on the one process-wide render state, which the Screen binds
+// to its back buffer (initRenderState, display/screen.h).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@ namespace Heron {
 
 class Bitmap;
 class Color;
-class Screen;
 class Vector3;
 class Matrix4;
 
@@ -88,9 +87,5 @@ static_assert(sizeof(RenderDriver) == 30 * sizeof(void (*)()), "30 slots, no pad
 // operations act on the one process-wide render state, whichever table they
 // are called through.
 void fillRenderDriver(RenderDriver& driver);
-// Binds the render state to the Screen's back buffer: depth buffer, frame
-// pointer and pitch, matrices, viewport. Throws Exception(Screen,
-// NotEnoughMemory) when the depth buffer cannot be allocated.
-void initRenderState(Screen& screen);
 
 } // namespace Heron

@@ -2,7 +2,6 @@
 // derived from its matrices.
 #include "raster/render_state.h"
 
-#include "display/screen.h"
 #include "foundation/exception.h"
 #include "pixels/bitmap.h"
 #include "raster/pipeline.h"
@@ -58,8 +57,6 @@ void bindRenderTarget(Bitmap& frame, Screen* screen)
     fillRenderDriver(driver);
     driver.viewport(0, 0, 1, 1);
 }
-
-void initRenderState(Screen& screen) { bindRenderTarget(screen.backBuffer, &screen); }
 
 void refreshDerivedMatrices()
 {

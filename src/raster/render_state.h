@@ -5,10 +5,10 @@
 // raster path that `begin` installed.
 #pragma once
 
+#include "math/math3d.h"
 #include "pixels/color_format.h"
 #include "raster/grow_array.h"
 #include "raster/render_driver.h"
-#include "scene/math3d.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,10 +5,11 @@
 // render driver by Scene::prepare.
 #pragma once
 
+#include "math/math3d.h"
 #include "pixels/bitmap.h"
 #include "pixels/color_format.h"
 #include "raster/grow_array.h"
-#include "scene/math3d.h"
+#include "raster/mesh_kernels.h"
 
 #include <cstdint>
 #include <memory>
@@ -80,15 +81,10 @@ int32_t trackIndex(int32_t frame, int32_t firstFrame, int32_t lastFrame);
 
 class Mesh : public SceneNode {
 public:
-    struct Face {
-        uint32_t v[3];
-    };
-    struct TexVertex {
-        float u, v;
-    };
-    struct CornerNormals {
-        Vector3 n[3];
-    };
+    // The raster's mesh kernels read these arrays as they are.
+    using Face = Raster::MeshFace;
+    using TexVertex = Raster::MeshTexVertex;
+    using CornerNormals = Raster::MeshCornerNormals;
 
     Mesh() : SceneNode(KindMesh) { }
 

@@ -220,7 +220,7 @@ int show()
                 }
             }
         }
-    } catch (Exception error) {
+    } catch (Exception& error) {
         error.show();
     }
     return 0;
@@ -232,7 +232,7 @@ int throwOne()
         initTables();
         Screen screen;
         throw Exception(Exception::Category::FileManager, Exception::Code::FileNotFound, "titulo.*");
-    } catch (Exception error) {
+    } catch (Exception& error) {
         error.show();
     }
     return 0;

@@ -3,8 +3,8 @@
 #include "raster/render_state.h"
 
 #include "foundation/exception.h"
+#include "math/math3d.h"
 #include "pixels/bitmap.h"
-#include "scene/math3d.h"
 
 #include <gtest/gtest.h>
 

@@ -19,9 +19,10 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
-import { launch, options, serve } from './browser.mjs';
+import { launch, nativeDemo, options, serve } from './browser.mjs';
 
 const { site, native, chromium } = options();
+const demo = nativeDemo(native);
 const fps = 50;
 const runs = 5;
 // --parts paint,click,draw,sync picks figures (all by default).
@@ -98,7 +99,7 @@ async function clickToFirstFrame() {
 // ---- drawing speed ------------------------------------------------------------
 
 function nativeRun() {
-  const out = execFileSync(join(native, 'bench/intro/intro_draw'), ['--fps', String(fps), join(site, 'demo')],
+  const out = execFileSync(join(native, 'bench/intro/intro_draw'), ['--fps', String(fps), demo],
                            { encoding: 'utf8' });
   return JSON.parse(out);
 }
@@ -157,15 +158,13 @@ async function offsetRun() {
       const stamp = context.getOutputTimestamp();
       if (stamp.performanceTime > 0)
         bench.stamps.push(stamp.performanceTime - stamp.contextTime * 1000);
-      bench.playerStart = window.heronAudio.player?.startTime ?? bench.playerStart;
     }, 50);
   }, tapSource);
   await stateIs(page, 'ended', 120000);
   const data = await page.evaluate(() => {
     const bench = window.heronBench;
     clearInterval(bench.sampler);
-    return { frames: bench.frames, taps: bench.taps, stamps: bench.stamps, sampleRate: window.heronAudio.context.sampleRate,
-             playerStart: bench.playerStart ?? null };
+    return { frames: bench.frames, taps: bench.taps, stamps: bench.stamps, sampleRate: window.heronAudio.context.sampleRate };
   });
   await page.close();
   return analyse(data, reference());
@@ -277,7 +276,7 @@ function reference() {
   try {
     execFileSync(join(native, 'tools/capture/heron-capture'),
                  ['--fps', '200', '--until', String(PictureRun[1] + 300), '--quiet', '--jobs', '4', '--out', out,
-                  join(site, 'demo')], { stdio: 'pipe' });
+                  demo], { stdio: 'pipe' });
     const frames = readdirSync(out).filter(name => /^frame_\d+\.png$/.test(name)).sort()
       .map(name => ({ at: Number(name.match(/\d+/)[0]) * 5, level: pngLevel(join(out, name)) }));
     const cuts = cutsOf(frames).filter(t => t > PictureRun[0] && t < PictureRun[1]);
@@ -292,7 +291,7 @@ function reference() {
 // play, which no beat can mistake), which says when each music position was
 // heard; each cut of the web picture is set against the moment its music was
 // heard.
-function analyse({ frames, taps, stamps, sampleRate, playerStart }, ref) {
+function analyse({ frames, taps, stamps }, ref) {
   const shift = median(stamps); // performance ms = context s x 1000 + shift
   const first = taps.findIndex((_, i) => i % 2 === 1 && taps[i] > 1e-6) - 1;
   const start = taps[first] * 1000 + shift;
@@ -330,7 +329,6 @@ function analyse({ frames, taps, stamps, sampleRate, playerStart }, ref) {
     if (nearest !== null && Math.abs(nearest - due) < 1000)
       offsets.push(nearest - due);
   }
-  console.error(`lag ${bestLag}, first heard ${start.toFixed(1)}, player start heard ${(playerStart * 1000 + shift).toFixed(1)}`);
   return { cuts: ref.cuts.length, matched: offsets.length, median: offsets.length ? median(offsets) : NaN,
            spread: offsets.length ? [Math.min(...offsets), Math.max(...offsets)] : [NaN, NaN] };
 }

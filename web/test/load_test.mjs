@@ -202,11 +202,11 @@ await run([
     }
   }],
   ['a missing file is named and Retry fetches it', () =>
-    failsAndRetries('demo/tio2.bmp', { status: 404 }, /could not be loaded \(HTTP 404/)],
+    failsAndRetries('demo/efectos.tcv', { status: 404 }, /could not be loaded \(HTTP 404/)],
   ['a damaged file is named and Retry fetches it', () => {
-    const bytes = readFileSync(join(site, 'demo/titulo.tga'));
+    const bytes = readFileSync(join(site, 'heron-assets.wasm'));
     bytes[bytes.length >> 1] ^= 0x40;
-    return failsAndRetries('demo/titulo.tga', { bytes }, /damaged: its checksum does not match/);
+    return failsAndRetries('heron-assets.wasm', { bytes }, /damaged: its checksum does not match/);
   }],
   ['a cut-off file is named as damaged', () => {
     const bytes = readFileSync(join(site, 'intro.js')).subarray(0, 1000);

@@ -1,6 +1,6 @@
 // Vector, matrix and bounds arithmetic. Sums are carried in double and
 // rounded to float where they are stored.
-#include "scene/math3d.h"
+#include "math/math3d.h"
 
 #include <cmath>
 

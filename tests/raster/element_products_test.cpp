@@ -1,9 +1,9 @@
 // The faster forms' matrix products read the elements once into tables;
 // they must give Matrix4's and Matrix34's own results bit for bit, for
 // matrices of every magnitude and for a matrix multiplied by itself.
+#include "math/math3d.h"
 #include "raster/pipeline.h"
 #include "raster/render_state.h"
-#include "scene/math3d.h"
 
 #include <gtest/gtest.h>
 
