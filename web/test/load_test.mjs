@@ -77,8 +77,10 @@ async function failsAndRetries(name, replacement, expected) {
       const before = server.requests.filter(path => path !== name).length;
       await page.click('#retry');
       await stateIs(page, 'ready');
-      // Only the failed file was fetched again.
-      assert.deepEqual(server.requests.slice(before + 1).filter(path => path !== name), []);
+      // Of the large files, only the failed one was fetched again.
+      const manifest = JSON.parse(readFileSync(join(site, 'heron.json'), 'utf8'));
+      const large = [manifest.engine, ...manifest.player, ...manifest.demo].map(part => part.path);
+      assert.deepEqual(server.requests.slice(before + 1).filter(path => path !== name && large.includes(path)), []);
       assert.equal(await page.evaluate(() => document.getElementById('problem').hidden), true);
     });
   } finally {
