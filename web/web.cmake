@@ -23,6 +23,7 @@ target_sources(heron_platform PRIVATE ${ptc_sources} ${web_sources}
   ${CMAKE_SOURCE_DIR}/src/platform/sound/module_file.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/backend.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/directory.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/system/files.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/foreground_window.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/message_box_common.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/performance_counter.cpp)
