@@ -227,8 +227,8 @@ function wake() {
 function updateControls() {
   const state = window.heronPage.state;
   $('controls').hidden = capturing || !['ready', 'playing', 'ended'].includes(state);
-  $('toggle').textContent = state === 'playing' ? 'Stop' : 'Play';
-  $('toggle').disabled = state !== 'playing' && state !== 'ready' && state !== 'ended';
+  // Before and after a play the start and end screens carry Play.
+  $('stop').hidden = state !== 'playing';
   wake();
 }
 stage.addEventListener('pointermove', wake);
@@ -250,11 +250,9 @@ function sendKey(packed) {
 }
 const EscapeKey = 27;
 
-$('toggle').addEventListener('click', () => {
+$('stop').addEventListener('click', () => {
   if (window.heronPage.state === 'playing')
     sendKey(EscapeKey);
-  else
-    startFromClick();
 });
 $('mute').addEventListener('click', () => setMuted(!muted));
 $('fullscreen').addEventListener('click', toggleFullscreen);

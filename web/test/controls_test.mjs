@@ -33,7 +33,7 @@ const controls = page => page.evaluate(() => ({
   shown: !document.getElementById('controls').hidden && !document.getElementById('stage').classList.contains('watching'),
   muted: document.getElementById('mute').getAttribute('aria-pressed') === 'true',
   gain: window.heronAudio.player?.gain.gain.value,
-  toggle: document.getElementById('toggle').textContent,
+  stop: !document.getElementById('stop').hidden && document.getElementById('stop').textContent === 'Stop',
 }));
 const watching = page => page.waitForFunction(() => document.getElementById('stage').classList.contains('watching'),
                                               { timeout: 10000, polling: 50 });
@@ -73,7 +73,7 @@ await run([
       await page.mouse.move(400, 300);
       await page.mouse.move(410, 310);
       assert.equal((await controls(page)).shown, true, 'shown on pointer movement');
-      assert.equal((await controls(page)).toggle, 'Stop');
+      assert.equal((await controls(page)).stop, true, 'Stop is offered');
       await page.click('#mute');
       assert.equal((await controls(page)).muted, true);
       await page.click('#mute');
@@ -82,9 +82,9 @@ await run([
       await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: 5000 });
       await page.click('#fullscreen');
       await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
-      await page.click('#toggle');
+      await page.click('#stop');
       await stateIs(page, 'ended', 10000);
-      assert.equal((await controls(page)).toggle, 'Play');
+      assert.equal((await controls(page)).stop, false, 'no Stop after the end');
     })],
   ['touch: the hint names taps; a tap shows the controls and Stop ends the intro', () =>
     withPage({ width: 400, height: 700, hasTouch: true, isMobile: true }, async page => {
@@ -100,12 +100,12 @@ await run([
       assert.equal(await page.evaluate(() => window.heronPage.state), 'playing', 'the tap does not stop it');
       await page.tap('#mute');
       assert.equal((await controls(page)).muted, true);
-      await page.tap('#toggle');
+      await page.tap('#stop');
       await stateIs(page, 'ended', 10000);
       await page.tap('#again');
       await stateIs(page, 'playing', 10000);
       await page.tap('#view');
-      await page.tap('#toggle');
+      await page.tap('#stop');
       await stateIs(page, 'ended', 10000);
     })],
   ...[[1280, 720, 1], [1280, 720, 2], [1920, 1080, 1], [1920, 1080, 2]].map(([width, height, ratio]) =>
