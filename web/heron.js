@@ -164,7 +164,7 @@ async function preparePlayer() {
       audio.context ??= new AudioContext();
       const module = loaded.demo.find(([name]) => /^mod_song\.it$/i.test(name))?.[1] ?? null;
       audio.player = await MusicPlayer.create(audio.context, loaded.playerSources, module);
-      audio.player.setMuted(muted);
+      audio.player.muted = muted; // its gain follows at the first play
     }
   } catch (error) {
     console.error(error);

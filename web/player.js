@@ -35,7 +35,8 @@ export class MusicPlayer {
       URL.revokeObjectURL(processor);
     }
     const player = new MusicPlayer(context);
-    await player.probe(probe);
+    if (probe)
+      await player.probe(probe);
     return player;
   }
 
@@ -115,7 +116,12 @@ export class MusicPlayer {
     }
   }
 
+  // Has the processor take the music once, in silence (where the browser
+  // lets the context run before any click, the blocks rendered before the
+  // stop arrives would be heard).
+  // The gain stays at 0 until the first play.
   async probe(bytes) {
+    this.gain.gain.value = 0;
     const answer = await this.send(bytes);
     this.node.port.postMessage({ cmd: 'stop' });
     if (answer.cmd === 'err')
@@ -127,6 +133,7 @@ export class MusicPlayer {
   // two seconds.
   async play(bytes, loop, order, row) {
     this.resetClock();
+    this.gain.gain.value = this.muted ? 0 : 1;
     this.node.port.postMessage({ cmd: 'repeatCount', val: loop ? -1 : 0 });
     try {
       const answer = await this.send(bytes);
