@@ -168,7 +168,11 @@ async function preparePlayer() {
     }
   } catch (error) {
     console.error(error);
+    // A retry starts on a fresh context: the old one may hold a half-made
+    // player.
     audio.player = null;
+    audio.context?.close().catch(() => {});
+    audio.context = null;
     showProblem(`The music player could not start: ${error.message ?? error}.`,
                 { retry: preparePlayer, silent: () => { audio.enabled = false; ready(); } });
     return;
