@@ -246,6 +246,41 @@ await run([
       await server.close();
     }
   }],
+  ['a music player that failed to start once starts on Retry, with sound', async () => {
+    const server = await serve(site);
+    const page = await browser.browser.newPage();
+    try {
+      // The first worklet the page adds is refused, as by a browser short
+      // of audio resources.
+      await page.evaluateOnNewDocument(() => {
+        const add = AudioWorklet.prototype.addModule;
+        let refused = false;
+        AudioWorklet.prototype.addModule = function (...args) {
+          if (!refused) {
+            refused = true;
+            return Promise.reject(new Error('refused for the test'));
+          }
+          return add.apply(this, args);
+        };
+      });
+      await page.goto(`${server.url}index.html`);
+      await stateIs(page, 'error');
+      const shown = await problem(page);
+      assert.match(shown.text, /The music player could not start: refused for the test/);
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'retry');
+      await page.click('#retry');
+      await stateIs(page, 'ready');
+      await page.click('#play');
+      await stateIs(page, 'playing', 10000);
+      const loudest = await loudestWithin(page, 2000);
+      assert.ok(loudest >= 0.01, `the loudest sample within 2 s was ${loudest}`);
+      await page.keyboard.press('Escape');
+      await stateIs(page, 'ended', 10000);
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  }],
   ['opened from file://, the page says to serve it with make serve-web', async () => {
     await withPage(pathToFileURL(join(site, 'index.html')).href, async page => {
       await stateIs(page, 'error', 10000);
