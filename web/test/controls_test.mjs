@@ -98,8 +98,11 @@ await run([
       await page.tap('#view');
       assert.equal((await controls(page)).shown, true, 'a tap shows the controls');
       assert.equal(await page.evaluate(() => window.heronPage.state), 'playing', 'the tap does not stop it');
+      // Each control is tapped right after a tap on the picture, so that
+      // the controls cannot have gone in between, however slow the machine.
       await page.tap('#mute');
       assert.equal((await controls(page)).muted, true);
+      await page.tap('#view');
       await page.tap('#stop');
       await stateIs(page, 'ended', 10000);
       await page.tap('#again');
