@@ -78,8 +78,13 @@ window.heronAudio = {
   get analyser() { return audio.player?.analyser ?? null; },
 };
 
+// A file of the site itself: a relative path of plain names, so that the
+// manifest can never send the page (and the code it runs) elsewhere.
+const sitePath = /^[A-Za-z0-9][A-Za-z0-9._-]*(\/[A-Za-z0-9][A-Za-z0-9._-]*)*$/;
+
 function checkedPart(part, name) {
-  if (!part || typeof part.path !== 'string' || !Number.isSafeInteger(part.size) || !Number.isSafeInteger(part.crc32))
+  if (!part || typeof part.path !== 'string' || !sitePath.test(part.path) || part.path.includes('..') ||
+      !Number.isSafeInteger(part.size) || part.size < 0 || !Number.isSafeInteger(part.crc32))
     throw new FileError('heron.json', `damaged: no valid entry for ${name}`);
   return part;
 }

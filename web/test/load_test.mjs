@@ -214,6 +214,25 @@ await run([
     const bytes = readFileSync(join(site, 'intro.js')).subarray(0, 1000);
     return failsAndRetries('intro.js', { bytes }, /damaged: 1000 bytes instead of/);
   }],
+  ['a manifest that names a file outside the site is refused', async () => {
+    const manifest = JSON.parse(readFileSync(join(site, 'heron.json'), 'utf8'));
+    for (const path of ['//127.0.0.1:9/intro.js', 'http://127.0.0.1:9/intro.js', '../intro.js', '/intro.js']) {
+      const changed = { ...manifest, engine: { ...manifest.engine, path } };
+      const server = await serve(site, {
+        replace: name => (name === 'heron.json' ? { bytes: Buffer.from(JSON.stringify(changed)) } : null),
+      });
+      try {
+        await withPage(`${server.url}index.html`, async page => {
+          await stateIs(page, 'error');
+          assert.match((await problem(page)).text, /heron\.json could not be loaded \(damaged: no valid entry for the intro\)/,
+                       path);
+          assert.ok(!server.requests.includes('intro.js'), path);
+        });
+      } finally {
+        await server.close();
+      }
+    }
+  }],
   ['a music player that cannot start is said so; Play without sound plays in silence', async () => {
     // A worklet that will not load, under a manifest that vouches for it.
     const broken = Buffer.from('this is not a module (');
