@@ -4,13 +4,16 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 WEB_BUILD ?= build-web
+WINDOWS_BUILD ?= build-windows
+LINUX_BUILD ?= build-linux
+DIST ?= dist
 CMAKE_FLAGS ?=
 WEB_PORT ?= 8080
 # The node that runs emcc finds emscripten's own modules there.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
 .PHONY: all setup setup-run build build-run build-asan test test-normal test-asan test-web checks run \
-	assets bench bench-web web serve-web clean
+	assets bench bench-web web serve-web windows test-windows linux-static dist test-dist clean
 
 all: build
 
@@ -61,12 +64,46 @@ serve-web: web
 test-web: web
 	ctest --test-dir $(WEB_BUILD) --output-on-failure -L web
 
+# The Windows build: SDL2, libopenmpt, libpng and GoogleTest built once from
+# Debian's source packages into a cache outside the clone
+# (scripts/build-deps), then the intro as build-windows/intro.exe. Its tests
+# run the programs under wine against the native build's.
+windows: setup
+	@deps="$$(scripts/build-deps windows)" && \
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) -DHERON_DEPS="$$deps" \
+	  -DHERON_NATIVE_BUILD=$(abspath $(BUILD)) && \
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows build
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -L windows -j $(JOBS)
+
+# The intro for the Linux download: SDL2 and libopenmpt linked statically
+# from the same source packages (scripts/build-deps linux-static), the C++
+# runtime too; it needs only glibc and, at run time, X11 or Wayland.
+linux-static: setup
+	@deps="$$(scripts/build-deps linux-static)" && \
+	cmake -S . -B $(LINUX_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHERON_BENCH=OFF \
+	  -DCMAKE_PREFIX_PATH="$$deps" "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc -s" && \
+	cmake --build $(LINUX_BUILD) -j $(JOBS) --target intro
+
+# The downloads in dist/, the same bytes every time (scripts/dist).
+dist: windows linux-static web
+	scripts/dist --out $(DIST) --native $(BUILD) --windows $(WINDOWS_BUILD) --linux $(LINUX_BUILD) \
+	  --site $(BUILD)/web --windows-deps "$$(scripts/build-deps --print-prefix windows)" \
+	  --linux-deps "$$(scripts/build-deps --print-prefix linux-static)"
+
+# Each download unpacked and run: the zip under wine, the tarball on a
+# private Xvfb, the site in headless Chromium.
+test-dist: dist
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -L dist
+
 # The house format and the order of the rooms.
 checks: setup
 	scripts/check-format
 	scripts/check-layers
 
-test: checks test-normal test-asan test-web
+test: checks test-normal test-asan test-web test-windows test-dist
 
 # A fresh folder each time, so a picture that changed its format never
 # leaves an old file of the same base name for the lookup to find.
@@ -87,4 +124,4 @@ bench-web: web
 	node web/test/bench_web.mjs --site $(BUILD)/web --native $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(WINDOWS_BUILD) $(DIST)

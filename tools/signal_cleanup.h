@@ -31,11 +31,13 @@ inline void onSignal(int signal)
     for (PathSlot& slot : pathSlots)
         if (slot.state.load() == 2)
             ::unlink(slot.path);
+#if !defined(_WIN32) // the Windows build starts no processes
     for (auto& process : processes) {
         const pid_t pid = process.load();
         if (pid > 0)
             ::kill(pid, SIGTERM);
     }
+#endif
     std::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -43,6 +45,11 @@ inline void onSignal(int signal)
 // Installs the handler (once is enough; again is harmless).
 inline void install()
 {
+#if defined(_WIN32)
+    // Ctrl+C and Ctrl+Break in a console; the C library has no others.
+    for (int signal : {SIGINT, SIGTERM, SIGBREAK})
+        std::signal(signal, onSignal);
+#else
     struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -50,11 +57,21 @@ inline void install()
         sigaddset(&action.sa_mask, signal);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         sigaction(signal, &action, nullptr);
+#endif
 }
 
 // Holds the signals back while it lives: for a file created under a name
 // only known once it exists, so that no signal falls between its creation
 // and remember(). A signal that came meanwhile is handled when it ends.
+#if defined(_WIN32)
+// Windows has no signal mask; its console handler runs on a thread of its own.
+class Deferred {
+public:
+    Deferred() = default;
+    Deferred(const Deferred&) = delete;
+    Deferred& operator=(const Deferred&) = delete;
+};
+#else
 class Deferred {
 public:
     Deferred()
@@ -72,6 +89,7 @@ public:
 private:
     sigset_t previous;
 };
+#endif
 
 // Remembers `path` for removal; the slot to forget(), -1 when all are taken
 // or the path is too long.

@@ -18,9 +18,13 @@
 #include <cstring>
 #include <memory>
 
+#if defined(_WIN32)
+#include "assets/archive_files_windows.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace Heron {
 
@@ -237,6 +241,9 @@ uint32_t hiddenControlAt(const std::string& text, size_t i)
     return 0;
 }
 
+#if defined(_WIN32)
+using WindowsFiles::removeFile;
+#else
 void removeFile(const std::string& path)
 {
     if (!path.empty())
@@ -255,6 +262,7 @@ void refuseUnsafeTarget(const std::string& target, const struct stat& info)
     if (info.st_nlink > 1)
         fail("Refused to overwrite a file that has other links: " + FileManager::printableName(target));
 }
+#endif
 
 void writeExtracted(const std::string& target, const std::vector<uint8_t>& bytes)
 {
@@ -454,9 +462,14 @@ void FileManager::create(const char* path)
     // A file of our own beside the target: O_EXCL makes a new one (never an
     // existing file, never through a link). Written, then read back for the
     // checksum; renamed to the target when finished.
+    std::string temporary;
+#if defined(_WIN32)
+    stream.file = WindowsFiles::createBeside(target, temporary);
+    if (!stream.file)
+        fail(Exception::Code::FileNotCreated, target);
+#else
     static unsigned serial = 0;
     int fd = -1;
-    std::string temporary;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = target + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
         fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -471,6 +484,7 @@ void FileManager::create(const char* path)
         removeFile(temporary);
         fail(Exception::Code::FileNotCreated, target);
     }
+#endif
     std::memcpy(stream.name, target.c_str(), target.size() + 1);
     stream.mode = FileStream::ModeWrite | FileStream::ModeBinary | FileStream::ModeUpdate;
     directory.clear();
@@ -624,7 +638,12 @@ void FileManager::close()
     }
     const int closed = std::fclose(stream.file);
     stream.file = nullptr;
-    if (closed != 0 || std::rename(temporaryPath.c_str(), archivePath.c_str()) != 0) {
+#if defined(_WIN32)
+    const bool renamed = WindowsFiles::replaceFile(temporaryPath, archivePath);
+#else
+    const bool renamed = std::rename(temporaryPath.c_str(), archivePath.c_str()) == 0;
+#endif
+    if (closed != 0 || !renamed) {
         abandon();
         fail(Exception::Code::WriteError, archivePath);
     }
@@ -736,11 +755,15 @@ void FileManager::extractTo(const Entry& entry, const char* path) { writeExtract
 void FileManager::checkExtractTarget(const char* path)
 {
     const std::string target = path ? path : "";
+#if defined(_WIN32)
+    WindowsFiles::checkTarget(target);
+#else
     if (target.empty() || target.size() >= Stream::NameSize)
         fail(Exception::Code::FileNotCreated, printableName(target));
     struct stat info;
     if (::lstat(target.c_str(), &info) == 0)
         refuseUnsafeTarget(target, info);
+#endif
 }
 
 void FileManager::extractInto(const std::vector<Entry>& chosen, const std::string& folder,
@@ -758,6 +781,11 @@ void FileManager::extractInto(const std::vector<Entry>& chosen, const std::strin
         const std::string& name = entry.name;
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
             fail("Refused to extract outside the folder: " + printableName(name));
+#if defined(_WIN32)
+        // Windows also parts paths at backslashes and drives or streams at colons.
+        if (name.find_first_of("\\:") != std::string::npos)
+            fail("Refused to extract outside the folder: " + printableName(name));
+#endif
         Platform::Folder::Entry there;
         if (!into.look(name, there, why))
             fail(Exception::Code::FileNotCreated, pathOf(name));

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #if defined(_WIN32)
+#include "platform/system/wide_text_windows.h"
+
 #include <windows.h>
 #endif
 
@@ -76,7 +78,11 @@ bool FileStream::open()
     // A file opened only for reading is an input: it must be a regular file
     // (a FIFO or a device would block or never end), opened without waiting.
     const bool input = (mode & ModeRead) && !(mode & (ModeWrite | ModeAppend | ModeUpdate));
+#if defined(_WIN32)
+    file = input ? Platform::openRegularFile(name) : Platform::openFileUtf8(name, modeText); // UTF-8, binary
+#else
     file = input ? Platform::openRegularFile(name) : std::fopen(name, modeText);
+#endif
     return file != nullptr;
 }
 

@@ -15,8 +15,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+
+#if !defined(_WIN32)
+#include <sys/syscall.h>
+#endif
 
 using namespace assets_test;
 using Heron::FileManager;
@@ -43,6 +46,9 @@ protected:
 // count them.
 long readCalls()
 {
+#if defined(_WIN32)
+    return -1; // under wine, /proc counts the emulator's own calls too
+#endif
     std::ifstream io("/proc/self/io");
     std::string key;
     long value;
@@ -324,6 +330,7 @@ TEST_F(AssetsArchive, EntriesAreTakenByTheirPosition)
     EXPECT_EQ(thrownMessage([&] { files.extract(foreign); }), "FileManager: Not an entry of this archive: same");
 }
 
+#if !defined(_WIN32) // the Windows rules have their own test (windows/test)
 TEST_F(AssetsArchive, ExtractionNeverWritesThroughALinkOrIntoAnythingButAPlainFile)
 {
     dir.write("pack.hvf", archiveBytes({{"x", {'n', 'e', 'w'}}}));
@@ -417,5 +424,6 @@ TEST_F(AssetsArchive, ExtractionIntoAFolderCannotBeRedirectedBySwappingTheFolder
     EXPECT_EQ(readFile(dir.file("self/f3")), archive);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path / "self"), {}), 1) << "nothing was written";
 }
+#endif
 
 } // namespace

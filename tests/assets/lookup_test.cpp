@@ -97,7 +97,9 @@ TEST(AssetsLookup, FailuresNameWhatWasSought)
     ScratchDir dir("lookup");
     dir.write("escenita.tga", tinyTga());
     dir.write("notes", {1});
+#if !defined(_WIN32) // links need rights that Windows users seldom have
     std::filesystem::create_symlink(dir.file("gone.tga"), dir.file("broken.tga"));
+#endif
     std::filesystem::create_directory(dir.file("folder.tga"));
     FileManager files;
     Bitmap bitmap;
@@ -117,9 +119,11 @@ TEST(AssetsLookup, FailuresNameWhatWasSought)
               "FileManager: File not supported");
     EXPECT_EQ(thrownMessage([&] { files.loadPicture((p + "notes").c_str(), bitmap); }),
               "FileManager: File not supported");
+#if !defined(_WIN32)
     // Found but not readable: reported, never read from a closed stream.
     EXPECT_EQ(thrownMessage([&] { files.loadPicture((p + "broken").c_str(), bitmap); }),
               "FileManager: File: " + p + "broken.tga could not be opened");
+#endif
     // A directory of a picture's name is not a picture.
     EXPECT_EQ(thrownMessage([&] { files.loadPicture((p + "folder").c_str(), bitmap); }),
               "FileManager: File: " + p + "folder.* not found");
@@ -129,6 +133,9 @@ TEST(AssetsLookup, AFoundPathTooLongForTheStreamIsReportedNotCut)
 {
     // The stream's name holds 255 characters; cutting the path would open
     // some other file.
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows paths stop at 260 characters before the stream's limit matters";
+#endif
     ScratchDir dir("lookup");
     const std::string deep = dir.prefix() + std::string(120, 'd') + "/" + std::string(120, 'e');
     std::filesystem::create_directories(deep);
@@ -234,6 +241,7 @@ TEST(AssetsLookup, DecoderFailuresPassThroughUnchanged)
 // The engine's words stay as they are; what they leave out, which file and
 // what is wrong with it, is noted beside them for the tools and the intro
 // to print. A FIFO is refused at once (opened as a file it would block).
+#if !defined(_WIN32) // FIFOs are POSIX
 TEST(AssetsLookup, FailuresNoteTheFileAndItsFault)
 {
     ScratchDir dir("lookup");
@@ -279,5 +287,6 @@ TEST(AssetsLookup, FailuresNoteTheFileAndItsFault)
     files.loadPicture((p + "good").c_str(), bitmap);
     EXPECT_EQ(FileManager::failureNote(), "") << "a lookup that succeeds has nothing to note";
 }
+#endif
 
 } // namespace

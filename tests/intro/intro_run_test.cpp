@@ -217,7 +217,9 @@ TEST_F(IntroRun, OpensTheDisplayOnceWithTheTitleAndPlaysTheModuleByItsHandle)
     ASSERT_EQ(calls.size(), FullRun.size());
     ASSERT_NE(window, nullptr);
     char windowText[32];
-    std::snprintf(windowText, sizeof windowText, "%p", window);
+    // The record's own spelling of a pointer on every system (%p differs).
+    std::snprintf(windowText, sizeof windowText, "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
     EXPECT_EQ(calls[1], std::string("BASS_Init(-1, 44100, 0, ") + windowText + ")");
     EXPECT_EQ(calls[3], "BASS_MusicLoad(0, \"mod_song.it\", 0, 0, 1)");
     const std::string handle = calls[4].substr(calls[4].find('(') + 1, calls[4].find(',') - calls[4].find('(') - 1);

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace Heron;
 
@@ -280,6 +282,7 @@ TEST_F(BlitPathsTest, ABitmapDrawnOntoItselfGivesThePlainResult)
     }
 }
 
+#if !defined(_WIN32)
 // The environment switch is read once, at the first use of the blit path, so
 // it is checked in a fresh run of this program that runs only this test.
 TEST(BlitPathSwitch, PlainBlitEnvironmentVariableStartsOnThePlainPath)
@@ -307,6 +310,7 @@ TEST(BlitPathSwitch, PlainBlitEnvironmentVariableStartsOnThePlainPath)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child run did not start on the plain path";
 }
+#endif
 
 TEST_F(BlitPathsTest, PathSwitchClampsToWhatTheProcessorRuns)
 {

@@ -3,6 +3,8 @@
 // folder.
 #include "platform/sound/output.h"
 
+#include "portable_environment.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -16,6 +16,10 @@
 #include <fstream>
 #include <string>
 
+#if defined(_WIN32)
+#include <process.h>
+#endif
+
 using namespace Heron;
 using namespace SceneFiles;
 
@@ -27,9 +31,18 @@ class SceneReader : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#if defined(_WIN32)
+        static int serial = 0;
+        do
+            folder = (std::filesystem::temp_directory_path() /
+                      ("heron-scene-test-" + std::to_string(_getpid()) + "-" + std::to_string(serial++)))
+                         .string();
+        while (!std::filesystem::create_directory(folder));
+#else
         char pattern[] = "/tmp/heron-scene-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
+#endif
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 

@@ -16,11 +16,14 @@
 #include "platform/sound/output.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#if !defined(_WIN32)
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -297,6 +300,7 @@ std::string captureRange(int first, int end, int fps, FrameOutput& output, const
 
 namespace {
 
+#if !defined(_WIN32)
 // A file in the temporary folder, removed with the object.
 struct TemporaryFile {
     std::string path;
@@ -513,6 +517,22 @@ std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::pa
     return failure;
 }
 
+#else
+// The Windows build writes PNG frames and the WAV in one job: no videos
+// (they need ffmpeg), hence no temporary music file, and no workers.
+struct TemporaryFile {
+    std::string path;
+    int fd = -1;
+    explicit TemporaryFile(const char*) { errno = ENOSYS; }
+};
+
+std::string captureInWorkers(int, int, int, int, const fs::path&, const PngSettings&, VideoEncoder*,
+                             const std::function<std::string()>&, Progress&)
+{
+    return "the Windows build captures in one job: give --jobs 1";
+}
+#endif
+
 } // namespace
 
 std::string defaultWavPath(const std::string& out)
@@ -526,11 +546,15 @@ int firstFrameFrom(int32_t fromMs, int fps) { return int((int64_t(fromMs) * fps 
 
 int availableCores()
 {
+#if defined(_WIN32)
+    return 1; // one job: see captureInWorkers
+#else
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
         return CPU_COUNT(&set);
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? int(cores) : 1;
+#endif
 }
 
 Result run(const Options& options)

@@ -12,13 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#if !defined(_WIN32)
+#include <spawn.h>
+#include <sys/wait.h>
+
 extern char** environ;
+#endif
 
 namespace Capture {
 
@@ -151,6 +154,10 @@ Container containerOf(const std::string& path)
     return Container::None;
 }
 
+#if defined(_WIN32)
+// No video on Windows: PNG frames only.
+std::string findFfmpeg() { return ""; }
+#else
 std::string findFfmpeg()
 {
     const char* searchPath = std::getenv("PATH");
@@ -173,6 +180,8 @@ std::string findFfmpeg()
     }
     return "";
 }
+
+#endif
 
 std::vector<std::string> videoArguments(const std::string& path, Container container, const VideoShape& shape,
                                         int inWidth, int inHeight, int fps, const std::string& music)
@@ -221,6 +230,15 @@ std::vector<std::string> videoArguments(const std::string& path, Container conta
     return args;
 }
 
+#if defined(_WIN32)
+VideoEncoder::~VideoEncoder() = default;
+bool VideoEncoder::start(const std::string&, const std::vector<std::string>&)
+{
+    failure = "videos are made by the Linux build";
+    return false;
+}
+bool VideoEncoder::finish() { return failure.empty(); }
+#else
 VideoEncoder::~VideoEncoder() { finish(); }
 
 bool VideoEncoder::start(const std::string& ffmpeg, const std::vector<std::string>& arguments)
@@ -275,5 +293,7 @@ bool VideoEncoder::finish()
     }
     return failure.empty();
 }
+
+#endif
 
 } // namespace Capture

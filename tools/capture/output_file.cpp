@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#if !defined(_WIN32) // output_file_windows.cpp is the Windows form
+
 #include "../signal_cleanup.h"
 #include "platform/system/files.h"
 
@@ -78,3 +80,5 @@ void endWithParent(int parent)
 }
 
 } // namespace Capture
+
+#endif

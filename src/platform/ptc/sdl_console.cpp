@@ -64,6 +64,11 @@ bool invisibleDriverNotAskedFor(const char* driver)
 // Its messages are dropped while the video subsystem starts and printed
 // again afterwards (libwayland's default handler writes them to stderr too,
 // but is not exported to be put back). Without libwayland this does nothing.
+#if defined(_WIN32)
+struct QuietWayland {
+    QuietWayland() { } // no Wayland on Windows
+};
+#else
 using WaylandHandler = void (*)(const char* format, va_list arguments);
 void ignoreWayland(const char*, va_list) { }
 void waylandToStderr(const char* format, va_list arguments) { std::vfprintf(stderr, format, arguments); }
@@ -74,6 +79,7 @@ public:
         : ScopedMessageHandler("libwayland-client.so.0", "wl_log_set_handler_client", &ignoreWayland, &waylandToStderr)
     { }
 };
+#endif
 
 int classicKeyCode(SDL_Keycode sym)
 {

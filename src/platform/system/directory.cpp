@@ -1,10 +1,15 @@
 #include "platform/system/directory.h"
 
+#include "platform/system/directory_listing.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#if !defined(_WIN32)
 #include <dirent.h>
 #include <sys/stat.h>
+#endif
 
 namespace Heron::Platform {
 
@@ -68,20 +73,16 @@ bool sameNameIgnoringCase(const std::string& a, const std::string& b)
     return true;
 }
 
-std::vector<std::string> findByBaseName(const std::string& directory, const std::string& baseName)
+#if !defined(_WIN32)
+std::vector<std::string> listFiles(const std::string& where)
 {
-    std::vector<std::string> matches;
-    const std::string where = directory.empty() ? std::string(".") : directory;
+    std::vector<std::string> names;
     DIR* dir = opendir(where.c_str());
     if (!dir)
-        return matches;
+        return names;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() < baseName.size() || name == "." || name == "..")
-            continue;
-        if (!sameNameIgnoringCase(name.substr(0, baseName.size()), baseName))
-            continue;
-        if (name.size() > baseName.size() && name[baseName.size()] != '.')
+        if (name == "." || name == "..")
             continue;
         std::string full = where;
         if (!isSeparator(full.back()))
@@ -90,13 +91,31 @@ std::vector<std::string> findByBaseName(const std::string& directory, const std:
         struct stat info;
         if (stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             continue;
-        matches.push_back(name);
+        names.push_back(name);
     }
     closedir(dir);
+    return names;
+}
+#endif
+
+std::vector<std::string> findByBaseName(const std::string& directory, const std::string& baseName)
+{
+    std::vector<std::string> matches;
+    const std::string where = directory.empty() ? std::string(".") : directory;
+    for (const std::string& name : listFiles(where)) {
+        if (name.size() < baseName.size())
+            continue;
+        if (!sameNameIgnoringCase(name.substr(0, baseName.size()), baseName))
+            continue;
+        if (name.size() > baseName.size() && name[baseName.size()] != '.')
+            continue;
+        matches.push_back(name);
+    }
     std::sort(matches.begin(), matches.end(), nameBefore);
     return matches;
 }
 
+#if !defined(_WIN32)
 std::string folderProblem(const std::string& directory)
 {
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
@@ -110,5 +129,6 @@ std::string folderProblem(const std::string& directory)
         return "not a folder";
     return std::strerror(errno);
 }
+#endif
 
 } // namespace Heron::Platform

@@ -2,6 +2,10 @@
 
 #include <chrono>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace Heron::Platform {
 
 namespace {
@@ -22,14 +26,26 @@ int64_t queryFrequency()
 {
     if (virtualCounter.active)
         return virtualCounter.frequency;
+#if defined(_WIN32)
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart;
+#else
     return SteadyClock::period::den / SteadyClock::period::num;
+#endif
 }
 
 int64_t queryCounter()
 {
     if (virtualCounter.active)
         return virtualCounter.value;
+#if defined(_WIN32)
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart;
+#else
     return SteadyClock::now().time_since_epoch().count();
+#endif
 }
 
 void useVirtualCounter(int64_t frequency, int64_t value)

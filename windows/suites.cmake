@@ -1,0 +1,21 @@
+heron_windows_suite(foundation_tests ${t}/foundation/exception_test.cpp ${t}/foundation/list_test.cpp ${t}/foundation/timer_test.cpp)
+heron_windows_suite(pixels_tests ${t}/pixels/bitmap_test.cpp ${t}/pixels/color_format_test.cpp ${t}/pixels/convert_test.cpp ${t}/pixels/tables_test.cpp)
+heron_windows_suite(blit_tests ${t}/pixels/blit_test.cpp ${t}/pixels/blit_reference_test.cpp ${t}/pixels/blit_paths_test.cpp)
+heron_windows_suite(assets_tests ${t}/assets/stream_test.cpp ${t}/assets/archive_test.cpp ${t}/assets/lookup_test.cpp ${t}/assets/tga_test.cpp ${t}/assets/pcx_test.cpp ${t}/assets/bmp_test.cpp)
+heron_windows_suite(math_tests ${t}/math/math_test.cpp)
+heron_windows_suite(raster_test ${t}/raster/grow_array_test.cpp ${t}/raster/render_driver_test.cpp)
+heron_windows_suite(raster_fill_test ${t}/raster/fill_span_test.cpp ${t}/raster/fill_polygon_test.cpp ${t}/raster/line_test.cpp ${t}/raster/fill_forms_test.cpp)
+heron_windows_suite(raster_pipeline_test ${t}/raster/pipeline_clip_test.cpp ${t}/raster/pipeline_frame_test.cpp ${t}/raster/element_products_test.cpp)
+heron_windows_suite(raster_alloc_test ${t}/raster/alloc_test.cpp)
+heron_windows_suite(display_tests ${t}/display/screen_test.cpp ${t}/display/screen_binding_test.cpp)
+heron_windows_suite(scene_curve_test ${t}/scene/curve_test.cpp)
+heron_windows_suite(scene_graph_test ${t}/scene/preparation_test.cpp)
+heron_windows_suite(scene_reader_test ${t}/scene/tsc_reader_test.cpp)
+heron_windows_suite(scene_draw_test ${t}/scene/scene_evaluation_test.cpp ${t}/scene/scene_frame_test.cpp ${t}/scene/mesh_draw_test.cpp)
+heron_windows_suite(intro_tests ${t}/intro/timeline_test.cpp ${t}/intro/intro_run_test.cpp)
+heron_windows_suite(platform_tests ${t}/platform/ptc_test.cpp ${t}/platform/sound_output_test.cpp
+  # SDL's disk driver on Windows reads the process's environment block,
+  # which the C library's _putenv_s does not reach under wine.
+  SKIP PlatformSoundOutput.TheDiskDriverRecordsToTheFileNamed)
+heron_windows_suite(libm_agreement_tests ${t}/web/libm_agreement_test.cpp)
+heron_windows_suite(windows_files_tests ${CMAKE_SOURCE_DIR}/windows/test/windows_files_test.cpp)
