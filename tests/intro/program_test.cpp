@@ -148,8 +148,9 @@ TEST(IntroProgram, RefusesAFifoAndAModuleCutShortNamingTheFile)
         std::ifstream in("intro.err");
         const std::string err((std::istreambuf_iterator<char>(in)), {});
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
-        if (std::string(c.file) == "mod_song.it")
+        if (std::string(c.file) == "mod_song.it") {
             EXPECT_NE(err.find("Exception: Can't load music\n"), std::string::npos) << err;
+        }
     }
 }
 
