@@ -1,43 +1,21 @@
 // The span table: every (blend mode, source format, destination format,
 // stepping kind) that has a span function, instantiated once from the rule
 // policies, in a plain form and in the vector forms for SSE4.2 and AVX2 (x86)
-// or WebAssembly SIMD128; and the switch that picks the form.
+// or WebAssembly SIMD128; and the table of the running form's functions.
 #include "pixels/blit_spans.h"
 
+#include "foundation/simd.h"
 #include "pixels/span_rules.h"
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
-
-// HERON_BLIT_PORTABLE builds only the plain forms, as on other processors.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_BLIT_PORTABLE)
-#define HERON_BLIT_X86 1
-#include <immintrin.h>
-#else
-#define HERON_BLIT_X86 0
-#endif
-
-// The WebAssembly form exists when the build turns SIMD128 on (-msimd128).
-#if defined(__wasm_simd128__) && !defined(HERON_BLIT_PORTABLE)
-#define HERON_BLIT_WASM 1
-#include <wasm_simd128.h>
-#else
-#define HERON_BLIT_WASM 0
-#endif
 
 namespace Heron {
 
-#if HERON_BLIT_X86
+#if HERON_X86_SSE2
 
 // Both vector forms are compiled with their instruction set switched on for
 // these functions only; which one runs is decided at run time.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("sse4.2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("sse4.2")
-#endif
+HERON_TARGET_SSE42_BEGIN
 
 namespace SpansSse42 {
 
@@ -132,14 +110,8 @@ struct Vec {
 
 } // namespace SpansSse42
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC pop_options
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+HERON_TARGET_SSE42_END
+HERON_TARGET_AVX2_BEGIN
 
 namespace SpansAvx2 {
 
@@ -237,15 +209,11 @@ struct Vec {
 
 } // namespace SpansAvx2
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+HERON_TARGET_AVX2_END
 
-#endif // HERON_BLIT_X86
+#endif // HERON_X86_SSE2
 
-#if HERON_BLIT_WASM
+#if HERON_WASM_SIMD128
 
 namespace SpansSimd128 {
 
@@ -326,44 +294,36 @@ struct Vec {
 
 } // namespace SpansSimd128
 
-#endif // HERON_BLIT_WASM
+#endif // HERON_WASM_SIMD128
 
 namespace {
 
 using namespace Spans;
 
+// Each member's functions by CpuForm: the forms without code of their own
+// hold the next form down, the fallback chain to the plain one.
 template <class Rule, class Src, class Dst>
 struct Combination {
     template <class Step>
     static constexpr SpanMember member()
     {
         constexpr SpanFunction plain = &plainRow<Rule, Src, Dst, Step>;
-#if HERON_BLIT_X86
-        return {
-            Rule::mode,
-            Src::code,
-            Dst::code,
-            Step::oneToOne,
-            {plain, &SpansSse42::vectorRow<Rule, Src, Dst, Step>, &SpansAvx2::vectorRow<Rule, Src, Dst, Step>, plain},
-            Rule::label,
-            Src::label,
-            Dst::label};
-#elif HERON_BLIT_WASM
-        return {Rule::mode,
-                Src::code,
-                Dst::code,
-                Step::oneToOne,
-                {plain, plain, plain, &SpansSimd128::vectorRow<Rule, Src, Dst, Step>},
-                Rule::label,
-                Src::label,
-                Dst::label};
+#if HERON_X86_SSE2
+        constexpr SpanFunction sse42 = &SpansSse42::vectorRow<Rule, Src, Dst, Step>;
+        constexpr SpanFunction avx2 = &SpansAvx2::vectorRow<Rule, Src, Dst, Step>;
 #else
-        return {Rule::mode,  Src::code,  Dst::code, Step::oneToOne, {plain, plain, plain, plain},
-                Rule::label, Src::label, Dst::label};
+        constexpr SpanFunction sse42 = plain;
+        constexpr SpanFunction avx2 = plain;
 #endif
+#if HERON_WASM_SIMD128
+        constexpr SpanFunction simd128 = &SpansSimd128::vectorRow<Rule, Src, Dst, Step>;
+#else
+        constexpr SpanFunction simd128 = avx2;
+#endif
+        return {Rule::mode,  Src::code,  Dst::code, Step::oneToOne, {plain, plain, sse42, avx2, simd128},
+                Rule::label, Src::label, Dst::label};
     }
 };
-
 template <class... Combinations>
 constexpr std::array<SpanMember, 2 * sizeof...(Combinations)> buildTable()
 {
@@ -385,39 +345,27 @@ constexpr auto spanTable =
                Combination<AlphaRule, FromARGB8888, ToARGB8888>, Combination<AlphaRule, FromIndexed8Pal32, ToARGB8888>,
                Combination<AlphaRule, FromARGB8888, ToRGB565>, Combination<AlphaRule, FromIndexed8Pal32, ToRGB565>>();
 
-static_assert(spanTable.size() == 42, "21 combinations, two stepping kinds each");
+static_assert(spanTable.size() == BlitSpanCount, "21 combinations, two stepping kinds each");
 
-bool processorRuns(BlitPath path)
+// The forms this build has code for.
+constexpr CpuForms builtForms = formBit(CpuForm::Plain) |
+    (HERON_X86_SSE2 ? formBit(CpuForm::Sse42) | formBit(CpuForm::Avx2) : 0) |
+    (HERON_WASM_SIMD128 ? formBit(CpuForm::Simd128) : 0);
+
+BlitTable tableOf(CpuForm form)
 {
-#if HERON_BLIT_X86
-    __builtin_cpu_init();
-    switch (path) {
-    case BlitPath::Plain: return true;
-    case BlitPath::Sse42: return __builtin_cpu_supports("sse4.2");
-    case BlitPath::Avx2: return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("avx2");
-    case BlitPath::Simd128: return false;
-    }
-    return false;
-#elif HERON_BLIT_WASM
-    // A module built with SIMD128 does not load where it is missing.
-    return path == BlitPath::Plain || path == BlitPath::Simd128;
-#else
-    return path == BlitPath::Plain;
-#endif
+    BlitTable table {};
+    table.form = form;
+    table.rowShortCuts = form != CpuForm::Plain;
+    for (size_t i = 0; i < spanTable.size(); ++i)
+        table.spans[i] = spanTable[i].forms[int(form)];
+    return table;
 }
 
-BlitPath startingPath()
+BlitTable& runningTable()
 {
-    const char* plain = std::getenv("HERON_PLAIN_BLIT");
-    if (plain && std::strcmp(plain, "1") == 0)
-        return BlitPath::Plain;
-    return widestBlitPath();
-}
-
-BlitPath& currentPath()
-{
-    static BlitPath path = startingPath();
-    return path;
+    static BlitTable table = tableOf(startingForm("HERON_PLAIN_BLIT", "HERON_BLIT_FORM", builtForms));
+    return table;
 }
 
 } // namespace
@@ -441,35 +389,20 @@ const SpanMember* findSpan(int32_t blendMode, int32_t sourceCode, int32_t destin
     return nullptr;
 }
 
-BlitPath widestBlitPath()
+const BlitTable& blitTable() { return runningTable(); }
+
+const BlitTable& plainBlitTable()
 {
-    static const BlitPath widest = processorRuns(BlitPath::Simd128) ? BlitPath::Simd128
-        : processorRuns(BlitPath::Avx2)                             ? BlitPath::Avx2
-        : processorRuns(BlitPath::Sse42)                            ? BlitPath::Sse42
-                                                                    : BlitPath::Plain;
-    return widest;
+    static const BlitTable table = tableOf(CpuForm::Plain);
+    return table;
 }
 
-void setBlitPath(BlitPath path)
-{
-    const int wanted = int(path);
-    if (wanted <= 0 || wanted >= BlitPathCount)
-        currentPath() = wanted <= 0 ? BlitPath::Plain : widestBlitPath();
-    else
-        currentPath() = processorRuns(path) ? path : widestBlitPath();
-}
+CpuForms blitForms() { return builtForms; }
 
-BlitPath blitPath() { return currentPath(); }
+CpuForm widestBlitForm() { return fitForm(CpuForm::Simd128, builtForms); }
 
-const char* blitPathName(BlitPath path)
-{
-    switch (path) {
-    case BlitPath::Plain: return "plain";
-    case BlitPath::Sse42: return "SSE4.2";
-    case BlitPath::Avx2: return "AVX2";
-    case BlitPath::Simd128: return "SIMD128";
-    }
-    return "unknown";
-}
+void setBlitForm(CpuForm form) { runningTable() = tableOf(fitForm(form, builtForms)); }
+
+CpuForm blitForm() { return runningTable().form; }
 
 } // namespace Heron

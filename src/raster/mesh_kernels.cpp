@@ -4,30 +4,21 @@
 // the vertices prepared once per mesh.
 #include "raster/mesh_kernels.h"
 
+#include "foundation/simd.h"
 #include "raster/clip.h"
 #include "raster/pipeline.h"
 #include "raster/raster_form.h"
+#include "raster/raster_kernels.h"
 #include "raster/render_state.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
-#define HERON_MESH_AVX2 1
-#include <immintrin.h>
-#else
-#define HERON_MESH_AVX2 0
-#endif
-
 namespace Heron {
 namespace Raster {
 
 namespace {
-
 
 // The faster forms' facing test runs over a batch of faces before any of
 // them is drawn: the batch's faces to draw, in order, each as its offset in
@@ -35,7 +26,7 @@ namespace {
 constexpr size_t FaceBatch = 256;
 constexpr uint16_t FaceTurned = 0x8000;
 
-#if defined(__SSE2__) || HERON_MESH_AVX2
+#if HERON_X86_SSE2
 // For each mask of the lanes that face the eye (bit j: lane j), the entries
 // of the faces those lanes hold relative to the first, as 16-bit words low
 // first: `front` those of the set bits only, `turned` FaceTurned on the
@@ -86,7 +77,7 @@ size_t facingFaces(const ElementTransform& normals, const Vector3* faceNormals, 
                    uint16_t* out, size_t f, size_t n)
 {
     const size_t keepTurned = twoSided ? 1 : 0;
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     // Two faces side by side in the lanes: each lane runs the sums of
     // direction and facesEye in their order, the normal rounded to float
     // between them. -sum >= 0 is sum <= 0 (either zero passes, a NaN fails).
@@ -122,7 +113,7 @@ size_t facingFaces(const ElementTransform& normals, const Vector3* faceNormals, 
     return n;
 }
 
-#if HERON_MESH_AVX2
+#if HERON_X86_AVX2
 static_assert(sizeof(Vector3) == 3 * sizeof(float), "normals lie in one run of floats");
 static_assert(offsetof(MeshVertex, eye) + 4 * sizeof(float) <= sizeof(MeshVertex),
               "four floats load from a prepared vertex's eye-space point");
@@ -130,10 +121,11 @@ static_assert(offsetof(MeshVertex, eye) + 4 * sizeof(float) <= sizeof(MeshVertex
 // facingFaces with four faces side by side in the lanes of packed doubles
 // (the same operations in each lane as in the two-lane loop), for the AVX2
 // form; the last faces of the batch go to facingFaces.
-__attribute__((target("avx2"))) size_t facingFacesAvx2(const ElementTransform& normals,
-                                                       const Vector3* faceNormals, const MeshFace* faces,
-                                                       const MeshVertex* prepared, uint32_t vertexCount,
-                                                       size_t start, size_t end, bool twoSided, uint16_t* out)
+HERON_TARGET_AVX2_BEGIN
+
+size_t facingFaceQuads(const ElementTransform& normals, const Vector3* faceNormals, const MeshFace* faces,
+                       const MeshVertex* prepared, uint32_t vertexCount, size_t start, size_t end, bool twoSided,
+                       uint16_t* out)
 {
     size_t n = 0;
     size_t f = start;
@@ -176,7 +168,29 @@ __attribute__((target("avx2"))) size_t facingFacesAvx2(const ElementTransform& n
     }
     return facingFaces(normals, faceNormals, faces, prepared, vertexCount, start, end, twoSided, out, f, n);
 }
+
+HERON_TARGET_AVX2_END
 #endif
+
+} // namespace
+
+size_t facingFacesBaseline(const ElementTransform& normals, const Vector3* faceNormals, const MeshFace* faces,
+                           const MeshVertex* prepared, uint32_t vertexCount, size_t start, size_t end, bool twoSided,
+                           uint16_t* out)
+{
+    return facingFaces(normals, faceNormals, faces, prepared, vertexCount, start, end, twoSided, out, start, 0);
+}
+
+#if HERON_X86_AVX2
+size_t facingFacesAvx2(const ElementTransform& normals, const Vector3* faceNormals, const MeshFace* faces,
+                       const MeshVertex* prepared, uint32_t vertexCount, size_t start, size_t end, bool twoSided,
+                       uint16_t* out)
+{
+    return facingFaceQuads(normals, faceNormals, faces, prepared, vertexCount, start, end, twoSided, out);
+}
+#endif
+
+namespace {
 
 // What the record pass of drawPrepared reads, taken once per mesh.
 struct PreparedFaces {
@@ -311,18 +325,11 @@ bool drawPreparedMesh(const RenderDriver& d, const MeshArrays& mesh, MeshRecords
         : kind == MeshRecords::SphereSmooth ? drawPreparedFaces<MeshRecords::SphereSmooth>
                                             : drawPreparedFaces<MeshRecords::Solid>;
     uint16_t drawn[FaceBatch];
-    [[maybe_unused]] const bool wide = rasterForm() == RasterForm::Avx2;
+    const auto facing = rasterKernels().facingFaces;
     for (size_t start = 0; start < faceCount; start += FaceBatch) {
         const size_t end = std::min(start + FaceBatch, faceCount);
-#if HERON_MESH_AVX2
-        const size_t count = wide
-            ? facingFacesAvx2(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn)
-            : facingFaces(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn, start,
-                          0);
-#else
         const size_t count =
-            facingFaces(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn, start, 0);
-#endif
+            facing(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn);
         drawFaces(p, start, drawn, count);
     }
     s.pendingCount = 0;

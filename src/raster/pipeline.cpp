@@ -7,24 +7,16 @@
 #include "raster/polygon_fill.h"
 
 #include "foundation/exception.h"
+#include "foundation/simd.h"
 #include "pixels/bitmap.h"
 #include "raster/raster_form.h"
+#include "raster/raster_kernels.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <vector>
-
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
-#define HERON_PIPELINE_AVX2 1
-#include <immintrin.h>
-#else
-#define HERON_PIPELINE_AVX2 0
-#endif
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace Heron {
 namespace Raster {
@@ -108,7 +100,7 @@ static_assert(sizeof(Matrix4) == 16 * sizeof(float), "a matrix is its sixteen el
 
 void takeClipMatrix(const RenderState& s)
 {
-    clipMatrix.active = rasterForm() != RasterForm::Plain;
+    clipMatrix.active = rasterKernels().shortCuts;
     clipMatrix.source = s.combined;
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
@@ -280,29 +272,9 @@ MeshFill meshFillReady(const RenderDriver& driver)
     return filledPath ? fill : MeshFill::None;
 }
 
-void multiplyElements(Matrix4& a, const Matrix4& b)
-{
-    const MatrixElements x(a), y(b); // both read first: b may be a
-    float product[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += x.e[r][k] * y.e[k][c];
-            product[r][c] = float(sum);
-        }
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            a.m[3 * r + c] = product[r][c];
-        a.bottom[r] = product[3][r];
-    }
-    a.t.set(product[0][3], product[1][3], product[2][3]);
-    a.corner = product[3][3];
-}
-
 namespace {
 
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
 // The eye-space point and the clip position of prepareMeshVertices with
 // two rows side by side in the lanes of packed doubles: each lane runs the
 // scalar sums of ElementTransform::point, transformToClipFast and
@@ -384,7 +356,7 @@ struct PackedVertexTransforms {
 };
 #endif
 
-#if HERON_PIPELINE_AVX2
+#if HERON_X86_AVX2
 // The same with a whole row per lane of four packed doubles, for the AVX2
 // form: lane r of the eye-space point is row r of ElementTransform::point
 // (lane 3 unused), lane r of a 4x4 product row r of transformToClipFast or
@@ -412,7 +384,9 @@ struct WideVertexTransforms {
 
 // A 4x4 product, rounded to float: sum = 0, then each column's product
 // added in turn.
-__attribute__((target("avx2"))) inline __m128 wideProduct(const __m256d* c, __m256d x, __m256d y, __m256d z, __m256d w)
+HERON_TARGET_AVX2_BEGIN
+
+inline __m128 wideProduct(const __m256d* c, __m256d x, __m256d y, __m256d z, __m256d w)
 {
     __m256d sum = _mm256_add_pd(_mm256_setzero_pd(), _mm256_mul_pd(c[0], x));
     sum = _mm256_add_pd(sum, _mm256_mul_pd(c[1], y));
@@ -421,8 +395,8 @@ __attribute__((target("avx2"))) inline __m128 wideProduct(const __m256d* c, __m2
     return _mm256_cvtpd_ps(sum);
 }
 
-__attribute__((target("avx2"))) void prepareWide(const WideVertexTransforms& t, const Vector3* positions, size_t count,
-                                                 bool environment)
+void prepareWide(const WideVertexTransforms& t, const Vector3* positions, size_t count, bool environment,
+                 MeshVertex* vertices)
 {
     __m256d eye[4], clip[4], view[4], projection[4];
     for (int k = 0; k < 4; ++k) {
@@ -434,7 +408,7 @@ __attribute__((target("avx2"))) void prepareWide(const WideVertexTransforms& t, 
     const __m256d one = _mm256_set1_pd(1.0);
     for (size_t i = 0; i <= count; ++i) {
         const Vector3 p = i < count ? positions[i] : Vector3(); // the last one: a missing vertex
-        MeshVertex& out = meshVertices[i];
+        MeshVertex& out = vertices[i];
         const __m256d x = _mm256_set1_pd(double(p.x)), y = _mm256_set1_pd(double(p.y)), z = _mm256_set1_pd(double(p.z));
         const __m128 e = _mm256_cvtpd_ps(_mm256_add_pd(
             _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(eye[0], x), _mm256_mul_pd(eye[1], y)), _mm256_mul_pd(eye[2], z)),
@@ -466,39 +440,29 @@ __attribute__((target("avx2"))) void prepareWide(const WideVertexTransforms& t, 
         out.w = _mm_cvtss_f32(_mm_shuffle_ps(position, position, 3));
     }
 }
+
+HERON_TARGET_AVX2_END
 #endif
 
 } // namespace
 
-const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill)
+void transformMeshVerticesBaseline(RenderState& s, const Vector3* positions, size_t count, MeshFill fill,
+                                   MeshVertex* out)
 {
-    RenderState& s = renderState;
-    if (!growTo(meshVertices, count + 1))
-        return nullptr;
     const ElementTransform modelView(s.modelView());
     const MatrixElements modelViewElements(s.modelView()), projectionElements(s.projection());
-#if HERON_PIPELINE_AVX2
-    if (rasterForm() == RasterForm::Avx2) {
-        prepareWide(WideVertexTransforms(modelView, modelViewElements, projectionElements), positions, count,
-                    fill == MeshFill::EnvCoords);
-        projectMeshVertices(s, meshVertices.data(), count + 1);
-        return meshVertices.data();
-    }
-#endif
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     const PackedVertexTransforms packed(modelView, modelViewElements, projectionElements);
     if (fill == MeshFill::EnvCoords)
         for (size_t i = 0; i <= count; ++i)
-            packed.apply<true>(i < count ? positions[i] : Vector3(), meshVertices[i]);
+            packed.apply<true>(i < count ? positions[i] : Vector3(), out[i]);
     else
         for (size_t i = 0; i <= count; ++i)
-            packed.apply<false>(i < count ? positions[i] : Vector3(), meshVertices[i]);
-    projectMeshVertices(s, meshVertices.data(), count + 1);
-    return meshVertices.data();
-#endif
+            packed.apply<false>(i < count ? positions[i] : Vector3(), out[i]);
+#else
     for (size_t i = 0; i <= count; ++i) {
         const Vector3 p = i < count ? positions[i] : Vector3(); // the last one: a missing vertex
-        MeshVertex& m = meshVertices[i];
+        MeshVertex& m = out[i];
         m.eye = p;
         modelView.point(m.eye);
         RasterVertex v;
@@ -525,6 +489,25 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
         m.z = v.z;
         m.w = v.w;
     }
+#endif
+}
+
+#if HERON_X86_AVX2
+void transformMeshVerticesAvx2(RenderState& s, const Vector3* positions, size_t count, MeshFill fill, MeshVertex* out)
+{
+    const ElementTransform modelView(s.modelView());
+    const MatrixElements modelViewElements(s.modelView()), projectionElements(s.projection());
+    prepareWide(WideVertexTransforms(modelView, modelViewElements, projectionElements), positions, count,
+                fill == MeshFill::EnvCoords, out);
+}
+#endif
+
+const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill)
+{
+    RenderState& s = renderState;
+    if (!growTo(meshVertices, count + 1))
+        return nullptr;
+    rasterKernels().transformMeshVertices(s, positions, count, fill, meshVertices.data());
     projectMeshVertices(s, meshVertices.data(), count + 1);
     return meshVertices.data();
 }
@@ -555,6 +538,16 @@ bool forgetEnvironmentCoordinates(size_t count)
 bool reserveMeshVertices(size_t count)
 {
     return growTo(meshVertices, count + 1) && growTo(environmentMemos, count + 1);
+}
+
+void prepareAhead(size_t largestMesh, const Color* lineColour)
+{
+    if (!rasterKernels().shortCuts)
+        return;
+    if (largestMesh > 0)
+        reserveMeshVertices(largestMesh);
+    if (lineColour != nullptr)
+        prepareLineColour(*lineColour);
 }
 
 void environmentCoordinatesOf(const MeshVertex* prepared, const MeshVertex& m, const Vector3& normal,
@@ -593,7 +586,7 @@ void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, Ras
 void environmentCoordinatesAt(const MeshVertex& a, const MeshVertex& b, const Vector3& eyeNormal, RasterVertex& va,
                               RasterVertex& vb)
 {
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     // The two corners side by side in the lanes: the same operations on
     // each as the one-corner form, each rounded to float where it rounds
     // (the negation is exact).

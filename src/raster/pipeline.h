@@ -95,9 +95,6 @@ struct MatrixElements {
     }
 };
 
-// a.multiply(b) (Matrix4::multiply) with the elements read once.
-void multiplyElements(Matrix4& a, const Matrix4& b);
-
 // After `begin`: the vertex treatment of the installed path, or None unless
 // the form is a faster one, `driver` is the standard table, the installed
 // path is the one `begin` chose for these caps, a filled one, and its chain
@@ -112,6 +109,11 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
 // (a scene calls it when it is prepared); false when there is no memory for
 // them, in which case drawing grows them (or draws the old way) as before.
 bool reserveMeshVertices(size_t count);
+// What the faster forms make ahead of a scene's first frame: the prepared
+// vertices for meshes of up to `largestMesh` vertices (when not 0) and the
+// line tables for `lineColour` (when not null). The plain form makes
+// nothing ahead.
+void prepareAhead(size_t largestMesh, const Color* lineColour);
 // v.s and v.t of the sphere-mapped path for a corner at m with the
 // eye-space normal `eyeNormal`.
 void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, RasterVertex& v);

@@ -9,7 +9,6 @@
 #include "raster/clip.h"
 #include "raster/frame_pixels.h"
 #include "raster/raster_form.h"
-#include "raster/solid_walk.h"
 #include "raster/span_fill.h"
 #include "raster/texel_address.h"
 
@@ -18,17 +17,10 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-// The AVX2 row set-up shares the SSE2 helpers.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(HERON_RASTER_PORTABLE)
-#define HERON_RASTER_X86 1
+#include "foundation/simd.h"
+#include "raster/raster_kernels.h"
+#if HERON_X86_AVX2
 #include "raster/texel_address_avx2.h"
-#include <immintrin.h>
-#else
-#define HERON_RASTER_X86 0
 #endif
 
 namespace Heron {
@@ -217,7 +209,7 @@ struct TopAndBottom {
     if (count < 3 || count > MaxPolygonVertices || v == nullptr || v[0] == nullptr)
         return false;
     constexpr uint32_t exponent = 0x7F800000;
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     // x, y and z in three lanes: a lane whose exponent bits are all ones.
     const __m128i exponents = _mm_set1_epi32(int(exponent));
     auto infinite = [&exponents](const RasterVertex& p) {
@@ -242,7 +234,7 @@ struct TopAndBottom {
         const RasterVertex* p = v[i];
         if (p == nullptr)
             return false;
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
         anyInfinite = _mm_or_si128(anyInfinite, infinite(*p));
 #else
         highest = std::max(highest, highestExponent(*p));
@@ -258,7 +250,7 @@ struct TopAndBottom {
         }
     }
     found = {top, bottom, topY, bottomY};
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     return _mm_movemask_epi8(anyInfinite) == 0;
 #else
     return highest != exponent;
@@ -294,7 +286,7 @@ void storeTopAndBottom(const TopAndBottom& found)
     r.endLine = ceilLineFast(found.bottomY);
 }
 
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
 // truncWrapped of both lanes. Inside +-2^31 the 32-bit truncation is the low
 // half of the 64-bit one; other values (and NaN) take truncWrappedFast.
 inline void truncWrapped2(__m128d value, uint32_t& low, uint32_t& high)
@@ -314,7 +306,7 @@ inline void truncWrapped2(__m128d value, uint32_t& low, uint32_t& high)
 // a / da and b / db, or a / d and b / d: two quotients at a time.
 inline void divide2(double a, double b, double da, double db, double& qa, double& qb)
 {
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set_pd(db, da));
     qa = _mm_cvtsd_f64(q);
     qb = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
@@ -407,7 +399,7 @@ template <bool Depth>
     double zL, zR;
     divide2(FixedOne, FixedOne, double(left.q), double(right.q), zL, zR);
     const double inv = 1.0 / (double(right.x) - left.x);
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     RowSteps s;
     const __m128d rn = _mm_set1_pd(double(RoundNearest));
     const __m128d uvL = _mm_mul_pd(_mm_set1_pd(zL), _mm_set_pd(double(left.b), double(left.a)));
@@ -549,7 +541,7 @@ template <bool Depth>
     runs.dz[k] = row.dz;
 }
 
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
 // Lanes whose 32-bit truncation gave the indefinite value -2^31: every
 // value outside the int32 range (and NaN) gives it, and of the values inside
 // only those whose truncation is -2^31; those are set up again by setUpRow
@@ -642,19 +634,14 @@ void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
 }
 #endif
 
-#if HERON_RASTER_X86
+#if HERON_X86_AVX2
 // setUpRows four rows at a time, one row per lane of 256-bit doubles: the
 // same sums, products and quotients per lane (every lane of a vector divide
 // is the correctly rounded quotient, as the scalar divide is). A group whose
 // ends lie outside +-2^31, or whose drawn rows have a value there, is set up
 // by setUpRow instead (there the 32-bit truncation is not the low half of
 // the 64-bit one).
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+HERON_TARGET_AVX2_BEGIN
 
 // Lanes not inside +-2^31 (NaN included).
 inline __m256d lanesOutside(__m256d value)
@@ -732,11 +719,7 @@ void setUpRowsAvx2(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width
     }
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+HERON_TARGET_AVX2_END
 #endif
 
 // How the batched walker draws a row's run: through the installed span
@@ -793,7 +776,7 @@ struct InlineSpans {
     }
 };
 
-#if HERON_RASTER_X86
+#if HERON_X86_AVX2
 // The AVX2 form's runs on a 32-bit frame with direct 32-bit texels: a whole
 // batch's rows drawn here, eight pixels per step, as the AVX2 span members
 // draw them (lane k carries u + k du, v + k dv and z + k dz modulo 2^32, the
@@ -807,12 +790,7 @@ struct InlineSpans {
 // runs take the per-pixel loop, which costs less on them. The texel offsets
 // of every lane are masked into the texture, so every lane's read stays
 // inside it.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+HERON_TARGET_AVX2_BEGIN
 
 inline __m256i load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 inline void store8(void* p, __m256i value) { _mm256_storeu_si256(static_cast<__m256i*>(p), value); }
@@ -923,11 +901,7 @@ template <class Scalar, bool Key, bool Environment, bool Depth>
     return lastWide;
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+HERON_TARGET_AVX2_END
 
 // The batched walker's runs through drawRunsAvx2.
 template <class AddressOf, bool Key, bool Environment>
@@ -946,7 +920,7 @@ struct VectorRuns {
 };
 #endif
 
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
 // A side of the batched walk: x, first/z, second/z and 1/z in one vector,
 // their steps along the edge in another.
 struct VectorSide {
@@ -1010,7 +984,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
         inlinePalette = Spans::palette(r);
     }
 
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     VectorSide left, right;
 #else
     FloatSide left, right;
@@ -1024,7 +998,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     while (y < endRow) {
         const int32_t batchStart = y;
         const int rows = int(std::min<int64_t>(RowBatch, int64_t(endRow) - y));
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
         for (int k = 0; k < rows;) {
             if (y >= left.walk.endLine && left.walk.end != r.bottomIndex)
                 moveVectorSide<Coordinates, true>(left, count, v, r.bottomIndex, y);
@@ -1128,7 +1102,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     }
 }
 
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
 // texturedFill's two passes over a triangle of three distinct records, the
 // divides two at a time: the pass before the walk, and the values the pass
 // after it gives the records, computed before the walk (which reads the
@@ -1196,7 +1170,7 @@ void texturedFill(int count, RasterVertex** v)
             return;
         findTopAndBottom(count, v);
     }
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     if constexpr (Fast) {
         if (count == 3 && v[0] != v[1] && v[1] != v[2] && v[0] != v[2]) {
             texturedTriangleWalk<Coordinates>(v);
@@ -1243,7 +1217,7 @@ void subdivide(int count, RasterVertex** v, int level, const TopAndBottom* whole
     // The longest edge A -> B; the first of equal lengths wins.
     int a = 0;
     double longest = -1.0;
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     if constexpr (Fast) {
         // The same differences, squares and sum, x and y in the two lanes,
         // each vertex converted once.
@@ -1346,7 +1320,7 @@ void solidFill(int count, RasterVertex** v)
         TopAndBottom found;
         if (!acceptedTopAndBottom(count, v, found) || !prepareTarget(rasterSetup.fillPixelBytes, Depth))
             return;
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
         // A triangle with no edge longer than the split length is not split:
         // subdivide's squared lengths (the same differences, squares and
         // sums), then its set-up, without its frame.
@@ -1473,7 +1447,7 @@ constexpr FillFunction plainTexturedFills[3] = {
 // texels, or indices into a 32-bit palette).
 template <bool Depth, bool Avx2>
 constexpr void (*rowSetUp)(const BatchEdges&, BatchRuns&, int, int64_t) =
-#if HERON_RASTER_X86
+#if HERON_X86_AVX2
     Avx2 ? setUpRowsAvx2<Depth> : setUpRows<Depth>;
 #else
     setUpRows<Depth>;
@@ -1485,7 +1459,7 @@ constexpr FillFunction batchedTexturedFills[3] = {
     triangleFill<texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>>>,
 };
 // The AVX2 form draws direct texels through drawRunsAvx2.
-#if HERON_RASTER_X86
+#if HERON_X86_AVX2
 template <bool Avx2, bool Indexed, class Address, bool Key, bool Environment>
 using RunsOf = std::conditional_t<Avx2 && !Indexed, VectorRuns<Address, Key, Environment>,
                                   InlineSpans<Address, Key, Environment, Indexed>>;
@@ -1513,15 +1487,6 @@ constexpr FillFunction inlineSphereMapFill =
     triangleFill<texturedScanBatched<EnvironmentCoordinates, true, rowSetUp<true, Avx2>,
                                      RunsOf<Avx2, Indexed, Texels256, false, true>>>;
 
-enum TexturedWalker { TexturedNoDepth = 0, TexturedWithDepth = 1, SphereMapWithDepth = 2 };
-
-FillFunction texturedWalkerFill(TexturedWalker walker, RasterForm form)
-{
-    if (form == RasterForm::Plain)
-        return plainTexturedFills[walker];
-    return (form == RasterForm::Avx2 ? batchedTexturedFills<true> : batchedTexturedFills<false>)[walker];
-}
-
 } // namespace
 
 void solidTriangleFill(int count, RasterVertex** v) { triangleFill<solidScan<false>>(count, v); }
@@ -1530,6 +1495,42 @@ void texturedTriangleFill(int count, RasterVertex** v) { plainTexturedFills[Text
 void texturedDepthTriangleFill(int count, RasterVertex** v) { plainTexturedFills[TexturedWithDepth](count, v); }
 void sphereMapTriangleFill(int count, RasterVertex** v) { plainTexturedFills[SphereMapWithDepth](count, v); }
 
+FillFunction plainSolidWalker(bool depth, bool) { return depth ? solidDepthTriangleFill : solidTriangleFill; }
+
+FillFunction plainTexturedWalker(TexturedWalker walker) { return plainTexturedFills[walker]; }
+
+FillFunction noDirectTexturedWalker(bool, bool, bool, bool) { return nullptr; }
+
+FillFunction noDirectSphereMapWalker(bool) { return nullptr; }
+
+FillFunction sse2TexturedWalker(TexturedWalker walker) { return batchedTexturedFills<false>[walker]; }
+
+FillFunction sse2DirectTexturedWalker(bool indexed, bool size256, bool colorKey, bool depth)
+{
+    return (indexed ? inlineTexturedFills<false, true>
+                    : inlineTexturedFills<false, false>)[size256 ? 0 : 1][colorKey ? 1 : 0][depth ? 1 : 0];
+}
+
+FillFunction sse2DirectSphereMapWalker(bool indexed)
+{
+    return indexed ? inlineSphereMapFill<false, true> : inlineSphereMapFill<false, false>;
+}
+
+#if HERON_X86_AVX2
+FillFunction avx2TexturedWalker(TexturedWalker walker) { return batchedTexturedFills<true>[walker]; }
+
+FillFunction avx2DirectTexturedWalker(bool indexed, bool size256, bool colorKey, bool depth)
+{
+    return (indexed ? inlineTexturedFills<true, true>
+                    : inlineTexturedFills<true, false>)[size256 ? 0 : 1][colorKey ? 1 : 0][depth ? 1 : 0];
+}
+
+FillFunction avx2DirectSphereMapWalker(bool indexed)
+{
+    return indexed ? inlineSphereMapFill<true, true> : inlineSphereMapFill<true, false>;
+}
+#endif
+
 FillFunction installFillPath(RasterPath path)
 {
     const RenderState& s = renderState;
@@ -1537,9 +1538,8 @@ FillFunction installFillPath(RasterPath path)
     const bool frame16 = s.frame != nullptr && is16BitFrame(s.frame->format.code);
     const bool colorKey = (s.caps & CapBitColorKey) != 0;
     r.fillPixelBytes = frame16 ? 2 : 4;
-    const RasterForm form = rasterForm();
-    r.fastSetUp = form != RasterForm::Plain;
-    auto spanOf = [form](const SpanMember* member) { return formOf(*member, form); };
+    const RasterKernels& kernels = rasterKernels();
+    r.fastSetUp = kernels.shortCuts;
     // Short runs cost less one pixel at a time than set up in vectors.
     r.wideRunMin = 16;
     r.spanWide = SpanFunction {};
@@ -1552,9 +1552,8 @@ FillFunction installFillPath(RasterPath path)
     case RasterPath::SolidDepth: {
         const bool depth = path == RasterPath::SolidDepth;
         r.fillDepth = depth;
-        r.spanFill = spanOf(findSpan(SpanFamily::Solid, false, frame16, false, depth));
-        r.triangleFill = form == RasterForm::Plain ? (depth ? solidDepthTriangleFill : solidTriangleFill)
-                                                   : solidWalkerFill(depth, frame16, form);
+        r.spanFill = kernels.wideSpan(*findSpan(SpanFamily::Solid, false, frame16, false, depth));
+        r.triangleFill = kernels.solidWalker(depth, frame16);
         return depth ? solidDepthPolygonFill : solidPolygonFill;
     }
 
@@ -1562,7 +1561,7 @@ FillFunction installFillPath(RasterPath path)
     case RasterPath::TexturedDepth: {
         const bool depth = path == RasterPath::TexturedDepth;
         r.fillDepth = depth;
-        r.triangleFill = texturedWalkerFill(depth ? TexturedWithDepth : TexturedNoDepth, form);
+        r.triangleFill = kernels.texturedWalker(depth ? TexturedWithDepth : TexturedNoDepth);
         FillFunction fill = skipPolygon;
         const Bitmap* texture = s.texture;
         if (texture == nullptr)
@@ -1581,14 +1580,11 @@ FillFunction installFillPath(RasterPath path)
         }
         const SpanMember* member =
             findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth);
-        if (form != RasterForm::Plain && !frame16) {
-            const auto& fills = form == RasterForm::Avx2
-                ? (indexed ? inlineTexturedFills<true, true> : inlineTexturedFills<true, false>)
-                : (indexed ? inlineTexturedFills<false, true> : inlineTexturedFills<false, false>);
-            r.triangleFill = fills[size256 ? 0 : 1][colorKey ? 1 : 0][depth ? 1 : 0];
-        }
+        if (!frame16)
+            if (const FillFunction direct = kernels.directTexturedWalker(indexed, size256, colorKey, depth))
+                r.triangleFill = direct;
         r.spanFill = member->function;
-        r.spanWide = spanOf(member);
+        r.spanWide = kernels.wideSpan(*member);
         r.texPixels = texture->pixels;
         r.texPalette = indexed ? texture->palette : nullptr;
         if (texelsReadable(*texture, indexed, frame16, maxOffset))
@@ -1598,19 +1594,18 @@ FillFunction installFillPath(RasterPath path)
 
     case RasterPath::SphereMapDepth: {
         r.fillDepth = true;
-        r.triangleFill = texturedWalkerFill(SphereMapWithDepth, form);
+        r.triangleFill = kernels.texturedWalker(SphereMapWithDepth);
         FillFunction fill = skipPolygon;
         const Bitmap* texture = s.envTexture;
         if (texture == nullptr)
             return fill;
         const bool indexed = isIndexedFormat(texture->format.code);
         const SpanMember* member = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true);
-        if (form != RasterForm::Plain && !frame16)
-            r.triangleFill = form == RasterForm::Avx2
-                ? (indexed ? inlineSphereMapFill<true, true> : inlineSphereMapFill<true, false>)
-                : (indexed ? inlineSphereMapFill<false, true> : inlineSphereMapFill<false, false>);
+        if (!frame16)
+            if (const FillFunction direct = kernels.directSphereMapWalker(indexed))
+                r.triangleFill = direct;
         r.spanFill = member->function;
-        r.spanWide = spanOf(member);
+        r.spanWide = kernels.wideSpan(*member);
         r.envPixels = texture->pixels;
         r.envPalette = indexed ? texture->palette : nullptr;
         // The environment spans address texels as in a 256 x 256 block

@@ -8,22 +8,14 @@
 // depth value is the one of the plain walker: the same edge set-up
 // (products, sums and truncations), the same wrapping steps, the same depth
 // test and store.
-#include "raster/solid_walk.h"
+#include "raster/raster_kernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE4_1__) && !defined(HERON_RASTER_PORTABLE)
-#define HERON_SOLID_SSE4 1
-#include <immintrin.h>
-#else
-#define HERON_SOLID_SSE4 0
-#endif
+#include "foundation/simd.h"
 
 namespace Heron {
 namespace Raster {
@@ -96,7 +88,7 @@ inline DepthPlane depthPlane(RasterVertex* const* v)
     const double det = dy2 * dx1 - dy1 * dx2;
     const double a = dz1 * dy2 - dz2 * dy1, b = dz2 * dx1 - dz1 * dx2;
     DepthPlane plane;
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set1_pd(det));
     plane.dzdx = float(_mm_cvtsd_f64(q));
     plane.dzdy = float(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
@@ -175,7 +167,7 @@ struct InlineRuns32 : CalledRuns {
         uint8_t* const frame = frameRow + ptrdiff_t(first) * 4;
         uint32_t* const depth = depthRow + first;
         const uint32_t d = (z >> 16) | base;
-#if HERON_SOLID_SSE4
+#if HERON_X86_SSE41
         if (n <= InlineRunMax && first + int64_t((n + 3) & ~3u) <= width) {
             const __m128i sign = _mm_set1_epi32(INT32_MIN);
             const __m128i value = _mm_set1_epi32(int32_t(d)), biased = _mm_set1_epi32(int32_t(d ^ 0x80000000u));
@@ -230,15 +222,16 @@ inline bool drawsNothing(int64_t xl16, int64_t xr16, int64_t stepL, int64_t step
         (xl16 >= right16 && xlLast >= right16);
 }
 
-#if HERON_SOLID_SSE4
+#if HERON_X86_AVX2
+HERON_TARGET_AVX2_BEGIN
+
 // The same rule eight pixels per step, for the AVX2 form; the last group of
 // a run merged by the lane mask, where the member takes the last pixels one
 // by one.
 struct InlineRunsAvx2 : CalledRuns {
     explicit InlineRunsAvx2(const RasterSetup& r) : CalledRuns(r), base(r.depthBase), colour(r.flat32) { }
 
-    [[gnu::target("avx2")]] void depthRun(uint8_t* frameRow, uint32_t* depthRow, int64_t first, uint32_t n, uint32_t z,
-                                          int64_t width) const
+    void depthRun(uint8_t* frameRow, uint32_t* depthRow, int64_t first, uint32_t n, uint32_t z, int64_t width) const
     {
         uint8_t* const frame = frameRow + ptrdiff_t(first) * 4;
         uint32_t* const depth = depthRow + first;
@@ -267,6 +260,8 @@ struct InlineRunsAvx2 : CalledRuns {
 
     uint32_t base, colour;
 };
+
+HERON_TARGET_AVX2_END
 #endif
 
 template <bool Depth, class Runs>
@@ -362,29 +357,32 @@ void solidWalk(int count, RasterVertex** v)
     }
 }
 
-#if HERON_SOLID_SSE4
+#if HERON_X86_AVX2
+HERON_TARGET_AVX2_BEGIN
+
 // The walker with the AVX2 runs, compiled for AVX2 as one function.
-[[gnu::target("avx2"), gnu::flatten]] void solidWalkAvx2(int count, RasterVertex** v)
-{
-    solidWalk<true, InlineRunsAvx2>(count, v);
-}
+[[gnu::flatten]] void solidWalkAvx2(int count, RasterVertex** v) { solidWalk<true, InlineRunsAvx2>(count, v); }
+
+HERON_TARGET_AVX2_END
 #endif
 
 } // namespace
 
-FillFunction solidWalkerFill(bool depth, bool frame16, RasterForm form)
+FillFunction sse2SolidWalker(bool depth, bool frame16)
 {
     if (!depth)
         return solidWalk<false, CalledRuns>;
     if (frame16)
         return solidWalk<true, CalledRuns>;
-#if HERON_SOLID_SSE4
-    if (form == RasterForm::Avx2)
-        return solidWalkAvx2;
-#endif
-    (void)form;
     return solidWalk<true, InlineRuns32>;
 }
+
+#if HERON_X86_AVX2
+FillFunction avx2SolidWalker(bool depth, bool frame16)
+{
+    return depth && !frame16 ? solidWalkAvx2 : sse2SolidWalker(depth, frame16);
+}
+#endif
 
 } // namespace Raster
 } // namespace Heron

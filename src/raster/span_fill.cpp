@@ -3,6 +3,8 @@
 // forty instantiations.
 #include "raster/span_fill.h"
 
+#include "raster/raster_kernels.h"
+
 #include "raster/frame_pixels.h"
 
 #include <type_traits>
@@ -246,15 +248,7 @@ const SpanMember* findSpan(SpanFamily family, bool indexed, bool frame16, bool c
     return nullptr;
 }
 
-SpanFunction formOf(const SpanMember& member, RasterForm form)
-{
-    if (form == RasterForm::Avx2) {
-        const SpanFunction vector = avx2Form(member);
-        if (vector.textured || vector.depthTextured || vector.solid || vector.depthSolid)
-            return vector;
-    }
-    return member.function;
-}
+SpanFunction plainWideSpan(const SpanMember& member) { return member.function; }
 
 std::string SpanMember::name() const
 {

@@ -5,23 +5,21 @@
 // value, its test and its depth are those of the per-pixel loop: lane k
 // carries u + k du, v + k dv and z + k dz modulo 2^32, exactly what k steps
 // of the loop reach.
+#include "raster/raster_kernels.h"
 #include "raster/span_fill.h"
 #include "raster/texel_address.h"
 
 #include <cstring>
 
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
-#define HERON_RASTER_X86 1
+#include "foundation/simd.h"
+#if HERON_X86_AVX2
 #include "raster/texel_address_avx2.h"
-#include <immintrin.h>
-#else
-#define HERON_RASTER_X86 0
 #endif
 
 namespace Heron {
 namespace Raster {
 
-#if HERON_RASTER_X86
+#if HERON_X86_AVX2
 
 namespace {
 
@@ -80,12 +78,7 @@ void scalarSolid(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t d, ui
     }
 }
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+HERON_TARGET_AVX2_BEGIN
 
 const __m256i& laneIndex()
 {
@@ -212,11 +205,7 @@ void depthSolidSpan32(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t 
         scalarSolid(frame + 4 * size_t(i), depth + i, count - i, value, s.flat32);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+HERON_TARGET_AVX2_END
 
 template <class Address, class Source>
 SpanFunction texturedForm(bool key, bool depth)
@@ -229,20 +218,10 @@ SpanFunction texturedForm(bool key, bool depth)
     return f;
 }
 
-bool processorHasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
-} // namespace
-
+// The AVX2 form of a member; all fields null where there is none.
 SpanFunction avx2Form(const SpanMember& m)
 {
-    if (!processorHasAvx2() || m.frame16)
+    if (m.frame16)
         return {};
     switch (m.family) {
     case SpanFamily::Texture256:
@@ -261,9 +240,15 @@ SpanFunction avx2Form(const SpanMember& m)
     return {};
 }
 
-#else
+} // namespace
 
-SpanFunction avx2Form(const SpanMember&) { return {}; }
+SpanFunction avx2WideSpan(const SpanMember& member)
+{
+    const SpanFunction vector = avx2Form(member);
+    if (vector.textured || vector.depthTextured || vector.solid || vector.depthSolid)
+        return vector;
+    return member.function;
+}
 
 #endif
 

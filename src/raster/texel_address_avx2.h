@@ -5,18 +5,13 @@
 
 #include "raster/texel_address.h"
 
-#include <immintrin.h>
+#include "foundation/simd.h"
 #include <type_traits>
 
 namespace Heron {
 namespace Raster {
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+HERON_TARGET_AVX2_BEGIN
 
 struct Address256 {
     using Scalar = Texels256;
@@ -45,11 +40,7 @@ struct AddressPow2 {
     __m128i vShift;
 };
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+HERON_TARGET_AVX2_END
 
 // The vector addressing of a scalar one.
 template <class Scalar>
