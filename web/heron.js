@@ -1,4 +1,4 @@
-// The page around the intro: fetches the demo, shows the click-to-play
+// The page around the intro: makes the demo, shows the click-to-play
 // screen, starts one instance of the WebAssembly intro per play, and gives it
 // (as Module.heron) the canvas, the keyboard, the music player and the
 // message box. index.html?capture=FPS&until=MS plays without sound on the
@@ -6,6 +6,7 @@
 // window.heronCapture.
 import createHeron from './intro.js';
 import { ChiptuneJsPlayer } from './chiptune3/chiptune3.js';
+import { curveFile, curveUrl, generateDemo } from './demo_generator.js';
 
 const params = new URLSearchParams(location.search);
 const captureFps = Math.max(0, parseInt(params.get('capture') ?? '0', 10) || 0);
@@ -28,21 +29,13 @@ if (capturing)
 
 // ---- the demo files -------------------------------------------------------
 
-const safeName = /^[A-Za-z0-9][A-Za-z0-9._-]*$/;
-
+// The demo is made here, by the generator in a Web Worker, from the one file
+// the site carries for it: the picture-run curve.
 async function fetchDemo() {
-  const listing = await fetch('demo/files.json');
-  if (!listing.ok)
-    throw new Error(`demo/files.json: HTTP ${listing.status}`);
-  const names = await listing.json();
-  if (!Array.isArray(names) || !names.every(name => typeof name === 'string' && safeName.test(name)))
-    throw new Error('demo/files.json: not a list of plain file names');
-  return Promise.all(names.map(async name => {
-    const response = await fetch(`demo/${name}`);
-    if (!response.ok)
-      throw new Error(`demo/${name}: HTTP ${response.status}`);
-    return [name, new Uint8Array(await response.arrayBuffer())];
-  }));
+  const response = await fetch(curveUrl);
+  if (!response.ok)
+    throw new Error(`demo/${curveFile}: HTTP ${response.status}`);
+  return generateDemo(new Uint8Array(await response.arrayBuffer()));
 }
 
 // ---- sound: one chiptune3 player on the page's audio context --------------

@@ -1,7 +1,9 @@
 # Assembles the site: the page, the intro module, the music player with both
-# licence texts, and the demo written by the native heron-assets with the
-# list of its files. Run as cmake -P with SITE, SOURCE, INTRO and ASSETS set.
-foreach(variable SITE SOURCE INTRO ASSETS)
+# licence texts, and the demo generator (heron-assets.js and .wasm, which make
+# the demo in the page) with the one demo file it needs, the picture-run curve
+# written by the native heron-assets. Run as cmake -P with SITE, SOURCE, INTRO,
+# GENERATOR and ASSETS set.
+foreach(variable SITE SOURCE INTRO GENERATOR ASSETS)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "site.cmake needs -D${variable}=...")
   endif()
@@ -16,25 +18,25 @@ endif()
 
 file(REMOVE_RECURSE "${SITE}")
 file(MAKE_DIRECTORY "${SITE}/chiptune3" "${SITE}/demo" "${SITE}/licenses")
+get_filename_component(generator_dir "${GENERATOR}" DIRECTORY)
+get_filename_component(generator_name "${GENERATOR}" NAME_WE)
 file(COPY "${SOURCE}/web/index.html" "${SOURCE}/web/heron.js" "${SOURCE}/web/heron.css" "${INTRO}"
+  "${SOURCE}/web/demo_generator.js" "${SOURCE}/web/demo_generator_worker.js"
+  "${GENERATOR}" "${generator_dir}/${generator_name}.wasm"
   DESTINATION "${SITE}")
 file(COPY "${player}/chiptune3.js" "${player}/chiptune3.worklet.js" "${player}/libopenmpt.worklet.js"
   DESTINATION "${SITE}/chiptune3")
 file(COPY_FILE "${player}/LICENSE" "${SITE}/licenses/chiptune3.txt")
 file(COPY_FILE "${SOURCE}/web/licenses/libopenmpt.txt" "${SITE}/licenses/libopenmpt.txt")
 
-execute_process(COMMAND "${ASSETS}" "${SITE}/demo" RESULT_VARIABLE failed OUTPUT_QUIET
+# The curve is the one file the generator cannot make without libopenmpt.
+set(native_demo "${SITE}.native-demo")
+file(REMOVE_RECURSE "${native_demo}")
+execute_process(COMMAND "${ASSETS}" "${native_demo}" RESULT_VARIABLE failed OUTPUT_QUIET
   ERROR_VARIABLE report)
 if(failed)
-  message(FATAL_ERROR "heron-assets could not write the demo into ${SITE}/demo:\n${report}")
+  file(REMOVE_RECURSE "${native_demo}")
+  message(FATAL_ERROR "heron-assets could not write the demo into ${native_demo}:\n${report}")
 endif()
-file(GLOB files RELATIVE "${SITE}/demo" "${SITE}/demo/*")
-list(SORT files)
-set(json "")
-foreach(name ${files})
-  if(json)
-    string(APPEND json ",\n")
-  endif()
-  string(APPEND json "  \"${name}\"")
-endforeach()
-file(WRITE "${SITE}/demo/files.json" "[\n${json}\n]\n")
+file(COPY "${native_demo}/efectos.tcv" DESTINATION "${SITE}/demo")
+file(REMOVE_RECURSE "${native_demo}")

@@ -55,6 +55,8 @@ target_link_options(intro PRIVATE
 set(site_inputs
   ${CMAKE_SOURCE_DIR}/web/index.html
   ${CMAKE_SOURCE_DIR}/web/heron.js
+  ${CMAKE_SOURCE_DIR}/web/demo_generator.js
+  ${CMAKE_SOURCE_DIR}/web/demo_generator_worker.js
   ${CMAKE_SOURCE_DIR}/web/heron.css
   ${CMAKE_SOURCE_DIR}/web/licenses/libopenmpt.txt
   ${CMAKE_SOURCE_DIR}/web/site.cmake)
@@ -63,9 +65,10 @@ add_custom_target(site ALL
     -DSITE=${HERON_WEB_SITE}
     -DSOURCE=${CMAKE_SOURCE_DIR}
     -DINTRO=$<TARGET_FILE:intro>
+    -DGENERATOR=$<TARGET_FILE:web_heron_assets>
     -DASSETS=${HERON_NATIVE_BUILD}/tools/assets/heron-assets
     -P ${CMAKE_SOURCE_DIR}/web/site.cmake
-  DEPENDS intro ${site_inputs}
+  DEPENDS intro web_heron_assets ${site_inputs}
   COMMENT "Assembling the site in ${HERON_WEB_SITE}"
   VERBATIM)
 
@@ -80,6 +83,9 @@ add_library(web_gtest STATIC ${gtest_root}/src/gtest-all.cc ${gtest_root}/src/gt
 target_include_directories(web_gtest PUBLIC ${gtest_root}/include PRIVATE ${gtest_root})
 target_compile_definitions(web_gtest PUBLIC GTEST_HAS_PTHREAD=0)
 target_compile_options(web_gtest PRIVATE -w)
+
+# The demo generator the page runs, and its tests.
+include(${CMAKE_CURRENT_LIST_DIR}/generator.cmake)
 
 file(GLOB blit_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/pixels/blit*_test.cpp)
 add_executable(web_blit_tests ${blit_test_sources})

@@ -5,9 +5,9 @@
 // then fill); and a scene of textured and solid meshes drawn per frame. The
 // ratio clipped / inside says what clipping adds per polygon.
 #include "display/screen.h"
+#include "draw_setup.h"
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
-#include "raster_support/draw_setup.h"
 #include "scene/scene.h"
 
 #include <benchmark/benchmark.h>

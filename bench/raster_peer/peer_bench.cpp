@@ -12,6 +12,7 @@
 // for information the best llvmpipe time with several threads (measured in
 // child processes of this program, which is the only way to give llvmpipe
 // another thread count).
+#include "draw_setup.h"
 #include "fastest_times.h"
 #include "math/math3d.h"
 #include "pin_core.h"
@@ -20,7 +21,6 @@
 #include "raster/raster_form.h"
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
-#include "raster_support/draw_setup.h"
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>

@@ -5,14 +5,15 @@
 // times, alternating; the fastest run counts.
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { launch, options, serve } from './browser.mjs';
+import { launch, nativeDemo, options, serve } from './browser.mjs';
 
 const { site, native, chromium } = options();
+const demo = nativeDemo(native);
 const fps = 50;
 const runs = 5;
 
 function nativeRun() {
-  const out = execFileSync(join(native, 'bench/intro/intro_draw'), ['--fps', String(fps), join(site, 'demo')],
+  const out = execFileSync(join(native, 'bench/intro/intro_draw'), ['--fps', String(fps), demo],
                            { encoding: 'utf8' });
   return JSON.parse(out);
 }

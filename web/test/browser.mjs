@@ -23,7 +23,7 @@ export function options() {
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript',
-  '.css': 'text/css', '.json': 'application/json', '.txt': 'text/plain; charset=utf-8',
+  '.css': 'text/css', '.json': 'application/json', '.txt': 'text/plain; charset=utf-8', '.wasm': 'application/wasm',
 };
 
 // Serves `root` read-only on 127.0.0.1 at a free port.
@@ -71,6 +71,15 @@ export async function launch(chromium, extraArgs = []) {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// The demo as the native heron-assets writes it, in a new temporary folder
+// (the site carries the generator instead), removed when the process ends.
+export function nativeDemo(native) {
+  const folder = mkdtempSync(join(tmpdir(), 'heron-native-demo-'));
+  process.on('exit', () => rmSync(folder, { recursive: true, force: true }));
+  execFileSync(join(native, 'tools/assets/heron-assets'), [folder], { stdio: 'pipe' });
+  return folder;
 }
 
 // The last frame of the native heron-capture --fps FPS --until MS, as RGB

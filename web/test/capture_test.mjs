@@ -3,12 +3,13 @@
 // heron-capture --fps 50 --until MS, pixel for pixel, in every phase of the
 // timeline; and a demo without its "logo" picture ends in the message box.
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync, readdirSync, unlinkSync } from 'node:fs';
+import { cpSync, mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { canvasRgb, launch, nativeFrame, options, run, serve } from './browser.mjs';
+import { canvasRgb, launch, nativeDemo, nativeFrame, options, run, serve } from './browser.mjs';
 
 const { site, native, chromium } = options();
+const demo = nativeDemo(native);
 const fps = 50;
 // One time in each phase: the scene fading in, the credits, the title, the
 // picture run, the closing picture.
@@ -41,7 +42,7 @@ const checks = phases.map(until => [`the canvas at ${until} ms equals the native
   const { page, capture: result, messages } = await capture(server.url, until);
   try {
     assert.deepEqual(messages, []);
-    const expected = nativeFrame(native, join(site, 'demo'), fps, until);
+    const expected = nativeFrame(native, demo, fps, until);
     assert.equal(result.frames, expected.count, 'frames presented');
     assert.equal(result.time, (expected.count - 1) * 1000 / fps, 'time of the last frame');
     assert.ok(result.drawMs > 0, 'drawing time measured');
@@ -60,11 +61,19 @@ checks.push(['a demo without "logo" shows the message box with the lookup failur
   const copy = mkdtempSync(join(tmpdir(), 'heron-site-'));
   try {
     cpSync(site, copy, { recursive: true });
-    for (const name of readdirSync(join(copy, 'demo')))
-      if (/^logo\./i.test(name))
-        unlinkSync(join(copy, 'demo', name));
-    const list = JSON.parse(readFileSync(join(copy, 'demo/files.json'), 'utf8')).filter(n => !/^logo\./i.test(n));
-    writeFileSync(join(copy, 'demo/files.json'), JSON.stringify(list));
+    // The generator's module wrapped so that the demo it gives has no logo.
+    renameSync(join(copy, 'demo_generator.js'), join(copy, 'demo_generator_made.js'));
+    writeFileSync(join(copy, 'demo_generator.js'), `
+export * from './demo_generator_made.js';
+import { generateDemo as made } from './demo_generator_made.js';
+export async function generateDemo(...args) {
+  const files = await made(...args);
+  for (const name of [...files.keys()])
+    if (/^logo\\./i.test(name))
+      files.delete(name);
+  return files;
+}
+`);
     const other = await serve(copy);
     try {
       const { page, messages } = await capture(other.url, 3000);

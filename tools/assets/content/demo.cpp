@@ -108,7 +108,7 @@ std::vector<CurveKey> curveKeys(const Song& song, const std::vector<double>& pla
 
 } // namespace
 
-std::vector<DemoFile> buildDemo()
+std::vector<DemoFile> buildDemo(const Bytes* curve)
 {
     using namespace Pictures;
     std::vector<DemoFile> files;
@@ -167,9 +167,15 @@ std::vector<DemoFile> buildDemo()
 
     Song song = composeSong();
     Bytes music = writeImpulseTracker(song.module);
-    std::string curve = writeStepCurve("pictures of the picture run, one key where the picture changes",
-                                       curveKeys(song, playedRowTimesMs(music, song.module)));
-    add("efectos.tcv", "step curve over the picture run", Bytes(curve.begin(), curve.end()));
+    Bytes curveFile;
+    if (curve) {
+        curveFile = *curve;
+    } else {
+        std::string text = writeStepCurve("pictures of the picture run, one key where the picture changes",
+                                          curveKeys(song, playedRowTimesMs(music, song.module)));
+        curveFile.assign(text.begin(), text.end());
+    }
+    add("efectos.tcv", "step curve over the picture run", std::move(curveFile));
     add("escenita.tsc", "the 3D scene", writeScene(demoScene()));
     add("mod_song.it", "Impulse Tracker module", std::move(music));
     return files;

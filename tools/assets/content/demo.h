@@ -15,7 +15,10 @@ struct DemoFile {
     Bytes bytes;
 };
 
-std::vector<DemoFile> buildDemo();
+// Asks libopenmpt where the music's rows fall for the picture-run curve,
+// unless `curve` gives the curve file as a build with the player made it
+// (the WebAssembly generator, built without libopenmpt, is handed the file).
+std::vector<DemoFile> buildDemo(const Bytes* curve = nullptr);
 
 // The values of the picture-run curve and the pictures they name.
 struct PictureKey {

@@ -1,5 +1,6 @@
 #include "content/pictures.h"
 
+#include "kit/exact_math.h"
 #include "kit/font.h"
 
 #include <array>
@@ -182,7 +183,7 @@ void water(Canvas& c, float horizon, uint32_t seed)
 {
     Random r(seed);
     for (int i = 0; i < 60; ++i) {
-        float row = horizon + 4 + (200 - horizon) * std::pow(r.uniform(), 1.6f);
+        float row = horizon + 4 + (200 - horizon) * Exact::pow(r.uniform(), 1.6f);
         float len = 6 + (row - horizon) * 0.4f * r.range(0.5f, 1.5f), x = r.range(0, 320);
         line(c.img, c.X(x), c.Y(row), c.X(x + len), c.Y(row), c.X(0.5f + (row - horizon) * 0.012f), Pale, 0.35f);
     }
@@ -230,8 +231,8 @@ void blockLetter(Image& img, char letter, float x, float y, float w, float h, fl
             const int steps = 24;
             for (int i = 0; i < steps; ++i) {
                 float a0 = from + (to - from) * i / steps, a1 = from + (to - from) * (i + 1) / steps;
-                line(img, cx + rx * std::cos(a0), cy - ry * std::sin(a0), cx + rx * std::cos(a1),
-                     cy - ry * std::sin(a1), t, ink);
+                line(img, cx + rx * Exact::cos(a0), cy - ry * Exact::sin(a0), cx + rx * Exact::cos(a1),
+                     cy - ry * Exact::sin(a1), t, ink);
             }
         };
         arc(upper, 0.25f * Pi, 1.5f * Pi);
@@ -371,8 +372,8 @@ Image cred3(int w, int h, CreditLayer layer)
         rect(c.img, c.X(100), c.Y(122), c.X(120), c.Y(54), Black, 0);
         for (int i = 0; i < 40; ++i) {
             float t = i / 39.0f;
-            disc(c.img, c.X(110 + t * 100), c.Y(160 - std::sin(t * Pi * 2) * 14), c.X(1.5f + 2.5f * std::sin(t * Pi)),
-                 inkA);
+            disc(c.img, c.X(110 + t * 100), c.Y(160 - Exact::sin(t * Pi * 2) * 14),
+                 c.X(1.5f + 2.5f * Exact::sin(t * Pi)), inkA);
         }
     }
     credit(c, "PICTURES", "GENERATED", 26, layer);
@@ -390,9 +391,9 @@ Image cred4(int w, int h, CreditLayer layer)
         for (int i = 0; i < 8; ++i)
             v.push_back({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
         auto project = [&](const std::array<float, 3>& p) {
-            float x = p[0] * std::cos(a) - p[2] * std::sin(a), z = p[0] * std::sin(a) + p[2] * std::cos(a);
-            float y = p[1] * std::cos(b) - z * std::sin(b);
-            z = p[1] * std::sin(b) + z * std::cos(b) + 4.5f;
+            float x = p[0] * Exact::cos(a) - p[2] * Exact::sin(a), z = p[0] * Exact::sin(a) + p[2] * Exact::cos(a);
+            float y = p[1] * Exact::cos(b) - z * Exact::sin(b);
+            z = p[1] * Exact::sin(b) + z * Exact::cos(b) + 4.5f;
             return Vec2 {c.X(160 + x / z * 160), c.Y(150) + c.X(y / z * 160)};
         };
         for (int i = 0; i < 8; ++i)
@@ -427,7 +428,7 @@ Image bata(int w, int h, int frame)
         int sy = int(2 * axis - y);
         if (sy < 0)
             break;
-        int wobble = int(std::sin(y * 0.5f) * 1.5f * c.s);
+        int wobble = int(Exact::sin(y * 0.5f) * 1.5f * c.s);
         for (int x = 0; x < w; ++x) {
             int sx = std::min(w - 1, std::max(0, x + wobble));
             const Col& p = r.img.at(sx, sy);
@@ -444,11 +445,11 @@ Image gay(int w, int h)
     // A rainbow plasma, confetti and a merry word.
     c.img.fillAll([&](float x, float y) {
         float u = x / c.s, v = y / c.s;
-        float p =
-            std::sin(u * 0.045f) + std::sin(v * 0.06f + u * 0.02f) + std::sin(Demo::length(u - 160, v - 120) * 0.05f);
+        float p = Exact::sin(u * 0.045f) + Exact::sin(v * 0.06f + u * 0.02f) +
+            Exact::sin(Demo::length(u - 160, v - 120) * 0.05f);
         float hue = p * 0.6f;
-        return Col {0.5f + 0.5f * std::sin(hue * Pi), 0.5f + 0.5f * std::sin(hue * Pi + 2.1f),
-                    0.5f + 0.5f * std::sin(hue * Pi + 4.2f), 1};
+        return Col {0.5f + 0.5f * Exact::sin(hue * Pi), 0.5f + 0.5f * Exact::sin(hue * Pi + 2.1f),
+                    0.5f + 0.5f * Exact::sin(hue * Pi + 4.2f), 1};
     });
     Random r(99);
     for (int i = 0; i < 90; ++i) {
@@ -485,7 +486,7 @@ Image elite(int w, int h)
     for (int i = -12; i <= 12; ++i)
         line(c.img, c.X(160 + i * 4), c.Y(120), c.X(160 + i * 40), c.Y(200), c.X(0.8f), Accent, 0.6f);
     for (int i = 0; i < 8; ++i) {
-        float y = 120 + 80 * std::pow(i / 7.0f, 2.0f);
+        float y = 120 + 80 * Exact::pow(i / 7.0f, 2.0f);
         line(c.img, 0, c.Y(y), c.X(320), c.Y(y), c.X(0.8f), Accent, 0.6f);
     }
     // The word in chrome: a sky to ground gradient inside the letters.
@@ -532,7 +533,7 @@ Image globo(int w, int h, int frame)
         std::vector<Vec2> hill {{0, float(c.img.height)}};
         for (int x = 0; x <= 320; x += 8)
             hill.push_back(
-                {c.X(x), c.Y(160 + layer * 16 - 14 * std::sin(x * 0.02f + layer * 2) - 6 * std::sin(x * 0.07f))});
+                {c.X(x), c.Y(160 + layer * 16 - 14 * Exact::sin(x * 0.02f + layer * 2) - 6 * Exact::sin(x * 0.07f))});
         hill.push_back({c.X(320), float(c.img.height)});
         polygon(c.img, hill, layer ? hex(0x3F5F4C) : hex(0x6C8A76));
     }
@@ -574,13 +575,13 @@ Image tio(int w, int h, int frame)
     float angle = frame == 1 ? -0.5f : (frame == 2 ? 0.05f : 0.6f);
     float ex = x + 33, ey = foot - 94;
     line(c.img, c.X(x + 14), c.X(foot - 80), c.X(ex), c.X(ey), c.X(8), shirt);
-    float hx = ex + std::sin(angle) * 30, hy = ey - std::cos(angle) * 30;
+    float hx = ex + Exact::sin(angle) * 30, hy = ey - Exact::cos(angle) * 30;
     line(c.img, c.X(ex), c.X(ey), c.X(hx), c.X(hy), c.X(7), skin);
     disc(c.img, c.X(hx), c.X(hy), c.X(6.5f), skin);
     // Motion marks on the side the hand comes from.
     const float from = angle - (frame == 3 ? 0.45f : -0.45f);
     for (int k = 1; k <= 2; ++k) {
-        float mx = ex + std::sin(from) * (30 + 4 * k), my = ey - std::cos(from) * (30 + 4 * k);
+        float mx = ex + Exact::sin(from) * (30 + 4 * k), my = ey - Exact::cos(from) * (30 + 4 * k);
         line(c.img, c.X(hx + (mx - hx) * 0.3f), c.X(hy + (my - hy) * 0.3f), c.X(mx), c.X(my), c.X(1.4f), hex(0xA05A30),
              0.8f);
     }
@@ -640,7 +641,7 @@ Image waterTexture(int size)
     img.fillAll([&](float x, float y) {
         float u = x / size, v = y / size;
         float swell = fractalNoise(u * 2, v * 2, 2, 3, 2);
-        float ripple = std::sin((u + v) * 2 * Pi + swell * 3) * 0.5f + 0.5f;
+        float ripple = Exact::sin((u + v) * 2 * Pi + swell * 3) * 0.5f + 0.5f;
         float t = 0.65f * swell + 0.35f * ripple;
         return mix(hex(0x6E8CA8), hex(0xA4BACB), smoothstep(0.15f, 0.85f, t));
     });
@@ -683,8 +684,8 @@ Image leavesTexture(int size)
         float x = r.range(20, 236) * s, y = r.range(20, 236) * s, a = r.range(0, 2 * Pi);
         Col c = mix(hex(0x3E6B3A), hex(0x9CC46A), r.uniform());
         ellipse(img, x, y, 22 * s, 8 * s, a, c);
-        line(img, x - std::cos(a) * 20 * s, y - std::sin(a) * 20 * s, x + std::cos(a) * 20 * s,
-             y + std::sin(a) * 20 * s, 1.2f * s, hex(0x2C4A26));
+        line(img, x - Exact::cos(a) * 20 * s, y - Exact::sin(a) * 20 * s, x + Exact::cos(a) * 20 * s,
+             y + Exact::sin(a) * 20 * s, 1.2f * s, hex(0x2C4A26));
     }
     return img;
 }
@@ -702,9 +703,9 @@ Image skyEnvironment(int size, bool warm)
                        : mix(hex(0xDCE8F2), hex(0x2A4A78), clamp01(elevation * 1.4f));
         Col ground = mix(hex(0x1C2C3C), hex(0x5A7890), clamp01(-elevation * 2));
         Col c = elevation > 0 ? sky : ground;
-        float band = std::exp(-elevation * elevation * 120);
+        float band = Exact::exp(-elevation * elevation * 120);
         c = mix(c, warm ? hex(0xFFE0B0) : hex(0xFFFFFF), band * 0.8f);
-        float stripes = std::sin(std::atan2(dy, dx) * 6) * 0.5f + 0.5f;
+        float stripes = Exact::sin(Exact::atan2(dy, dx) * 6) * 0.5f + 0.5f;
         return mix(c, warm ? Accent : hex(0x8FB0CC), stripes * r * r * 0.25f);
     });
     return img;
@@ -717,7 +718,7 @@ Image ribbonTexture(int size)
         float u = x / size, v = y / size;
         int band = int(v * 8);
         Col base = band % 2 ? Accent : Pale;
-        float wave = std::sin(u * 4 * Pi + v * 2 * Pi) * 0.5f + 0.5f;
+        float wave = Exact::sin(u * 4 * Pi + v * 2 * Pi) * 0.5f + 0.5f;
         return mix(base, band % 2 ? hex(0x9A4A1E) : Mist, wave * 0.5f);
     });
     for (int i = 0; i < 4; ++i)
@@ -738,7 +739,7 @@ Image flowersTexture(int size)
                 img.at(x, y) = {0, 0, 0, 0};
     for (int i = 0; i < 10; ++i) {
         float a = i * 2 * Pi / 10;
-        ellipse(img, h + std::cos(a) * h * 0.38f, h + std::sin(a) * h * 0.38f, h * 0.34f, h * 0.12f, a,
+        ellipse(img, h + Exact::cos(a) * h * 0.38f, h + Exact::sin(a) * h * 0.38f, h * 0.34f, h * 0.12f, a,
                 i % 2 ? hex(0xF4D8E4) : hex(0xFFFFFF));
     }
     disc(img, h, h, h * 0.16f, hex(0xF2C230));
@@ -750,7 +751,7 @@ Image barkTexture(int w, int h)
     Image img(w, h);
     img.fillAll([&](float x, float y) {
         float n = fractalNoise(x / w * 16, y / h * 2, 4, 19, 16);
-        float grain = std::sin(x / w * 2 * Pi * 12 + n * 6) * 0.5f + 0.5f;
+        float grain = Exact::sin(x / w * 2 * Pi * 12 + n * 6) * 0.5f + 0.5f;
         return mix(hex(0x3A2A1E), hex(0x8A6A4A), grain * 0.7f + n * 0.3f);
     });
     return img;

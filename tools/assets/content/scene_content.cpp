@@ -1,6 +1,7 @@
 #include "content/scene_content.h"
 
 #include "content/pictures.h"
+#include "kit/exact_math.h"
 #include "kit/image.h"
 
 #include <cmath>
@@ -91,8 +92,8 @@ SceneMesh uvSphere(const std::string& name, int material, int depth, float radiu
         float phi = Pi * j / stacks;
         for (int i = 0; i < slices; ++i) {
             float th = 2 * Pi * i / slices;
-            b.vertex(
-                {radius * std::sin(phi) * std::cos(th), radius * std::cos(phi), radius * std::sin(phi) * std::sin(th)});
+            b.vertex({radius * Exact::sin(phi) * Exact::cos(th), radius * Exact::cos(phi),
+                      radius * Exact::sin(phi) * Exact::sin(th)});
         }
     }
     uint32_t bottom = b.vertex({0, -radius, 0});
@@ -149,8 +150,8 @@ void prism(Builder& b, V3 base, float rBottom, float rTop, float height, int sid
     for (int i = 0; i <= sides; ++i) {
         float a = 2 * Pi * i / sides;
         if (i < sides) {
-            lo.push_back(b.vertex(base + V3 {rBottom * std::cos(a), 0, rBottom * std::sin(a)}));
-            hi.push_back(b.vertex(base + V3 {rTop * std::cos(a), height, rTop * std::sin(a)}));
+            lo.push_back(b.vertex(base + V3 {rBottom * Exact::cos(a), 0, rBottom * Exact::sin(a)}));
+            hi.push_back(b.vertex(base + V3 {rTop * Exact::cos(a), height, rTop * Exact::sin(a)}));
         }
         if (textured) {
             tlo.push_back(b.uv(uTurns * i / sides, height * vPerUnit));
@@ -302,8 +303,8 @@ Orbit creditOrbit(float t)
 {
     float u = t - 10;
     // Far out for the big word (12 to 15 s), nearer for the later credits.
-    float radius = 900 + 280 * std::exp(-std::pow((t - 13.6f) / 2.8f, 2)) - 6 * u;
-    return {0.63f - 0.1f * u, radius, 52 + 6 * std::sin(u * 0.5f)};
+    float radius = 900 + 280 * Exact::exp(-Exact::pow((t - 13.6f) / 2.8f, 2)) - 6 * u;
+    return {0.63f - 0.1f * u, radius, 52 + 6 * Exact::sin(u * 0.5f)};
 }
 
 // Where the camera is at each key and how far above the horizontal it
@@ -322,7 +323,7 @@ std::vector<FlightKey> flightKeys()
     return keys;
 }
 
-V3 onOrbit(const Orbit& o) { return {o.radius * std::cos(o.angle), o.height, o.radius * std::sin(o.angle)}; }
+V3 onOrbit(const Orbit& o) { return {o.radius * Exact::cos(o.angle), o.height, o.radius * Exact::sin(o.angle)}; }
 
 V3 cameraEye(float t)
 {
@@ -346,7 +347,7 @@ V3 cameraLook(float t)
     }();
     V3 eye = cameraEye(t);
     float distance = Demo::length(eye.x, eye.z);
-    return {0, eye.y + distance * std::tan(spline(pitches, t).x), 0};
+    return {0, eye.y + distance * Exact::tan(spline(pitches, t).x), 0};
 }
 
 SceneCamera camera()
@@ -394,7 +395,7 @@ SceneFile demoScene()
             float x = rnd.range(-320, 320), z = rnd.range(150, 420), r = rnd.range(12, 22), a = rnd.range(0, 2 * Pi);
             if (i % 2)
                 z = -z + 60;
-            V3 c {x, 3, z}, e1 {std::cos(a) * r, 0, std::sin(a) * r}, e2 {-std::sin(a) * r, 0, std::cos(a) * r};
+            V3 c {x, 3, z}, e1 {Exact::cos(a) * r, 0, Exact::sin(a) * r}, e2 {-Exact::sin(a) * r, 0, Exact::cos(a) * r};
             uint32_t v0 = b.vertex(c - e1 - e2), v1 = b.vertex(c + e1 - e2), v2 = b.vertex(c + e1 + e2),
                      v3 = b.vertex(c - e1 + e2);
             uint32_t t0 = b.uv(0, 0), t1 = b.uv(1, 0), t2 = b.uv(1, 1), t3 = b.uv(0, 1);
@@ -432,8 +433,8 @@ SceneFile demoScene()
         constexpr float radius = 1000, top = radius * 0.004f, bottom = -4000;
         for (int i = 0; i < sides; ++i) {
             float a = 2 * Pi * i / sides;
-            b.vertex({radius * std::cos(a), bottom, radius * std::sin(a)});
-            b.vertex({radius * std::cos(a), top, radius * std::sin(a)});
+            b.vertex({radius * Exact::cos(a), bottom, radius * Exact::sin(a)});
+            b.vertex({radius * Exact::cos(a), top, radius * Exact::sin(a)});
         }
         for (int i = 0; i < sides; ++i) {
             uint32_t lo = uint32_t(2 * i), hi = lo + 1, lo2 = uint32_t(2 * ((i + 1) % sides)), hi2 = lo2 + 1;
@@ -466,7 +467,7 @@ SceneFile demoScene()
         Builder b("grass", MGrass);
         for (int i = 0; i < 14; ++i) {
             float a = 2 * Pi * i / 14, r = rnd.range(150, 190);
-            V3 c {r * std::cos(a), 0, r * std::sin(a)};
+            V3 c {r * Exact::cos(a), 0, r * Exact::sin(a)};
             b.panel(c - V3 {14, 0, 0}, {28, 0, 0}, 24);
             b.panel(c - V3 {0, 0, 14}, {0, 0, 28}, 24);
         }
@@ -502,7 +503,7 @@ SceneFile demoScene()
         for (int i = 0; i < 6; ++i) {
             float a = Pi * i / 6;
             V3 c {-180, 84 + 10.0f * (i % 3), -60};
-            V3 across {std::cos(a) * 90, 0, std::sin(a) * 90};
+            V3 across {Exact::cos(a) * 90, 0, Exact::sin(a) * 90};
             b.panel(c - across * 0.5f, across, 66);
         }
         s.meshes.push_back(b.m);
@@ -511,12 +512,12 @@ SceneFile demoScene()
     // The chrome ball bobs and turns in the pavilion; a smooth moon circles
     // it and a small wire jewel circles the moon.
     auto ballPose = [](float t) {
-        return Rigid::translation({0, 100 + 8 * std::sin(t * 1.3f), 0}) * Rigid::rotationY(t * 0.6f) *
+        return Rigid::translation({0, 100 + 8 * Exact::sin(t * 1.3f), 0}) * Rigid::rotationY(t * 0.6f) *
             Rigid::rotationX(0.3f);
     };
     auto moonPose = [&](float t) {
         Rigid ball = Rigid::translation(ballPose(t).t);
-        return ball * Rigid::rotationY(t * 1.1f) * Rigid::translation({46, 6 * std::sin(t * 2), 0}) *
+        return ball * Rigid::rotationY(t * 1.1f) * Rigid::translation({46, 6 * Exact::sin(t * 2), 0}) *
             Rigid::rotationZ(t * 0.7f);
     };
     auto jewelPose = [&](float t) {
@@ -535,7 +536,7 @@ SceneFile demoScene()
 
     SceneMesh wire = icosahedron("wire globe", MWire, 1, 42);
     animate(wire, track([](float t) {
-                return Rigid::translation({220, 95 + 10 * std::sin(t * 0.8f), 40}) * Rigid::rotationY(t * 0.5f) *
+                return Rigid::translation({220, 95 + 10 * Exact::sin(t * 0.8f), 40}) * Rigid::rotationY(t * 0.5f) *
                     Rigid::rotationZ(t * 0.3f);
             }));
     s.meshes.push_back(wire);
@@ -546,7 +547,7 @@ SceneFile demoScene()
         const int segments = 10;
         for (int i = 0; i <= segments; ++i) {
             float y = 100.0f * i / segments - 50, twist = 0.35f * i;
-            V3 d {std::cos(twist) * 7, 0, std::sin(twist) * 7};
+            V3 d {Exact::cos(twist) * 7, 0, Exact::sin(twist) * 7};
             b.vertex(V3 {0, y, 0} - d);
             b.vertex(V3 {0, y, 0} + d);
             b.uv(0, 1 - float(i) / segments);
@@ -560,7 +561,7 @@ SceneFile demoScene()
         V3 at = places[k];
         float speed = 0.5f + 0.2f * k;
         animate(b.m, track([=](float t) {
-                    return Rigid::translation(at + V3 {0, 4 * std::sin(t + k), 0}) * Rigid::rotationY(t * speed);
+                    return Rigid::translation(at + V3 {0, 4 * Exact::sin(t + k), 0}) * Rigid::rotationY(t * speed);
                 }));
         s.meshes.push_back(b.m);
     }
@@ -570,16 +571,16 @@ SceneFile demoScene()
     // wings in two parts beating slowly and deeply, the hand behind the arm.
     auto birdPose = [](float t) {
         float a = t * 2 * Pi / 16 + 1.0f;
-        V3 p {250 * std::cos(a), 128 + 10 * std::sin(t * 0.9f), 250 * std::sin(a)};
+        V3 p {250 * Exact::cos(a), 128 + 10 * Exact::sin(t * 0.9f), 250 * Exact::sin(a)};
         // Facing along the circle (its bill is -x in its own space), banking
         // in, and rising and sinking a little with each beat.
-        float heave = 2.5f * std::sin(t * 2 * Pi * 1.6f + 1.2f);
+        float heave = 2.5f * Exact::sin(t * 2 * Pi * 1.6f + 1.2f);
         return Rigid::translation(p + V3 {0, heave, 0}) * Rigid::rotationY(Pi / 2 - a) * Rigid::rotationX(-0.22f);
     };
     // Wing beat: the arm swings from about 35 degrees up to 30 down, the hand
     // follows a little later and further.
-    auto armAngle = [](float t) { return 0.08f + 0.55f * std::sin(t * 2 * Pi * 1.6f); };
-    auto handAngle = [](float t) { return 0.10f + 0.40f * std::sin(t * 2 * Pi * 1.6f - 0.9f); };
+    auto armAngle = [](float t) { return 0.08f + 0.55f * Exact::sin(t * 2 * Pi * 1.6f); };
+    auto handAngle = [](float t) { return 0.10f + 0.40f * Exact::sin(t * 2 * Pi * 1.6f - 0.9f); };
     {
         Builder b("heron", MPlumage);
         // The body: a spindle along x, chest forward, tail behind.
@@ -589,7 +590,7 @@ SceneFile demoScene()
         for (auto& st : stations)
             for (int k = 0; k < around; ++k) {
                 float a = 2 * Pi * k / around;
-                b.vertex({st[0], st[1] + st[2] * 0.8f * std::cos(a), st[2] * std::sin(a)});
+                b.vertex({st[0], st[1] + st[2] * 0.8f * Exact::cos(a), st[2] * Exact::sin(a)});
             }
         for (int s_ = 0; s_ + 1 < 6; ++s_)
             for (int k = 0; k < around; ++k) {
@@ -607,8 +608,8 @@ SceneFile demoScene()
             V3 across = normalize(V3 {-along.y, along.x, 0});
             for (int k = 0; k < 4; ++k) {
                 float a = 2 * Pi * k / 4 + Pi / 4;
-                b.vertex(neck[i] + across * (neckRadius[i] * std::sin(a)) +
-                         V3 {0, 0, neckRadius[i] * 0.8f * std::cos(a)});
+                b.vertex(neck[i] + across * (neckRadius[i] * Exact::sin(a)) +
+                         V3 {0, 0, neckRadius[i] * 0.8f * Exact::cos(a)});
             }
             if (i > 0)
                 for (int k = 0; k < 4; ++k) {

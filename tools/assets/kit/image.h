@@ -2,6 +2,8 @@
 // drawn from signed distance functions, gradients and value noise.
 #pragma once
 
+#include "kit/exact_math.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -104,7 +106,7 @@ struct Ellipse { // rotated by `angle` radians; an approximate distance
     float cx, cy, rx, ry, angle = 0;
     float operator()(float x, float y) const
     {
-        float c = std::cos(angle), s = std::sin(angle);
+        float c = Exact::cos(angle), s = Exact::sin(angle);
         float dx = x - cx, dy = y - cy;
         float u = dx * c + dy * s, v = -dx * s + dy * c;
         float k = Demo::length(u / rx, v / ry);

@@ -1,5 +1,7 @@
 #include "kit/scene_writer.h"
 
+#include "kit/exact_math.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -14,21 +16,21 @@ V3 normalize(V3 a)
 Rigid Rigid::rotationX(float a)
 {
     Rigid m;
-    float c = std::cos(a), s = std::sin(a);
+    float c = Exact::cos(a), s = Exact::sin(a);
     m.r = {1, 0, 0, 0, c, -s, 0, s, c};
     return m;
 }
 Rigid Rigid::rotationY(float a)
 {
     Rigid m;
-    float c = std::cos(a), s = std::sin(a);
+    float c = Exact::cos(a), s = Exact::sin(a);
     m.r = {c, 0, s, 0, 1, 0, -s, 0, c};
     return m;
 }
 Rigid Rigid::rotationZ(float a)
 {
     Rigid m;
-    float c = std::cos(a), s = std::sin(a);
+    float c = Exact::cos(a), s = Exact::sin(a);
     m.r = {c, -s, 0, s, c, 0, 0, 0, 1};
     return m;
 }

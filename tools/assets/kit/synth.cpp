@@ -1,5 +1,7 @@
 #include "kit/synth.h"
 
+#include "kit/exact_math.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +29,7 @@ struct Svf {
     double low = 0, band = 0;
     double high(double in, double cutoff, double q)
     {
-        double f = 2 * std::sin(3.141592653589793 * std::min(cutoff, Rate / 6) / Rate);
+        double f = 2 * Exact::sin(3.141592653589793 * std::min(cutoff, Rate / 6) / Rate);
         low += f * band;
         double h = in - low - q * band;
         band += f * h;
@@ -66,12 +68,12 @@ ItSample kick()
     Svf click;
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate;
-        double f = 48 + 130 * std::exp(-t * 30);
+        double f = 48 + 130 * Exact::exp(-t * 30);
         phase += TwoPi * f / Rate;
         // A tight body, and a bright click that cuts through the mix.
-        double body = std::sin(phase) * std::exp(-t * 9.5);
-        double snap = click.high(noise.next(), 2500, 0.9) * std::exp(-t * 260) * 0.55;
-        v[i] = std::tanh(1.6 * body) + snap;
+        double body = Exact::sin(phase) * Exact::exp(-t * 9.5);
+        double snap = click.high(noise.next(), 2500, 0.9) * Exact::exp(-t * 260) * 0.55;
+        v[i] = Exact::tanh(1.6 * body) + snap;
     }
     return finish("Kick", v, 44100, 64);
 }
@@ -88,12 +90,12 @@ ItSample clap()
         for (int k = 0; k < 3; ++k) {
             double tk = t - k * 0.011;
             if (tk >= 0)
-                env = std::max(env, std::exp(-tk * 160));
+                env = std::max(env, Exact::exp(-tk * 160));
         }
-        env = std::max(env, 0.55 * std::exp(-std::max(0.0, t - 0.022) * 13) * (t >= 0.022 ? 1 : 0));
+        env = std::max(env, 0.55 * Exact::exp(-std::max(0.0, t - 0.022) * 13) * (t >= 0.022 ? 1 : 0));
         // Noise from about 1.2 kHz up: the crack of the hands.
         double n = hp2.high(hp.high(noise.next(), 1200, 0.7), 1200, 1.0);
-        double tone = std::sin(TwoPi * 190 * t) * std::exp(-t * 30) * 0.35;
+        double tone = Exact::sin(TwoPi * 190 * t) * Exact::exp(-t * 30) * 0.35;
         v[i] = n * env + tone;
     }
     return finish("Clap", v, 44100, 56);
@@ -110,10 +112,10 @@ static std::vector<double> hat(double seconds, double decay, uint32_t seed)
         double metal = 0;
         const double f[] = {317, 428, 571, 743, 1013, 1307};
         for (double fk : f)
-            metal += std::sin(TwoPi * fk * 7.3 * t) > 0 ? 1 : -1;
+            metal += Exact::sin(TwoPi * fk * 7.3 * t) > 0 ? 1 : -1;
         double x = noise.next() * 0.7 + metal * 0.06;
         x = b.high(a.high(x, 2800, 0.8), 3600, 0.9);
-        v[i] = x * std::exp(-t * decay);
+        v[i] = x * Exact::exp(-t * decay);
     }
     return v;
 }
@@ -131,7 +133,7 @@ ItSample shaker()
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate;
         filter.high(noise.next(), 4200, 0.9);
-        double env = std::min(1.0, t / 0.006) * std::exp(-t * 38);
+        double env = std::min(1.0, t / 0.006) * Exact::exp(-t * 38);
         v[i] = filter.band * env;
     }
     return finish("Shaker", v, 44100, 40);
@@ -150,11 +152,11 @@ ItSample bass()
         double square = p < 0.5 ? 1 : -1;
         double x = 0.6 * saw + 0.4 * square;
         // A low-pass that closes after the attack: the pluck of the bass.
-        double cutoff = 180 + 2200 * std::exp(-t * 14);
-        double k = 1 - std::exp(-TwoPi * cutoff / Rate);
+        double cutoff = 180 + 2200 * Exact::exp(-t * 14);
+        double k = 1 - Exact::exp(-TwoPi * cutoff / Rate);
         low += (x - low) * k;
-        double env = std::min(1.0, t / 0.003) * (0.55 + 0.45 * std::exp(-t * 9));
-        v[i] = std::tanh(1.6 * low) * env;
+        double env = std::min(1.0, t / 0.003) * (0.55 + 0.45 * Exact::exp(-t * 9));
+        v[i] = Exact::tanh(1.6 * low) * env;
     }
     return finish("Bass", v, 176400, 60);
 }
@@ -173,12 +175,12 @@ ItSample lead()
     for (const Voice& voice : voices) {
         const int harmonics = int(15000 / voice.frequency);
         for (int h = 1; h <= harmonics; ++h) {
-            const double step = TwoPi * voice.frequency * h / Rate, level = voice.level / std::pow(h, 0.75);
+            const double step = TwoPi * voice.frequency * h / Rate, level = voice.level / Exact::pow(h, 0.75);
             const double offset = h * 0.37 + voice.frequency * 0.001;
             // The harmonic as a point turning by `step` a sample: one
             // rotation instead of a sine per sample.
-            const double turnCos = std::cos(step), turnSin = std::sin(step);
-            double c = std::cos(offset), s = std::sin(offset);
+            const double turnCos = Exact::cos(step), turnSin = Exact::sin(step);
+            double c = Exact::cos(offset), s = Exact::sin(offset);
             for (size_t i = 0; i < v.size(); ++i) {
                 v[i] += s * level;
                 const double next = c * turnCos - s * turnSin;
@@ -190,10 +192,10 @@ ItSample lead()
     double low = 0;
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate;
-        double cutoff = 6000 + 6000 * std::exp(-t * 5);
-        double k = 1 - std::exp(-TwoPi * cutoff / Rate);
+        double cutoff = 6000 + 6000 * Exact::exp(-t * 5);
+        double k = 1 - Exact::exp(-TwoPi * cutoff / Rate);
         low += (v[i] - low) * k;
-        double env = std::min(1.0, t / 0.006) * (0.45 + 0.55 * std::exp(-t * 3.0)) * std::exp(-t * 0.7);
+        double env = std::min(1.0, t / 0.006) * (0.45 + 0.55 * Exact::exp(-t * 3.0)) * Exact::exp(-t * 0.7);
         v[i] = low * env;
     }
     return finish("Lead", v, 44100, 52);
@@ -210,8 +212,8 @@ ItSample pad()
         double t = i / Rate, x = 0;
         for (int vi = 0; vi < 3; ++vi)
             for (int h = 1; h <= 10; ++h)
-                x += std::sin(TwoPi * voices[vi] * h * t + vi * 1.7 + h * 0.3) / std::pow(h, 1.35);
-        double env = t < attack ? std::sin(t / attack * 1.5707963267948966) : 1.0;
+                x += Exact::sin(TwoPi * voices[vi] * h * t + vi * 1.7 + h * 0.3) / Exact::pow(h, 1.35);
+        double env = t < attack ? Exact::sin(t / attack * 1.5707963267948966) : 1.0;
         v[i] = x * env;
     }
     ItSample s = finish("Pad", v, uint32_t(std::lround(44100 * C5 / 262)), 48);
@@ -229,7 +231,7 @@ ItSample pluck()
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate, x = 0;
         for (int h = 1; h <= 16; ++h)
-            x += std::sin(TwoPi * C5 * h * t + h * 0.5) / (0.6 + 0.4 * h) * std::exp(-t * (6 + 2.2 * h));
+            x += Exact::sin(TwoPi * C5 * h * t + h * 0.5) / (0.6 + 0.4 * h) * Exact::exp(-t * (6 + 2.2 * h));
         v[i] = x * std::min(1.0, t / 0.002);
     }
     return finish("Pluck", v, 44100, 44);
@@ -243,8 +245,8 @@ ItSample crash()
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate;
         double x = a.high(noise.next(), 3500, 0.9);
-        double ring = std::sin(TwoPi * 3311 * t) * 0.15 + std::sin(TwoPi * 4789 * t) * 0.1;
-        v[i] = (x + ring) * std::exp(-t * 2.3) * std::min(1.0, t / 0.002);
+        double ring = Exact::sin(TwoPi * 3311 * t) * 0.15 + Exact::sin(TwoPi * 4789 * t) * 0.1;
+        v[i] = (x + ring) * Exact::exp(-t * 2.3) * std::min(1.0, t / 0.002);
     }
     return finish("Crash", v, 44100, 40);
 }
@@ -256,8 +258,8 @@ ItSample riser()
     double low = 0, band = 0;
     for (size_t i = 0; i < v.size(); ++i) {
         double t = i / Rate;
-        double centre = 250 * std::pow(24.0, t / 2.0); // 250 Hz up to 6 kHz
-        double f = 2 * std::sin(3.141592653589793 * centre / Rate);
+        double centre = 250 * Exact::pow(24.0, t / 2.0); // 250 Hz up to 6 kHz
+        double f = 2 * Exact::sin(3.141592653589793 * centre / Rate);
         double in = noise.next();
         low += f * band;
         double high = in - low - 0.25 * band;

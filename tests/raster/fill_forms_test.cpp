@@ -5,6 +5,7 @@
 // the frame and the depth buffer; the antialiased runs on their own and
 // whole frames of random lines.
 #include "display/screen.h"
+#include "draw_setup.h"
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
 #include "raster/lines.h"
@@ -14,7 +15,6 @@
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
 #include "raster/span_fill.h"
-#include "raster_support/draw_setup.h"
 #include "scene/scene.h"
 
 #include <gtest/gtest.h>

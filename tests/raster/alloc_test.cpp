@@ -4,12 +4,12 @@
 // and of every raster path through the render driver, clipped and not, in
 // every raster form, counting the allocations of the frames after the first.
 #include "display/screen.h"
+#include "draw_setup.h"
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
 #include "raster/raster_form.h"
 #include "raster/render_driver.h"
 #include "raster/render_state.h"
-#include "raster_support/draw_setup.h"
 #include "scene/scene.h"
 
 #include <gtest/gtest.h>
