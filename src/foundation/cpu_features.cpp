@@ -20,9 +20,7 @@ bool processorRuns(CpuForm form)
 #if HERON_X86_SSE2
     case CpuForm::Sse2: return true; // in every x86 processor the build runs on
     case CpuForm::Sse42: __builtin_cpu_init(); return __builtin_cpu_supports("sse4.2");
-    case CpuForm::Avx2:
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("avx2");
+    case CpuForm::Avx2: __builtin_cpu_init(); return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("avx2");
 #else
     case CpuForm::Sse2:
     case CpuForm::Sse42:

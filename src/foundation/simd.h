@@ -39,7 +39,8 @@
 // Code between BEGIN and END is compiled for the named instruction set (and
 // must run only where the processor has it).
 #if defined(__clang__)
-#define HERON_TARGET_BEGIN_(set) _Pragma(HERON_TARGET_STRING_(clang attribute push(__attribute__((target(set))), apply_to = function)))
+#define HERON_TARGET_BEGIN_(set)                                                                                       \
+    _Pragma(HERON_TARGET_STRING_(clang attribute push(__attribute__((target(set))), apply_to = function)))
 #define HERON_TARGET_END_ _Pragma("clang attribute pop")
 #else
 #define HERON_TARGET_BEGIN_(set) _Pragma("GCC push_options") _Pragma(HERON_TARGET_STRING_(GCC target(set)))

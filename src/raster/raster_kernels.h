@@ -47,8 +47,7 @@ FillFunction avx2TexturedWalker(TexturedWalker walker);
 FillFunction avx2DirectTexturedWalker(bool indexed, bool size256, bool colorKey, bool depth);
 FillFunction avx2DirectSphereMapWalker(bool indexed);
 SpanFunction avx2WideSpan(const SpanMember& member);
-void transformMeshVerticesAvx2(RenderState& s, const Vector3* positions, size_t count, MeshFill fill,
-                               MeshVertex* out);
+void transformMeshVerticesAvx2(RenderState& s, const Vector3* positions, size_t count, MeshFill fill, MeshVertex* out);
 size_t projectVertexPairsAvx2(const RenderState& s, MeshVertex* vertices, size_t count);
 size_t facingFacesAvx2(const ElementTransform& normals, const Vector3* faceNormals, const MeshFace* faces,
                        const MeshVertex* prepared, uint32_t vertexCount, size_t start, size_t end, bool twoSided,

@@ -33,8 +33,8 @@ TEST_F(StartingForm, NamedFormsFallBackToWhatTheRoomAndProcessorHave)
     const struct {
         const char* name;
         CpuForm wanted;
-    } cases[] = {{"plain", CpuForm::Plain}, {"sse2", CpuForm::Sse2},  {"sse4.2", CpuForm::Sse42},
-                 {"sse42", CpuForm::Sse42}, {"avx2", CpuForm::Avx2},  {"simd128", CpuForm::Simd128},
+    } cases[] = {{"plain", CpuForm::Plain},  {"sse2", CpuForm::Sse2}, {"sse4.2", CpuForm::Sse42},
+                 {"sse42", CpuForm::Sse42},  {"avx2", CpuForm::Avx2}, {"simd128", CpuForm::Simd128},
                  {"AVX2", CpuForm::Simd128}, {"", CpuForm::Simd128}};
     for (const auto& c : cases) {
         setenv("HERON_TEST_FORM", c.name, 1);
