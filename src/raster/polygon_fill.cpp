@@ -10,7 +10,7 @@
 #include "raster/frame_pixels.h"
 #include "raster/raster_form.h"
 #include "raster/span_fill.h"
-#include "raster/texel_address.h"
+#include "raster/span_loops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@
 #include "foundation/simd.h"
 #include "raster/raster_kernels.h"
 #if HERON_X86_AVX2
-#include "raster/texel_address_avx2.h"
+#include "raster/span_loops_avx2.h"
 #endif
 
 namespace Heron {
@@ -81,8 +81,6 @@ void visibleRows(const RasterSetup& r, int32_t& first, int32_t& end)
     first = std::max<int32_t>(r.firstLine, 0);
     end = std::min<int32_t>(r.endLine, r.frameHeight);
 }
-
-int64_t addWrapping(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 
 // --- Solid walker (16.16 integers).
 
@@ -181,16 +179,6 @@ struct FloatSide {
 inline uint32_t truncWrappedFast(double value)
 {
     return std::fabs(value) < 4611686018427387904.0 ? uint32_t(uint64_t(int64_t(value))) : 0u;
-}
-
-// ceilLine: inside +-2^31 the truncation fits in 32 bits as it is; beyond,
-// truncSaturated32 gives the int32 end of the sign (0 for NaN).
-inline int32_t ceilLineFast(float y)
-{
-    const double value = double(y) + double(RoundUp);
-    if (std::fabs(value) < 2147483648.0)
-        return int32_t(value);
-    return value != value ? 0 : (value > 0 ? INT32_MAX : INT32_MIN);
 }
 
 // The faster forms' polygon entry: acceptable() and the top and bottom
@@ -748,75 +736,18 @@ struct InlineSpans {
                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u,
                                             uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
     {
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t d = (z >> 16) | base;
-            if (!Depth || d < depth[i]) {
-                if constexpr (Indexed) {
-                    // Index 0 is the key colour.
-                    const uint32_t index = texels[address(u, v)];
-                    if (!Key || index != 0) {
-                        FramePixel32::store(frame + 4 * size_t(i), FramePixel32::load(palette + 4 * size_t(index)));
-                        if constexpr (Depth)
-                            depth[i] = d;
-                    }
-                } else {
-                    const uint32_t texel = FramePixel32::load(texels + 4 * size_t(address(u, v)));
-                    if (!Key || (texel & 0xFFFFFFu) != 0) {
-                        FramePixel32::store(frame + 4 * size_t(i), texel);
-                        if constexpr (Depth)
-                            depth[i] = d;
-                    }
-                }
-            }
-            u += du;
-            v += dv;
-            if constexpr (Depth)
-                z += dz;
-        }
+        using Kind = std::conditional_t<Indexed, IndexedTexels<FramePixel32>, DirectTexels<FramePixel32>>;
+        texelRun<Address, Kind, FramePixel32, Key, Depth>(texels, palette, address, base, frame, depth, n, u, v, z, du,
+                                                          dv, dz);
     }
 };
 
 #if HERON_X86_AVX2
 // The AVX2 form's runs on a 32-bit frame with direct 32-bit texels: a whole
 // batch's rows drawn here, eight pixels per step, as the AVX2 span members
-// draw them (lane k carries u + k du, v + k dv and z + k dz modulo 2^32, the
-// values k steps of the per-pixel loop reach; the depth test is one unsigned
-// compare). A run of eight or more is whole groups and its last pixels: a
-// group from the first of them whose lanes past the run keep what they held,
-// where the row has room for it, or else the group of eight that ends with
-// the run, overlapping the one before (testing a pixel again changes
-// nothing: a drawn pixel's stored depth is now its own, one left out fails
-// as before, and without depth the same texel is written again). Shorter
-// runs take the per-pixel loop, which costs less on them. The texel offsets
-// of every lane are masked into the texture, so every lane's read stays
-// inside it.
+// draw them (texelRun8: the last pixels of a run a masked group where the
+// row has room for it). Runs shorter than eight take the per-pixel loop.
 HERON_TARGET_AVX2_BEGIN
-
-inline __m256i load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-inline void store8(void* p, __m256i value) { _mm256_storeu_si256(static_cast<__m256i*>(p), value); }
-
-// The eight texels at the lanes' offsets, read one by one (on some
-// processors faster than a gather).
-inline __m256i texelsAt(const int* texels, __m256i offsets)
-{
-    const __m128i low = _mm256_castsi256_si128(offsets), high = _mm256_extracti128_si256(offsets, 1);
-    __m128i a = _mm_cvtsi32_si128(texels[uint32_t(_mm_cvtsi128_si32(low))]);
-    __m128i b = _mm_cvtsi32_si128(texels[uint32_t(_mm_cvtsi128_si32(high))]);
-    a = _mm_insert_epi32(a, texels[uint32_t(_mm_extract_epi32(low, 1))], 1);
-    b = _mm_insert_epi32(b, texels[uint32_t(_mm_extract_epi32(high, 1))], 1);
-    a = _mm_insert_epi32(a, texels[uint32_t(_mm_extract_epi32(low, 2))], 2);
-    b = _mm_insert_epi32(b, texels[uint32_t(_mm_extract_epi32(high, 2))], 2);
-    a = _mm_insert_epi32(a, texels[uint32_t(_mm_extract_epi32(low, 3))], 3);
-    b = _mm_insert_epi32(b, texels[uint32_t(_mm_extract_epi32(high, 3))], 3);
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
-}
-
-// start + k step in lane k (lanes: 0..7).
-inline __m256i lanesStepped(uint32_t start, uint32_t step, __m256i lanes)
-{
-    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(start)),
-                            _mm256_mullo_epi32(_mm256_set1_epi32(int32_t(step)), lanes));
-}
 
 // Returns the last row whose run is at least wideMin pixels long (-1: none),
 // whose steps the walker leaves in the set-up as the called spans do.
@@ -827,37 +758,9 @@ template <class Scalar, bool Key, bool Environment, bool Depth>
     int lastWide = -1;
     const uint8_t* const texelBytes = Environment ? r.envPixels : r.texPixels;
     const int* const texels = reinterpret_cast<const int*>(texelBytes);
-    const VectorAddress<Scalar> address(r);
+    const TexelLanes<Scalar> address(r);
     const int32_t width = r.frameWidth;
     const uint32_t depthBase = r.depthBase;
-    const __m256i base = _mm256_set1_epi32(int32_t(depthBase));
-    const __m256i colour = _mm256_set1_epi32(0xFFFFFF);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i sign = _mm256_set1_epi32(int32_t(0x80000000u));
-    auto from = [&lanes](uint32_t start, uint32_t step) { return lanesStepped(start, step, lanes); };
-    // The group of eight pixels from `pixels` (and `depth`), lane k at the
-    // values lu, lv, lz of its pixel; only the lanes of `active` may draw.
-    auto group = [&](uint8_t* pixels, uint32_t* depth, __m256i lu, __m256i lv, __m256i lz, __m256i active, bool whole) {
-        const __m256i texel = texelsAt(texels, address(lu, lv));
-        __m256i mask = active;
-        __m256i d, stored;
-        if constexpr (Depth) {
-            d = _mm256_or_si256(_mm256_srli_epi32(lz, 16), base);
-            stored = load8(depth);
-            mask =
-                _mm256_and_si256(mask, _mm256_cmpgt_epi32(_mm256_xor_si256(stored, sign), _mm256_xor_si256(d, sign)));
-        }
-        if constexpr (Key)
-            mask =
-                _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texel, colour), _mm256_setzero_si256()), mask);
-        if (Depth || Key || !whole)
-            store8(pixels, _mm256_blendv_epi8(load8(pixels), texel, mask));
-        else
-            store8(pixels, texel);
-        if constexpr (Depth)
-            store8(depth, _mm256_blendv_epi8(stored, d, mask));
-    };
-    const __m256i all = _mm256_set1_epi32(-1);
     for (int k = 0; k < rows; ++k, frameRow += r.framePitch) {
         const uint32_t n = runs.count[k];
         uint32_t* const depth = Depth ? depthRow : nullptr;
@@ -873,26 +776,9 @@ template <class Scalar, bool Key, bool Environment, bool Depth>
         uint8_t* const pixels = frameRow + 4 * ptrdiff_t(first);
         uint32_t* const depthAt = Depth ? depth + first : nullptr;
         if (n >= 8) {
-            __m256i vu = from(u, du), vv = from(v, dv), vz = from(z, dz);
-            const __m256i stepU = _mm256_set1_epi32(int32_t(du * 8u)), stepV = _mm256_set1_epi32(int32_t(dv * 8u));
-            const __m256i stepZ = _mm256_set1_epi32(int32_t(dz * 8u));
-            uint32_t i = 0;
-            for (; i + 8 <= n; i += 8) {
-                group(pixels + 4 * size_t(i), Depth ? depthAt + i : nullptr, vu, vv, vz, all, true);
-                vu = _mm256_add_epi32(vu, stepU);
-                vv = _mm256_add_epi32(vv, stepV);
-                vz = _mm256_add_epi32(vz, stepZ);
-            }
-            if (i < n && int64_t(first) + i + 8 <= width) {
-                // The last pixels as a group from pixel i, its lanes past
-                // the run keeping what they held.
-                const __m256i active = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(n - i)), lanes);
-                group(pixels + 4 * size_t(i), Depth ? depthAt + i : nullptr, vu, vv, vz, active, false);
-            } else if (i < n) {
-                const uint32_t at = n - 8;
-                group(pixels + 4 * size_t(at), Depth ? depthAt + at : nullptr, from(u + du * at, du),
-                      from(v + dv * at, dv), from(z + dz * at, dz), all, true);
-            }
+            const bool roomPastRun = int64_t(first) + (n & ~7u) + 8 <= width;
+            texelRun8<TexelLanes<Scalar>, Key, Depth>(texels, address, depthBase, pixels, depthAt, n, u, v, z, du, dv,
+                                                      dz, roomPastRun);
         } else {
             InlineSpans<Scalar, Key, Environment>::template draw<Depth>(texelBytes, nullptr, Scalar(r), depthBase,
                                                                         pixels, depthAt, n, u, v, z, du, dv, dz);
@@ -974,7 +860,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     const TexturedSpan span = r.spanFill.textured;
     const DepthTexturedSpan wideDepthSpan = r.spanWide.depthTextured ? r.spanWide.depthTextured : depthSpan;
     const TexturedSpan wideSpan = r.spanWide.textured ? r.spanWide.textured : span;
-    const uint32_t wideMin = r.wideRunMin;
+    const uint32_t wideMin = WideRunMin;
     const uint8_t* inlineTexels = nullptr;
     const uint8_t* inlinePalette = nullptr;
     const typename Spans::Address inlineAddress(r);
@@ -1540,8 +1426,6 @@ FillFunction installFillPath(RasterPath path)
     r.fillPixelBytes = frame16 ? 2 : 4;
     const RasterKernels& kernels = rasterKernels();
     r.fastSetUp = kernels.shortCuts;
-    // Short runs cost less one pixel at a time than set up in vectors.
-    r.wideRunMin = 16;
     r.spanWide = SpanFunction {};
 
     switch (path) {

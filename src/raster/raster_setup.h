@@ -10,6 +10,7 @@
 #include "raster/render_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -88,6 +89,17 @@ inline uint32_t truncWrapped(double value) { return uint32_t(uint64_t(truncSatur
 // The first scanline (or column) at or after a coordinate.
 inline int32_t ceilLine(float y) { return truncSaturated32(double(y) + double(RoundUp)); }
 
+// ceilLine without its tests inside +-2^31, where both truncate.
+inline int32_t ceilLineFast(float y)
+{
+    const double value = double(y) + double(RoundUp);
+    return std::fabs(value) < 2147483648.0 ? int32_t(value) : truncSaturated32(value);
+}
+
+// The edge walkers' 16.16 steps: a sum that wraps modulo 2^64 rather than
+// overflowing (the saturated values of a polygon far outside).
+inline int64_t addWrapping(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+
 // Format codes with bit 0x10 (the indexed formats and Grey8) are read
 // through a palette.
 inline bool isIndexedFormat(int code) { return (code & 0x10) != 0; }
@@ -113,9 +125,8 @@ struct RasterSetup {
     FillFunction triangleFill = nullptr;
     SpanFunction spanFill;
     // The faster forms' textured walkers call this one instead for runs of
-    // at least wideRunMin pixels (a vector form, where there is one).
+    // at least WideRunMin pixels (span_loops.h; a vector form, where there is one).
     SpanFunction spanWide;
-    uint32_t wideRunMin = 0;
     Line2DFunction line2D = nullptr;
     Line2DFunction lineRaster = nullptr;
     RunFunction runX = nullptr;

@@ -16,6 +16,9 @@
 #include <cstring>
 
 #include "foundation/simd.h"
+#if HERON_X86_AVX2
+#include "raster/span_loops_avx2.h"
+#endif
 
 namespace Heron {
 namespace Raster {
@@ -27,15 +30,6 @@ inline int64_t truncSaturatedFast(double value)
 {
     return std::fabs(value) < 4611686018427387904.0 ? int64_t(value) : truncSaturated(value);
 }
-
-// ceilLine without its tests inside +-2^31, where both truncate.
-inline int32_t ceilLineFast(float y)
-{
-    const double value = double(y) + double(RoundUp);
-    return std::fabs(value) < 2147483648.0 ? int32_t(value) : truncSaturated32(value);
-}
-
-int64_t addWrapping(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 
 // One side: the end vertex of its edge, the first row past that edge, and
 // the edge's values at the current row (16.16); depth only on the left side,
@@ -236,24 +230,8 @@ struct InlineRunsAvx2 : CalledRuns {
         uint8_t* const frame = frameRow + ptrdiff_t(first) * 4;
         uint32_t* const depth = depthRow + first;
         if (n <= InlineRunMaxAvx2 && first + int64_t((n + 7) & ~7u) <= width) {
-            const uint32_t d = (z >> 16) | base;
-            const __m256i sign = _mm256_set1_epi32(INT32_MIN);
-            const __m256i value = _mm256_set1_epi32(int32_t(d)), biased = _mm256_set1_epi32(int32_t(d ^ 0x80000000u));
-            const __m256i pixel = _mm256_set1_epi32(int32_t(colour)), count = _mm256_set1_epi32(int32_t(n));
-            __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-            for (uint32_t i = 0;;) {
-                __m256i* const pixels = reinterpret_cast<__m256i*>(frame + 4 * size_t(i));
-                __m256i* const stored = reinterpret_cast<__m256i*>(depth + i);
-                const __m256i old = _mm256_loadu_si256(stored);
-                const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_xor_si256(old, sign), biased),
-                                                        _mm256_cmpgt_epi32(count, lanes));
-                _mm256_storeu_si256(pixels, _mm256_blendv_epi8(_mm256_loadu_si256(pixels), pixel, nearer));
-                _mm256_storeu_si256(stored, _mm256_blendv_epi8(old, value, nearer));
-                i += 8;
-                if (i >= n)
-                    return;
-                lanes = _mm256_add_epi32(lanes, _mm256_set1_epi32(8));
-            }
+            solidDepthGroups8(frame, depth, n, (z >> 16) | base, colour, true);
+            return;
         }
         depthSpan(frame, depth, n, z);
     }
