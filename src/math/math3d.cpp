@@ -121,30 +121,24 @@ float& Matrix4::at(int row, int column) { return (*this)[storageIndex(row, colum
 
 float Matrix4::at(int row, int column) const { return (*this)[storageIndex(row, column)]; }
 
-namespace {
-
-// A matrix's elements by row and column, read once (without the storage
-// look-up of at()).
-void readElements(const Matrix4& a, double e[4][4])
+void Matrix4::readElements(double e[4][4]) const
 {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
-            e[r][c] = double(a.m[3 * r + c]);
-        e[r][3] = double(r == 0 ? a.t.x : r == 1 ? a.t.y : a.t.z);
-        e[3][r] = double(a.bottom[r]);
+            e[r][c] = double(m[3 * r + c]);
+        e[r][3] = double(r == 0 ? t.x : r == 1 ? t.y : t.z);
+        e[3][r] = double(bottom[r]);
     }
-    e[3][3] = double(a.corner);
+    e[3][3] = double(corner);
 }
-
-} // namespace
 
 void Matrix4::multiply(const Matrix4& b)
 {
     // Each element: s = 0, then s += a(r, k) b(k, c) for k = 0 .. 3 in
     // double precision, rounded to float. Both are read first: b may be this.
     double x[4][4], y[4][4];
-    readElements(*this, x);
-    readElements(b, y);
+    readElements(x);
+    b.readElements(y);
     float product[4][4];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {

@@ -67,16 +67,7 @@ struct ElementTransform {
 // same order, so the same results.
 struct MatrixElements {
     double e[4][4];
-    explicit MatrixElements(const Matrix4& a)
-    {
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                e[r][c] = double(a.m[3 * r + c]);
-            e[r][3] = double(r == 0 ? a.t.x : r == 1 ? a.t.y : a.t.z);
-            e[3][r] = double(a.bottom[r]);
-        }
-        e[3][3] = double(a.corner);
-    }
+    explicit MatrixElements(const Matrix4& a) { a.readElements(e); }
     // Matrix4::transformHomogeneous.
     void transform(float& x, float& y, float& z, float& w) const
     {

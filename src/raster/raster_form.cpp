@@ -10,32 +10,23 @@ namespace Raster {
 
 namespace {
 
-// The WebAssembly form has no kernels of its own yet: it takes the short
-// cuts in their portable code.
 constexpr CpuForms builtForms = formBit(CpuForm::Plain) | (HERON_X86_SSE2 ? formBit(CpuForm::Sse2) : 0) |
     (HERON_X86_AVX2 ? formBit(CpuForm::Avx2) : 0) | (HERON_WASM_SIMD128 ? formBit(CpuForm::Simd128) : 0);
 
-RasterKernels plainKernels()
-{
-    RasterKernels k {};
-    k.form = CpuForm::Plain;
-    k.shortCuts = false;
-    k.solidWalker = plainSolidWalker;
-    k.texturedWalker = plainTexturedWalker;
-    k.directTexturedWalker = noDirectTexturedWalker;
-    k.directSphereMapWalker = noDirectSphereMapWalker;
-    k.wideSpan = plainWideSpan;
-    k.lineRun = plainLineRun;
-    k.transformMeshVertices = transformMeshVerticesBaseline;
-    k.projectVertexGroups = projectNoVertexGroups;
-    k.facingFaces = facingFacesBaseline;
-    return k;
-}
+// Field by field: form, shortCuts, solidWalker, texturedWalker,
+// directTexturedWalker, directSphereMapWalker, wideSpan, lineRun,
+// transformMeshVertices, projectVertexGroups, facingFaces.
+const RasterKernels plainKernels {
+    CpuForm::Plain,          false,         plainSolidWalker, plainTexturedWalker,           noDirectTexturedWalker,
+    noDirectSphereMapWalker, plainWideSpan, plainLineRun,     transformMeshVerticesBaseline, projectNoVertexGroups,
+    facingFacesBaseline};
 
-RasterKernels sse2Kernels()
+// The exact short cuts, in portable code with SSE2 parts where the build
+// has them.
+RasterKernels sse2Kernels(CpuForm form)
 {
-    RasterKernels k = plainKernels();
-    k.form = CpuForm::Sse2;
+    RasterKernels k = plainKernels;
+    k.form = form;
     k.shortCuts = true;
     k.solidWalker = sse2SolidWalker;
     k.texturedWalker = sse2TexturedWalker;
@@ -47,33 +38,31 @@ RasterKernels sse2Kernels()
 
 RasterKernels avx2Kernels()
 {
-    RasterKernels k = sse2Kernels();
+    RasterKernels k = sse2Kernels(CpuForm::Avx2);
 #if HERON_X86_AVX2
-    k.form = CpuForm::Avx2;
-    k.solidWalker = avx2SolidWalker;
-    k.texturedWalker = avx2TexturedWalker;
-    k.directTexturedWalker = avx2DirectTexturedWalker;
-    k.directSphereMapWalker = avx2DirectSphereMapWalker;
-    k.wideSpan = avx2WideSpan;
-    k.transformMeshVertices = transformMeshVerticesAvx2;
-    k.projectVertexGroups = projectVertexPairsAvx2;
-    k.facingFaces = facingFacesAvx2;
+    k = {CpuForm::Avx2,
+         true,
+         avx2SolidWalker,
+         avx2TexturedWalker,
+         avx2DirectTexturedWalker,
+         avx2DirectSphereMapWalker,
+         avx2WideSpan,
+         tabledLineRun,
+         transformMeshVerticesAvx2,
+         projectVertexPairsAvx2,
+         facingFacesAvx2};
 #endif
-    return k;
-}
-
-RasterKernels simd128Kernels()
-{
-    RasterKernels k = sse2Kernels();
-    k.form = CpuForm::Simd128;
     return k;
 }
 
 // The forms' tables, by CpuForm; only the fitted forms' are used.
 const RasterKernels* tables()
 {
-    static const RasterKernels all[CpuFormCount] = {plainKernels(), sse2Kernels(), sse2Kernels(), avx2Kernels(),
-                                                    simd128Kernels()};
+    // The WebAssembly form has no kernels of its own yet: it takes the short
+    // cuts in their portable code.
+    static const RasterKernels all[CpuFormCount] = {plainKernels, sse2Kernels(CpuForm::Sse2),
+                                                    sse2Kernels(CpuForm::Sse42), avx2Kernels(),
+                                                    sse2Kernels(CpuForm::Simd128)};
     return all;
 }
 
