@@ -1,8 +1,8 @@
 // The plain form's edge walkers: the solid one on 16.16 integers and the
 // textured one on u/z, v/z, 1/z, one row after the other, each calling the
 // installed span function once per scanline.
-#include "raster/polygon_fill.h"
 #include "raster/polygon_walk.h"
+#include "raster/polygon_fill.h"
 #include "raster/raster_kernels.h"
 
 namespace Heron {
@@ -72,7 +72,6 @@ void solidScan(int count, RasterVertex* const* v)
             left.z16 = addWrapping(left.z16, left.dzEdge16);
     }
 }
-
 
 // The textured walker of the plain form, one row after the other (the
 // faster forms take texturedScanBatched below: the same values).

@@ -46,6 +46,19 @@ template <class TakeEdge>
     }
 }
 
+// The rows from y up to the next edge change, which step the same edges: a
+// side stays as it is while y is before its end line, or once it has
+// reached the bottom vertex. At least one, at most `rows`.
+inline int rowsOnTheseEdges(const SideWalk& left, const SideWalk& right, int bottom, int64_t rows, int32_t y)
+{
+    int64_t run = rows;
+    if (left.end != bottom)
+        run = std::min<int64_t>(run, int64_t(left.endLine) - y);
+    if (right.end != bottom)
+        run = std::min<int64_t>(run, int64_t(right.endLine) - y);
+    return int(std::max<int64_t>(run, 1));
+}
+
 // Rows of the polygon inside the frame.
 inline void visibleRows(const RasterSetup& r, int32_t& first, int32_t& end)
 {
@@ -55,22 +68,20 @@ inline void visibleRows(const RasterSetup& r, int32_t& first, int32_t& end)
 
 // --- Textured walker (floating point on u/z, v/z, 1/z).
 
-// The two interpolated coordinates of a path: u, v or s, t.
-struct TextureCoordinates {
-    static float& first(RasterVertex& v) { return v.u; }
-    static float& second(RasterVertex& v) { return v.v; }
-    static float first(const RasterVertex& v) { return v.u; }
-    static float second(const RasterVertex& v) { return v.v; }
-    static void setSteps(RasterSetup& r, uint32_t d1, uint32_t d2) { r.du16 = d1, r.dv16 = d2; }
+// The two interpolated coordinates of a path and their steps in the set-up:
+// u, v (TextureCoordinates) or s, t (EnvironmentCoordinates).
+template <float RasterVertex::*First, float RasterVertex::*Second, uint32_t RasterSetup::*FirstStep,
+          uint32_t RasterSetup::*SecondStep>
+struct CoordinatePair {
+    static float& first(RasterVertex& v) { return v.*First; }
+    static float& second(RasterVertex& v) { return v.*Second; }
+    static float first(const RasterVertex& v) { return v.*First; }
+    static float second(const RasterVertex& v) { return v.*Second; }
+    static void setSteps(RasterSetup& r, uint32_t d1, uint32_t d2) { r.*FirstStep = d1, r.*SecondStep = d2; }
 };
-
-struct EnvironmentCoordinates {
-    static float& first(RasterVertex& v) { return v.s; }
-    static float& second(RasterVertex& v) { return v.t; }
-    static float first(const RasterVertex& v) { return v.s; }
-    static float second(const RasterVertex& v) { return v.t; }
-    static void setSteps(RasterSetup& r, uint32_t d1, uint32_t d2) { r.ds16 = d1, r.dt16 = d2; }
-};
+using TextureCoordinates = CoordinatePair<&RasterVertex::u, &RasterVertex::v, &RasterSetup::du16, &RasterSetup::dv16>;
+using EnvironmentCoordinates =
+    CoordinatePair<&RasterVertex::s, &RasterVertex::t, &RasterSetup::ds16, &RasterSetup::dt16>;
 
 struct FloatSide {
     SideWalk walk;

@@ -166,28 +166,16 @@ struct VectorRuns {
 
 struct Avx2Walk {
     template <bool Depth>
-    static void setUp(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
-    {
-        setUpRowsAvx2<Depth>(e, runs, rows, width);
-    }
+    static constexpr RowSetUp setUp = setUpRowsAvx2<Depth>;
     // Indices into a palette keep the per-pixel loop.
     template <bool Indexed, class Address, bool Key, bool Environment>
     using Runs = std::conditional_t<Indexed, InlineSpans<Address, Key, Environment, Indexed>,
                                     VectorRuns<Address, Key, Environment>>;
 };
 
-using Walkers = BatchedWalkers<Avx2Walk>;
-
 } // namespace
 
-FillFunction avx2TexturedWalker(TexturedWalker walker) { return Walkers::textured(walker); }
-
-FillFunction avx2DirectTexturedWalker(bool indexed, bool size256, bool colorKey, bool depth)
-{
-    return Walkers::directTextured(indexed, size256, colorKey, depth);
-}
-
-FillFunction avx2DirectSphereMapWalker(bool indexed) { return Walkers::directSphereMap(indexed); }
+void putAvx2TexturedWalkers(RasterKernels& k) { BatchedWalkers<Avx2Walk>::put(k); }
 
 } // namespace Raster
 } // namespace Heron

@@ -10,26 +10,14 @@ namespace {
 
 struct Sse2Walk {
     template <bool Depth>
-    static void setUp(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
-    {
-        setUpRows<Depth>(e, runs, rows, width);
-    }
+    static constexpr RowSetUp setUp = setUpRows<Depth>;
     template <bool Indexed, class Address, bool Key, bool Environment>
     using Runs = InlineSpans<Address, Key, Environment, Indexed>;
 };
 
-using Walkers = BatchedWalkers<Sse2Walk>;
-
 } // namespace
 
-FillFunction sse2TexturedWalker(TexturedWalker walker) { return Walkers::textured(walker); }
-
-FillFunction sse2DirectTexturedWalker(bool indexed, bool size256, bool colorKey, bool depth)
-{
-    return Walkers::directTextured(indexed, size256, colorKey, depth);
-}
-
-FillFunction sse2DirectSphereMapWalker(bool indexed) { return Walkers::directSphereMap(indexed); }
+void putSse2TexturedWalkers(RasterKernels& k) { BatchedWalkers<Sse2Walk>::put(k); }
 
 } // namespace Raster
 } // namespace Heron

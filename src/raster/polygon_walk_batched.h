@@ -158,7 +158,6 @@ void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
 }
 #endif
 
-
 // How the batched walker draws a row's run: through the installed span
 // functions (CalledSpans), or, on a 32-bit frame, short runs in the walker
 // itself, as the span members' per-pixel loop does (InlineSpans: direct
@@ -234,8 +233,10 @@ template <class Coordinates, bool Forward>
 }
 #endif
 
-template <class Coordinates, bool Depth, void (*SetUp)(const BatchEdges&, BatchRuns&, int, int64_t),
-          class Spans = CalledSpans>
+// A batch's row set-up: rows of e into runs, for a frame `width` wide.
+using RowSetUp = void (*)(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width);
+
+template <class Coordinates, bool Depth, RowSetUp SetUp, class Spans = CalledSpans>
 void texturedScanBatched(int count, RasterVertex* const* v)
 {
     RasterSetup& r = rasterSetup;
@@ -275,15 +276,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
                 moveVectorSide<Coordinates, true>(left, count, v, r.bottomIndex, y);
             if (y >= right.walk.endLine && right.walk.end != r.bottomIndex)
                 moveVectorSide<Coordinates, false>(right, count, v, r.bottomIndex, y);
-            // The rows up to the next edge change step the same edges: a
-            // side stays as it is while y is before its end line, or once
-            // it has reached the bottom vertex.
-            int64_t run = rows - k;
-            if (left.walk.end != r.bottomIndex)
-                run = std::min<int64_t>(run, int64_t(left.walk.endLine) - y);
-            if (right.walk.end != r.bottomIndex)
-                run = std::min<int64_t>(run, int64_t(right.walk.endLine) - y);
-            const int end = k + int(std::max<int64_t>(run, 1));
+            const int end = k + rowsOnTheseEdges(left.walk, right.walk, r.bottomIndex, rows - k, y);
             for (; k < end; ++k) {
                 _mm_store_ps(e.left[k], left.values);
                 _mm_store_ps(e.right[k], right.values);
@@ -296,15 +289,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
         for (int k = 0; k < rows;) {
             advanceSide(left.walk, true, count, v, r.bottomIndex, y, edgeTaker<Coordinates, true>(left));
             advanceSide(right.walk, false, count, v, r.bottomIndex, y, edgeTaker<Coordinates, true>(right));
-            // The rows up to the next edge change step the same edges:
-            // advanceSide leaves a side as it is while y is before its end
-            // line, or once it has reached the bottom vertex.
-            int64_t run = rows - k;
-            if (left.walk.end != r.bottomIndex)
-                run = std::min<int64_t>(run, int64_t(left.walk.endLine) - y);
-            if (right.walk.end != r.bottomIndex)
-                run = std::min<int64_t>(run, int64_t(right.walk.endLine) - y);
-            const int end = k + int(std::max<int64_t>(run, 1));
+            const int end = k + rowsOnTheseEdges(left.walk, right.walk, r.bottomIndex, rows - k, y);
             float lx = left.x, la = left.a, lb = left.b, lq = left.q;
             float rx = right.x, ra = right.a, rb = right.b, rq = right.q;
             for (; k < end; ++k) {
@@ -374,7 +359,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
 }
 
 // The batched walkers of one form as fill functions. Walk gives the row
-// set-up, Walk::setUp<Depth>, and the runs of the walkers that draw the
+// set-up, Walk::setUp<Depth> (a RowSetUp), and the runs of the walkers that draw the
 // short runs on a 32-bit frame themselves (direct 32-bit texels, or indices
 // into a 32-bit palette), Walk::Runs<Indexed, Address, Key, Environment>.
 template <class Walk>
@@ -412,7 +397,16 @@ struct BatchedWalkers {
     {
         using IndexedRuns = typename Walk::template Runs<true, Texels256, false, true>;
         using DirectRuns = typename Walk::template Runs<false, Texels256, false, true>;
-        return indexed ? fill<EnvironmentCoordinates, true, IndexedRuns> : fill<EnvironmentCoordinates, true, DirectRuns>;
+        return indexed ? fill<EnvironmentCoordinates, true, IndexedRuns>
+                       : fill<EnvironmentCoordinates, true, DirectRuns>;
+    }
+
+    // Puts the three textured walkers into a form's table.
+    static void put(RasterKernels& k)
+    {
+        k.texturedWalker = textured;
+        k.directTexturedWalker = directTextured;
+        k.directSphereMapWalker = directSphereMap;
     }
 };
 

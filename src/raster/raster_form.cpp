@@ -29,9 +29,7 @@ RasterKernels sse2Kernels(CpuForm form)
     k.form = form;
     k.shortCuts = true;
     k.solidWalker = sse2SolidWalker;
-    k.texturedWalker = sse2TexturedWalker;
-    k.directTexturedWalker = sse2DirectTexturedWalker;
-    k.directSphereMapWalker = sse2DirectSphereMapWalker;
+    putSse2TexturedWalkers(k);
     k.lineRun = tabledLineRun;
     return k;
 }
@@ -40,17 +38,12 @@ RasterKernels avx2Kernels()
 {
     RasterKernels k = sse2Kernels(CpuForm::Avx2);
 #if HERON_X86_AVX2
-    k = {CpuForm::Avx2,
-         true,
-         avx2SolidWalker,
-         avx2TexturedWalker,
-         avx2DirectTexturedWalker,
-         avx2DirectSphereMapWalker,
-         avx2WideSpan,
-         tabledLineRun,
-         transformMeshVerticesAvx2,
-         projectVertexPairsAvx2,
-         facingFacesAvx2};
+    k.solidWalker = avx2SolidWalker;
+    putAvx2TexturedWalkers(k);
+    k.wideSpan = avx2WideSpan;
+    k.transformMeshVertices = transformMeshVerticesAvx2;
+    k.projectVertexGroups = projectVertexPairsAvx2;
+    k.facingFaces = facingFacesAvx2;
 #endif
     return k;
 }

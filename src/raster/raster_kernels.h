@@ -11,21 +11,20 @@
 namespace Heron {
 namespace Raster {
 
-// --- The solid walkers: polygon_fill.cpp (plain, one span call a row) and
+// --- The solid walkers: polygon_walk.cpp (plain, one span call a row) and
 // solid_walk.cpp (the edges walked a segment at a time, the short
 // depth-tested runs of 32-bit frames drawn in the walker).
 FillFunction plainSolidWalker(bool depth, bool frame16);
 FillFunction sse2SolidWalker(bool depth, bool frame16);
 
-// --- The textured walkers: polygon_fill.cpp (plain), the batched walker
-// (rows set up in batches, two per vector; the direct ones draw the short
-// runs on 32-bit frames themselves).
+// --- The textured walkers: polygon_walk.cpp (plain), the batched walker
+// (polygon_walk_batched.cpp: rows set up in batches, two per vector; the
+// direct ones draw the short runs on 32-bit frames themselves).
 FillFunction plainTexturedWalker(TexturedWalker walker);
 FillFunction noDirectTexturedWalker(bool indexed, bool size256, bool colorKey, bool depth);
 FillFunction noDirectSphereMapWalker(bool indexed);
-FillFunction sse2TexturedWalker(TexturedWalker walker);
-FillFunction sse2DirectTexturedWalker(bool indexed, bool size256, bool colorKey, bool depth);
-FillFunction sse2DirectSphereMapWalker(bool indexed);
+// Puts the SSE2 form's three textured walkers into a table.
+void putSse2TexturedWalkers(RasterKernels& kernels);
 
 // --- The spans the walkers call for long runs (span_fill.cpp).
 SpanFunction plainWideSpan(const SpanMember& member);
@@ -43,9 +42,7 @@ size_t facingFacesBaseline(const ElementTransform& normals, const Vector3* faceN
 // eight pixels a step, the solid depth runs eight a step, two vertices
 // projected and four faces tested per vector.
 FillFunction avx2SolidWalker(bool depth, bool frame16);
-FillFunction avx2TexturedWalker(TexturedWalker walker);
-FillFunction avx2DirectTexturedWalker(bool indexed, bool size256, bool colorKey, bool depth);
-FillFunction avx2DirectSphereMapWalker(bool indexed);
+void putAvx2TexturedWalkers(RasterKernels& kernels);
 SpanFunction avx2WideSpan(const SpanMember& member);
 void transformMeshVerticesAvx2(RenderState& s, const Vector3* positions, size_t count, MeshFill fill, MeshVertex* out);
 size_t projectVertexPairsAvx2(const RenderState& s, MeshVertex* vertices, size_t count);
