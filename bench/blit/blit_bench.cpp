@@ -138,12 +138,12 @@ void Clear_pixman_fill(benchmark::State& state)
     }
 }
 
-// --- Heron blits: one blend mode, one picture, on a given path.
+// --- Heron blits: one blend mode, one picture, in a given form.
 
-void heronBlitOnto(benchmark::State& state, Bitmap& picture, Bitmap& frame, int32_t mode, CpuForm path)
+void heronBlitOnto(benchmark::State& state, Bitmap& picture, Bitmap& frame, int32_t mode, CpuForm form)
 {
     const CpuForm saved = blitForm();
-    setBlitForm(path);
+    setBlitForm(form);
     state.SetLabel(cpuFormName(blitForm()));
     picture.blendMode = mode;
     for (auto _ : state) {
@@ -153,9 +153,9 @@ void heronBlitOnto(benchmark::State& state, Bitmap& picture, Bitmap& frame, int3
     setBlitForm(saved);
 }
 
-void heronBlit(benchmark::State& state, Bitmap& picture, int32_t mode, CpuForm path)
+void heronBlit(benchmark::State& state, Bitmap& picture, int32_t mode, CpuForm form)
 {
-    heronBlitOnto(state, picture, images().frame, mode, path);
+    heronBlitOnto(state, picture, images().frame, mode, form);
 }
 
 void Copy_Heron(benchmark::State& s) { heronBlit(s, images().picture, Copy, widestBlitForm()); }
@@ -304,7 +304,7 @@ public:
             {"Alpha565_HeronPlain", "Alpha565_Heron", 0.0},
             {"OddScaleAlpha_HeronPlain", "OddScaleAlpha_Heron", 0.0},
         };
-        std::printf("\nSummary (fastest repetition per 320 x 200 frame; ratio = first / second; fast path %s)\n",
+        std::printf("\nSummary (fastest repetition per 320 x 200 frame; ratio = first / second; fast form %s)\n",
                     cpuFormName(widestBlitForm()));
         std::printf("%-22s %-24s %10s %10s %7s  %s\n", "ours", "peer", "ours us", "peer us", "ratio", "target");
         for (const Pair& p : pairs) {

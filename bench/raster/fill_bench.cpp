@@ -106,9 +106,9 @@ void Row_memset(benchmark::State& state)
 void span(benchmark::State& state, SpanFamily family, bool indexed, bool key, bool depth, CpuForm form = CpuForm::Plain)
 {
     Scene& s = scene();
-    SpanMember member = *findSpan(family, indexed, false, key, depth);
+    FillSpan member = *findFillSpan(family, indexed, false, key, depth);
     member.function = Raster::rasterKernelsOf(form).wideSpan(member);
-    const SpanMember* m = &member;
+    const FillSpan* m = &member;
     RasterSetup& r = rasterSetup;
     const Bitmap& texture = indexed ? s.indexed : (family == SpanFamily::TexturePow2 ? s.small : s.texture);
     r.texPixels = r.envPixels = texture.pixels;

@@ -9,6 +9,7 @@
 #include "foundation/exception.h"
 #include "foundation/simd.h"
 #include "pixels/bitmap.h"
+#include "raster/grow_array.h"
 #include "raster/raster_form.h"
 #include "raster/raster_kernels.h"
 
@@ -231,24 +232,6 @@ void completeArrayTriangle(RenderState& s)
 // ---- The faster forms' mesh path --------------------------------------------
 
 namespace {
-
-// Grows `array` to at least `size` entries; false, with the array as it
-// was, when the memory cannot be had (the caller then draws the old way,
-// which needs none).
-template <class T>
-bool growTo(std::vector<T>& array, size_t size)
-{
-    if (array.size() >= size)
-        return true;
-    try {
-        array.resize(size);
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    return true;
-}
 
 // The prepared vertices of the mesh being drawn; the array only grows, so a
 // scene's frames after the first allocate nothing.

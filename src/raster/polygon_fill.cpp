@@ -462,7 +462,7 @@ FillFunction installFillPath(RasterPath path)
     r.fillPixelBytes = frame16 ? 2 : 4;
     const RasterKernels& kernels = rasterKernels();
     r.fastSetUp = kernels.shortCuts;
-    r.spanWide = SpanFunction {};
+    r.spanWide = SpanSlot {};
 
     switch (path) {
     case RasterPath::None:
@@ -472,7 +472,7 @@ FillFunction installFillPath(RasterPath path)
     case RasterPath::SolidDepth: {
         const bool depth = path == RasterPath::SolidDepth;
         r.fillDepth = depth;
-        r.spanFill = kernels.wideSpan(*findSpan(SpanFamily::Solid, false, frame16, false, depth));
+        r.spanFill = kernels.wideSpan(*findFillSpan(SpanFamily::Solid, false, frame16, false, depth));
         r.triangleFill = kernels.solidWalker(depth, frame16);
         return depth ? solidDepthPolygonFill : solidPolygonFill;
     }
@@ -498,8 +498,8 @@ FillFunction installFillPath(RasterPath path)
                 return fill;
             maxOffset = (r.uMask >> 16) | (r.vMask >> r.vShift);
         }
-        const SpanMember* member =
-            findSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth);
+        const FillSpan* member =
+            findFillSpan(size256 ? SpanFamily::Texture256 : SpanFamily::TexturePow2, indexed, frame16, colorKey, depth);
         if (!frame16)
             if (const FillFunction direct = kernels.directTexturedWalker(indexed, size256, colorKey, depth))
                 r.triangleFill = direct;
@@ -520,7 +520,7 @@ FillFunction installFillPath(RasterPath path)
         if (texture == nullptr)
             return fill;
         const bool indexed = isIndexedFormat(texture->format.code);
-        const SpanMember* member = findSpan(SpanFamily::SphereMap, indexed, frame16, false, true);
+        const FillSpan* member = findFillSpan(SpanFamily::SphereMap, indexed, frame16, false, true);
         if (!frame16)
             if (const FillFunction direct = kernels.directSphereMapWalker(indexed))
                 r.triangleFill = direct;

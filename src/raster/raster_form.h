@@ -35,7 +35,7 @@ struct ElementTransform;
 struct MeshFace;
 struct MeshVertex;
 struct RunMember;
-struct SpanMember;
+struct FillSpan;
 enum class MeshFill : int;
 
 // The edge walkers of the textured paths.
@@ -56,7 +56,7 @@ struct RasterKernels {
     FillFunction (*directTexturedWalker)(bool indexed, bool size256, bool colorKey, bool depth);
     FillFunction (*directSphereMapWalker)(bool indexed);
     // The span function the walkers call for long runs.
-    SpanFunction (*wideSpan)(const SpanMember& member);
+    SpanSlot (*wideSpan)(const FillSpan& member);
     // The antialiased runs of the lines.
     RunFunction (*lineRun)(const RunMember& member);
 

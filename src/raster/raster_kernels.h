@@ -27,7 +27,7 @@ FillFunction noDirectSphereMapWalker(bool indexed);
 void putSse2TexturedWalkers(RasterKernels& kernels);
 
 // --- The spans the walkers call for long runs (span_fill.cpp).
-SpanFunction plainWideSpan(const SpanMember& member);
+SpanSlot plainWideSpan(const FillSpan& member);
 
 // --- Vertices (pipeline.cpp, clip.cpp, mesh_kernels.cpp).
 void transformMeshVerticesBaseline(RenderState& s, const Vector3* positions, size_t count, MeshFill fill,
@@ -43,7 +43,7 @@ size_t facingFacesBaseline(const ElementTransform& normals, const Vector3* faceN
 // projected and four faces tested per vector.
 FillFunction avx2SolidWalker(bool depth, bool frame16);
 void putAvx2TexturedWalkers(RasterKernels& kernels);
-SpanFunction avx2WideSpan(const SpanMember& member);
+SpanSlot avx2WideSpan(const FillSpan& member);
 void transformMeshVerticesAvx2(RenderState& s, const Vector3* positions, size_t count, MeshFill fill, MeshVertex* out);
 size_t projectVertexPairsAvx2(const RenderState& s, MeshVertex* vertices, size_t count);
 size_t facingFacesAvx2(const ElementTransform& normals, const Vector3* faceNormals, const MeshFace* faces,

@@ -27,7 +27,7 @@ using DepthSolidSpan = void (*)(uint8_t* frame, uint32_t* depth, uint32_t count,
 
 // The span slot: the member of one kind; the scan converter of the installed
 // path calls the one field it knows.
-struct SpanFunction {
+struct SpanSlot {
     TexturedSpan textured = nullptr;
     DepthTexturedSpan depthTextured = nullptr;
     SolidSpan solid = nullptr;
@@ -123,10 +123,10 @@ struct RasterSetup {
     // --- Installed with the raster path (see installFillPath, installLinePath;
     // the path's polygonFill itself lives in the render state).
     FillFunction triangleFill = nullptr;
-    SpanFunction spanFill;
+    SpanSlot spanFill;
     // The faster forms' textured walkers call this one instead for runs of
     // at least WideRunMin pixels (span_loops.h; a vector form, where there is one).
-    SpanFunction spanWide;
+    SpanSlot spanWide;
     Line2DFunction line2D = nullptr;
     Line2DFunction lineRaster = nullptr;
     RunFunction runX = nullptr;

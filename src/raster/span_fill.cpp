@@ -52,9 +52,9 @@ constexpr int SphereMapBase = 32;
 constexpr int SolidBase = 36;
 
 template <int I>
-constexpr SpanMember makeMember()
+constexpr FillSpan makeMember()
 {
-    SpanMember m {};
+    FillSpan m {};
     if constexpr (I < SphereMapBase) {
         constexpr bool pow2 = I >= TexturePow2Base;
         constexpr int bits = I % 16;
@@ -101,39 +101,38 @@ constexpr SpanMember makeMember()
 }
 
 template <int... I>
-constexpr std::array<SpanMember, SpanMemberCount> makeTable(std::integer_sequence<int, I...>)
+constexpr std::array<FillSpan, FillSpanCount> makeTable(std::integer_sequence<int, I...>)
 {
     return {{makeMember<I>()...}};
 }
 
 } // namespace
 
-const std::array<SpanMember, SpanMemberCount> spanMembers =
-    makeTable(std::make_integer_sequence<int, SpanMemberCount> {});
+const std::array<FillSpan, FillSpanCount> fillSpans = makeTable(std::make_integer_sequence<int, FillSpanCount> {});
 
-const SpanMember* findSpan(SpanFamily family, bool indexed, bool frame16, bool colorKey, bool depth)
+const FillSpan* findFillSpan(SpanFamily family, bool indexed, bool frame16, bool colorKey, bool depth)
 {
     const int direct = indexed ? 0 : 1, frame32 = frame16 ? 0 : 1;
     const int key = colorKey ? 1 : 0, withDepth = depth ? 1 : 0;
     const int textured = direct * 8 + frame32 * 4 + key * 2 + withDepth;
     switch (family) {
-    case SpanFamily::Texture256: return &spanMembers[size_t(Texture256Base + textured)];
-    case SpanFamily::TexturePow2: return &spanMembers[size_t(TexturePow2Base + textured)];
+    case SpanFamily::Texture256: return &fillSpans[size_t(Texture256Base + textured)];
+    case SpanFamily::TexturePow2: return &fillSpans[size_t(TexturePow2Base + textured)];
     case SpanFamily::SphereMap:
         if (colorKey || !depth)
             return nullptr;
-        return &spanMembers[size_t(SphereMapBase + direct * 2 + frame32)];
+        return &fillSpans[size_t(SphereMapBase + direct * 2 + frame32)];
     case SpanFamily::Solid:
         if (colorKey || indexed)
             return nullptr;
-        return &spanMembers[size_t(SolidBase + frame32 * 2 + withDepth)];
+        return &fillSpans[size_t(SolidBase + frame32 * 2 + withDepth)];
     }
     return nullptr;
 }
 
-SpanFunction plainWideSpan(const SpanMember& member) { return member.function; }
+SpanSlot plainWideSpan(const FillSpan& member) { return member.function; }
 
-std::string SpanMember::name() const
+std::string FillSpan::name() const
 {
     static const char* const families[] = {"texture256", "texturePow2", "sphereMap", "solid"};
     std::string text = families[int(family)];

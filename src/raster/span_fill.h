@@ -31,24 +31,24 @@ enum class SpanFamily : uint8_t {
     Solid, // flat colour
 };
 
-struct SpanMember {
+struct FillSpan {
     SpanFamily family;
     bool indexed; // texels are palette indices (else pixel values)
     bool frame16; // 16-bit RGB565 frame (else 32-bit)
     bool colorKey;
     bool depth;
-    SpanFunction function; // exactly one field set, by family and depth
+    SpanSlot function; // exactly one field set, by family and depth
 
     // "family/kind/frame/key/depth", for messages of the tests.
     std::string name() const;
 };
 
-constexpr int SpanMemberCount = 40;
-extern const std::array<SpanMember, SpanMemberCount> spanMembers;
+constexpr int FillSpanCount = 40;
+extern const std::array<FillSpan, FillSpanCount> fillSpans;
 
 // The member for a combination; null for combinations that have none
 // (sphere-mapped without depth or with key, solid with key or indexed).
-const SpanMember* findSpan(SpanFamily family, bool indexed, bool frame16, bool colorKey, bool depth);
+const FillSpan* findFillSpan(SpanFamily family, bool indexed, bool frame16, bool colorKey, bool depth);
 
 // The function of a member in a raster form is RasterKernels::wideSpan: its
 // vector form where the form has one for it (the same pixels and depth

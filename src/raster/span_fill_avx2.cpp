@@ -58,9 +58,9 @@ void depthSolidSpan32(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t 
 HERON_TARGET_AVX2_END
 
 template <class Address, class Source>
-SpanFunction texturedForm(bool key, bool depth)
+SpanSlot texturedForm(bool key, bool depth)
 {
-    SpanFunction f;
+    SpanSlot f;
     if (depth)
         f.depthTextured = key ? depthTexturedSpan<Address, true, Source> : depthTexturedSpan<Address, false, Source>;
     else
@@ -69,19 +69,19 @@ SpanFunction texturedForm(bool key, bool depth)
 }
 
 // The AVX2 form of a member; all fields null where there is none.
-SpanFunction avx2Form(const SpanMember& m)
+SpanSlot avx2Form(const FillSpan& m)
 {
     if (m.frame16)
         return {};
     switch (m.family) {
     case SpanFamily::Texture256:
-        return m.indexed ? SpanFunction {} : texturedForm<TexelLanes256, BoundTexture>(m.colorKey, m.depth);
+        return m.indexed ? SpanSlot {} : texturedForm<TexelLanes256, BoundTexture>(m.colorKey, m.depth);
     case SpanFamily::TexturePow2:
-        return m.indexed ? SpanFunction {} : texturedForm<TexelLanesPow2, BoundTexture>(m.colorKey, m.depth);
+        return m.indexed ? SpanSlot {} : texturedForm<TexelLanesPow2, BoundTexture>(m.colorKey, m.depth);
     case SpanFamily::SphereMap:
-        return m.indexed ? SpanFunction {} : texturedForm<TexelLanes256, EnvironmentTexture>(false, true);
+        return m.indexed ? SpanSlot {} : texturedForm<TexelLanes256, EnvironmentTexture>(false, true);
     case SpanFamily::Solid: {
-        SpanFunction f;
+        SpanSlot f;
         if (m.depth)
             f.depthSolid = depthSolidSpan32;
         return f;
@@ -92,9 +92,9 @@ SpanFunction avx2Form(const SpanMember& m)
 
 } // namespace
 
-SpanFunction avx2WideSpan(const SpanMember& member)
+SpanSlot avx2WideSpan(const FillSpan& member)
 {
-    const SpanFunction vector = avx2Form(member);
+    const SpanSlot vector = avx2Form(member);
     if (vector.textured || vector.depthTextured || vector.solid || vector.depthSolid)
         return vector;
     return member.function;

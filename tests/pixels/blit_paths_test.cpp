@@ -1,7 +1,7 @@
-// Every vector form of every span function, and every blit path as a whole,
-// gives exactly what the plain per-pixel path gives, on random pixels from a
+// Every vector form of every span function, and every blit form as a whole,
+// gives exactly what the plain per-pixel form gives, on random pixels from a
 // fixed seed, with odd widths so that the tails after the vector blocks run.
-// A mismatch names the span member, the path and the row.
+// A mismatch names the span member, the form and the row.
 #include "pixels/bitmap.h"
 #include "pixels/blit_spans.h"
 #include "pixels/tables.h"
@@ -24,7 +24,7 @@ using namespace Heron;
 namespace {
 
 // Every form the blit's table has that this processor runs, but the plain one.
-std::vector<CpuForm> fastPaths()
+std::vector<CpuForm> fastForms()
 {
     std::vector<CpuForm> all = formsRun(blitForms());
     all.erase(all.begin());
@@ -59,7 +59,7 @@ void randomBytes(std::mt19937& random, uint8_t* p, size_t count)
         p[i] = uint8_t(random());
 }
 
-class BlitPathsTest : public ::testing::Test {
+class BlitFormsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -70,7 +70,7 @@ protected:
     CpuForm saved = CpuForm::Plain;
 };
 
-TEST_F(BlitPathsTest, TableHoldsTwentyOneCombinationsInBothSteppingKindsWithDistinctNames)
+TEST_F(BlitFormsTest, TableHoldsTwentyOneCombinationsInBothSteppingKindsWithDistinctNames)
 {
     ASSERT_EQ(spanMemberCount(), 42u);
     std::set<std::string> names;
@@ -90,7 +90,7 @@ TEST_F(BlitPathsTest, TableHoldsTwentyOneCombinationsInBothSteppingKindsWithDist
 // members the exact ratios that have their own vector code (from both
 // phases) besides general steps. The source row is allocated to hold exactly
 // the pixels sampled, so an over-read is caught by the sanitizer build.
-TEST_F(BlitPathsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
+TEST_F(BlitFormsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
 {
     struct Walk {
         uint32_t sx, step;
@@ -101,11 +101,11 @@ TEST_F(BlitPathsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
     std::mt19937 random(20260221);
     std::vector<uint8_t> palette(1024);
 
-    for (CpuForm path : fastPaths()) {
+    for (CpuForm form : fastForms()) {
         for (size_t m = 0; m < spanMemberCount(); ++m) {
             const SpanMember& member = spanMembers()[m];
             const SpanFunction plain = member.forms[int(CpuForm::Plain)];
-            const SpanFunction fast = member.forms[int(path)];
+            const SpanFunction fast = member.forms[int(form)];
             const int sourceBytes = bytesOf(member.sourceCode);
             const int destinationBytes = bytesOf(member.destinationCode);
             const size_t walkCount = member.oneToOne ? 1 : sizeof(walks) / sizeof(walks[0]);
@@ -130,7 +130,7 @@ TEST_F(BlitPathsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
                         fast(actual.data() + first, source.data(), count, walk.sx, walk.step, palette.data());
                         for (size_t i = 0; i < expected.size(); ++i)
                             ASSERT_EQ(actual[i], expected[i])
-                                << member.name() << " on " << cpuFormName(path) << ": " << count
+                                << member.name() << " on " << cpuFormName(form) << ": " << count
                                 << " pixels from pixel " << shift << ", sx 0x" << std::hex << walk.sx << ", step 0x"
                                 << walk.step << std::dec << ", byte " << i << " (pixel " << i / size_t(destinationBytes)
                                 << ")";
@@ -150,7 +150,7 @@ void randomBitmap(std::mt19937& random, Bitmap& bitmap)
 
 // Whole blits, which add the row shortcuts (one span over a contiguous
 // block, repeated rows of a magnified copy) to the span forms.
-TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
+TEST_F(BlitFormsTest, EveryBlitFormDrawsWhatThePlainFormDraws)
 {
     struct Shape {
         const char* what;
@@ -184,7 +184,7 @@ TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
     const int destinations[] = {ARGB8888, RGB565};
     std::mt19937 random(77);
 
-    for (CpuForm path : fastPaths()) {
+    for (CpuForm form : fastForms()) {
         for (const Shape& shape : shapes) {
             for (int32_t mode = Copy; mode <= Alpha; ++mode) {
                 for (int sourceCode : sources) {
@@ -201,14 +201,14 @@ TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
 
                         setBlitForm(CpuForm::Plain);
                         source.blit(expected);
-                        setBlitForm(path);
+                        setBlitForm(form);
                         source.blit(actual);
 
                         const SpanMember* member = findSpan(mode, sourceCode, destinationCode, source.stepX == 0x10000);
                         const std::string name = member ? member->name() : "no span function";
                         for (uint32_t i = 0; i < expected.size; ++i)
                             ASSERT_EQ(actual.pixels[i], expected.pixels[i])
-                                << name << ", " << shape.what << ", on " << cpuFormName(path) << ": row "
+                                << name << ", " << shape.what << ", on " << cpuFormName(form) << ": row "
                                 << i / expected.pitch << ", byte " << i % expected.pitch;
                     }
                 }
@@ -217,13 +217,13 @@ TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
     }
 }
 
-TEST_F(BlitPathsTest, FullFrameScalesMatchThePlainPath)
+TEST_F(BlitFormsTest, FullFrameScalesMatchThePlainForm)
 {
     // The intro's own sizes: pictures of a quarter, the same and four times
     // the frame's area, in every blend mode.
     const uint32_t sizes[][2] = {{160, 100}, {320, 200}, {640, 400}};
     std::mt19937 random(5);
-    for (CpuForm path : fastPaths()) {
+    for (CpuForm form : fastForms()) {
         for (const auto& size : sizes) {
             for (int32_t mode = Copy; mode <= Alpha; ++mode) {
                 Bitmap picture(size[0], size[1], ARGB8888), expected(320, 200, ARGB8888), actual(320, 200, ARGB8888);
@@ -233,18 +233,18 @@ TEST_F(BlitPathsTest, FullFrameScalesMatchThePlainPath)
                 picture.blendMode = mode;
                 setBlitForm(CpuForm::Plain);
                 picture.blit(expected);
-                setBlitForm(path);
+                setBlitForm(form);
                 picture.blit(actual);
                 const SpanMember* member = findSpan(mode, ARGB8888, ARGB8888, picture.stepX == 0x10000);
                 ASSERT_NE(member, nullptr);
                 EXPECT_EQ(0, std::memcmp(actual.pixels, expected.pixels, expected.size))
-                    << member->name() << ", " << size[0] << " x " << size[1] << " on " << cpuFormName(path);
+                    << member->name() << ", " << size[0] << " x " << size[1] << " on " << cpuFormName(form);
             }
         }
     }
 }
 
-TEST_F(BlitPathsTest, ABitmapDrawnOntoItselfGivesThePlainResult)
+TEST_F(BlitFormsTest, ABitmapDrawnOntoItselfGivesThePlainResult)
 {
     // The plain rows read pixels that earlier pixels of the same blit wrote;
     // the fast paths must not read ahead of those writes.
@@ -258,7 +258,7 @@ TEST_F(BlitPathsTest, ABitmapDrawnOntoItselfGivesThePlainResult)
         {"a quarter magnified", {0, 0, 0.5f, 0.5f}, {0, 0, 1, 1}},
         {"reduced into a corner", {0, 0, 1, 1}, {0.5f, 0.5f, 0.5f, 0.5f}},
     };
-    for (CpuForm path : fastPaths()) {
+    for (CpuForm form : fastForms()) {
         for (const Case& c : cases) {
             for (int32_t mode = Copy; mode <= Alpha; ++mode) {
                 std::mt19937 random(9);
@@ -272,10 +272,10 @@ TEST_F(BlitPathsTest, ABitmapDrawnOntoItselfGivesThePlainResult)
                 }
                 setBlitForm(CpuForm::Plain);
                 expected.blit(expected);
-                setBlitForm(path);
+                setBlitForm(form);
                 actual.blit(actual);
                 EXPECT_EQ(0, std::memcmp(actual.pixels, expected.pixels, expected.size))
-                    << c.what << ", mode " << mode << " on " << cpuFormName(path);
+                    << c.what << ", mode " << mode << " on " << cpuFormName(form);
             }
         }
     }
@@ -331,7 +331,7 @@ TEST(FormSwitch, EnvironmentVariablesChooseTheStartingForms)
     }
 }
 
-TEST_F(BlitPathsTest, PathSwitchClampsToWhatTheProcessorRuns)
+TEST_F(BlitFormsTest, FormSwitchClampsToWhatTheProcessorRuns)
 {
     setBlitForm(CpuForm::Plain);
     EXPECT_EQ(blitForm(), CpuForm::Plain);

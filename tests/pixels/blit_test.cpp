@@ -1,7 +1,7 @@
 // Bitmap::blit: errors, geometry (steps, sampling, clip, anchor), the
 // per-pixel rule of every span combination, combinations that draw nothing,
 // and windows that must never write outside the destination or read outside
-// the source. Every drawing test runs on each blit path the processor has.
+// the source. Every drawing test runs on each blit form the processor runs.
 #include "foundation/exception.h"
 #include "pixels/bitmap.h"
 #include "pixels/blit_spans.h"
@@ -43,7 +43,7 @@ void fillPattern(Bitmap& b, uint32_t seed)
 }
 
 // Every form the blit's table has that this processor runs.
-std::vector<CpuForm> paths() { return formsRun(blitForms()); }
+std::vector<CpuForm> forms() { return formsRun(blitForms()); }
 
 class BlitTest : public ::testing::Test {
 protected:
@@ -113,15 +113,15 @@ TEST_F(BlitTest, RejectsUncreatedSourcesUnpreparedFormatsAndUnsupportedDestinati
 
 TEST_F(BlitTest, SameSizePictureLandsPixelForPixel)
 {
-    for (CpuForm path : paths()) {
-        setBlitForm(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         Bitmap picture(320, 200, ARGB8888), frame(320, 200, ARGB8888);
         fillPattern(picture, 7);
         setPixel(picture, 3, 4, 0xFF000000u); // alpha byte copied too
         picture.blit(frame);
         EXPECT_EQ(picture.stepX, 0x10000u);
         EXPECT_EQ(picture.stepY, 0x10000u);
-        EXPECT_EQ(0, std::memcmp(picture.pixels, frame.pixels, frame.size)) << cpuFormName(path);
+        EXPECT_EQ(0, std::memcmp(picture.pixels, frame.pixels, frame.size)) << cpuFormName(form);
         EXPECT_EQ(frame.dirtyRect.w, 320u);
         EXPECT_EQ(frame.dirtyRect.h, 200u);
     }
@@ -139,8 +139,8 @@ TEST_F(BlitTest, ScaledPicturesSampleTheNearestSourcePixel)
         {640, 400, 0x20000, 2, 1}, // every second source pixel
         {320, 200, 0x10000, 1, 1},
     };
-    for (CpuForm path : paths()) {
-        setBlitForm(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (const Case& c : cases) {
             Bitmap picture(c.sourceWidth, c.sourceHeight, ARGB8888), frame(320, 200, ARGB8888);
             fillPattern(picture, 11);
@@ -151,7 +151,7 @@ TEST_F(BlitTest, ScaledPicturesSampleTheNearestSourcePixel)
                 for (uint32_t x = 0; x < 320; ++x)
                     ASSERT_EQ(pixelAt(frame, x, y),
                               pixelAt(picture, x * c.numerator / c.denominator, y * c.numerator / c.denominator))
-                        << c.sourceWidth << " wide, at " << x << "," << y << " on " << cpuFormName(path);
+                        << c.sourceWidth << " wide, at " << x << "," << y << " on " << cpuFormName(form);
         }
     }
 }
@@ -176,8 +176,8 @@ TEST_F(BlitTest, DestinationWindowsAnchorsAndTheClipPlaceThePicture)
         {"beyond the right edge", {1.5f, 0, 1, 1}, 0, 0, true, 0, 0, false},
         {"above the top", {0, -1.0f, 1, 1}, 0, 0, true, 0, 0, false},
     };
-    for (CpuForm path : paths()) {
-        setBlitForm(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (const Case& c : cases) {
             Bitmap picture(320, 200, ARGB8888), frame(320, 200, ARGB8888);
             fillPattern(picture, 3);
@@ -195,7 +195,7 @@ TEST_F(BlitTest, DestinationWindowsAnchorsAndTheClipPlaceThePicture)
                     const uint32_t expected = inside ? pixelAt(picture, uint32_t(px), uint32_t(py)) : 0x00ABCDEFu;
                     any = any || inside;
                     ASSERT_EQ(pixelAt(frame, uint32_t(x), uint32_t(y)), expected)
-                        << c.what << " at " << x << "," << y << " on " << cpuFormName(path);
+                        << c.what << " at " << x << "," << y << " on " << cpuFormName(form);
                 }
             EXPECT_EQ(any, c.drawn) << c.what;
             if (c.clipping && c.dstWindow.x == 0.5f && c.dstWindow.y == 0) {
@@ -317,8 +317,8 @@ void prepareSource(Bitmap& source, const RuleCase& c)
 
 TEST_F(BlitTest, EveryCombinationFollowsItsPixelRuleInBothSteppingKinds)
 {
-    for (CpuForm path : paths()) {
-        setBlitForm(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (const RuleCase& c : ruleCases) {
             // 11 x 3 onto 11 x 3 walks one-to-one; 5 x 2 onto 11 x 3 steps.
             for (uint32_t sourceWidth : {11u, 5u}) {
@@ -333,7 +333,7 @@ TEST_F(BlitTest, EveryCombinationFollowsItsPixelRuleInBothSteppingKinds)
                     for (uint32_t x = 0; x < 11; ++x)
                         ASSERT_EQ(pixelAt(destination, x, y), c.expected)
                             << c.what << ", " << (sourceWidth == 11 ? "one-to-one" : "stepping") << ", at " << x << ","
-                            << y << " on " << cpuFormName(path);
+                            << y << " on " << cpuFormName(form);
             }
         }
     }
@@ -352,8 +352,8 @@ TEST_F(BlitTest, CombinationsWithoutASpanFunctionDrawNothing)
         {Alpha, RGB565, RGB565},           {Alpha, Indexed8Pal16, RGB565},    {Alpha, RGB565, ARGB8888},
         {7, ARGB8888, ARGB8888},           {-1, ARGB8888, ARGB8888},          {5, RGB565, RGB565},
     };
-    for (CpuForm path : paths()) {
-        setBlitForm(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (const Case& c : cases) {
             for (uint32_t sourceWidth : {9u, 4u}) {
                 Bitmap source(sourceWidth, 3, c.sourceCode), destination(9, 3, c.destinationCode);
@@ -446,8 +446,8 @@ TEST_F(BlitTest, OddWindowsNeverWriteOutsideTheDestinationNorReadOutsideTheSourc
         {"tiny destination window", {0, 0, 1, 1}, {0.3f, 0.3f, 0.001f, 0.001f}, true, 0, 0},
     };
     constexpr uint32_t fill = 0x00123456u, guardColour = 0x00C0FFEEu, background = 0x00AAAAAAu;
-    for (CpuForm path : paths()) {
-        setBlitForm(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (const Case& c : cases) {
             for (int32_t mode : {int32_t(Copy), int32_t(Alpha)}) {
                 for (uint32_t sourceWidth : {16u, 7u}) {
@@ -462,7 +462,7 @@ TEST_F(BlitTest, OddWindowsNeverWriteOutsideTheDestinationNorReadOutsideTheSourc
                     source.bitmap.blendMode = mode;
                     source.bitmap.blit(destination.bitmap);
                     const std::string where = std::string(c.what) + (mode == Copy ? ", copy" : ", alpha") +
-                        (sourceWidth == 16 ? ", one-to-one" : ", stepping") + " on " + cpuFormName(path);
+                        (sourceWidth == 16 ? ", one-to-one" : ", stepping") + " on " + cpuFormName(form);
                     EXPECT_TRUE(destination.bandsIntact()) << where;
                     EXPECT_TRUE(source.bandsIntact()) << where;
                     for (uint32_t y = 0; y < 12; ++y)
@@ -513,7 +513,7 @@ TEST_F(BlitTest, RandomWindowsStayInsideBothBitmaps)
     std::mt19937 random(4242);
     std::uniform_real_distribution<float> ordinary(-1.5f, 2.5f);
     auto value = [&]() { return random() % 2 ? specials[random() % std::size(specials)] : ordinary(random); };
-    const std::vector<CpuForm> available = paths();
+    const std::vector<CpuForm> available = forms();
 
     for (int round = 0; round < 3000; ++round) {
         const Pair& pair = pairs[random() % std::size(pairs)];
@@ -559,8 +559,8 @@ TEST_F(BlitTest, ClippingKeepsWritesInsideAClipRectangleSmallerThanTheBitmap)
 {
     // A picture offset by half a pixel, clipped to the middle of the frame:
     // the rounded edges must not spill a column or row past the clip.
-    for (CpuForm path : paths()) {
-        setBlitForm(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (float offset : {0.0f, 4.5f, 4.75f}) {
             Bitmap picture(16, 12, ARGB8888), frame(16, 12, ARGB8888);
             picture.clear(0x00FFFFFFu);

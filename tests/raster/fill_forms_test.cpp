@@ -31,8 +31,8 @@
 namespace Heron {
 namespace {
 
+using Raster::FillSpan;
 using Raster::SpanFamily;
-using Raster::SpanMember;
 
 // Puts the starting form back after each test.
 class RasterForms : public ::testing::Test {
@@ -107,9 +107,9 @@ TEST_F(RasterForms, EverySpanMemberWritesWhatThePlainOneWrites)
     Raster::RasterSetup& r = Raster::rasterSetup;
     const uint32_t counts[] = {0, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 64, 200, 320};
     for (CpuForm form : DrawSetup::rasterForms(false)) {
-        for (const SpanMember& m : Raster::spanMembers) {
-            const Raster::SpanFunction plain = m.function;
-            const Raster::SpanFunction fast = Raster::rasterKernelsOf(form).wideSpan(m);
+        for (const FillSpan& m : Raster::fillSpans) {
+            const Raster::SpanSlot plain = m.function;
+            const Raster::SpanSlot fast = Raster::rasterKernelsOf(form).wideSpan(m);
             for (int trial = 0; trial < 40; ++trial) {
                 const uint32_t count = counts[size_t(trial) % (sizeof counts / sizeof counts[0])];
                 r.texPixels = r.envPixels = inputs.texels.data();
@@ -146,8 +146,7 @@ TEST_F(RasterForms, EverySpanMemberWritesWhatThePlainOneWrites)
                     d = random() % 4 == 0 ? uint32_t(random()) : r.depthBase + (uint32_t(random()) & 0x1FFFF);
                 std::vector<uint8_t> frameFast = frame;
                 std::vector<uint32_t> depthFast = depth;
-                const auto run = [&](const Raster::SpanFunction& f, std::vector<uint8_t>& fr,
-                                     std::vector<uint32_t>& de) {
+                const auto run = [&](const Raster::SpanSlot& f, std::vector<uint8_t>& fr, std::vector<uint32_t>& de) {
                     uint8_t* at = fr.data() + 1 + 8 * bytes;
                     if (f.textured)
                         f.textured(at, count, u, v);
@@ -177,14 +176,14 @@ struct Combination {
 
 std::string nameOf(const Combination& c)
 {
-    const SpanMember* m = Raster::findSpan(c.family, c.indexed, c.frame16, c.key, c.depth);
+    const FillSpan* m = Raster::findFillSpan(c.family, c.indexed, c.frame16, c.key, c.depth);
     return m ? m->name() : "none";
 }
 
 std::vector<Combination> allCombinations()
 {
     std::vector<Combination> all;
-    for (const SpanMember& m : Raster::spanMembers)
+    for (const FillSpan& m : Raster::fillSpans)
         all.push_back({m.family, m.indexed, m.frame16, m.colorKey, m.depth});
     return all;
 }
