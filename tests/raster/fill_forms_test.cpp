@@ -1256,7 +1256,7 @@ TEST_F(RasterForms, SphereMapsDrawOnSquarePowerOfTwoTexturesFrom256Up)
     const Case cases[] = {{256, 256, true},  {512, 512, true},  {1024, 1024, true},
                           {128, 128, false}, {512, 256, false}, {384, 384, false}};
     for (const Case& c : cases) {
-        for (CpuForm form : {CpuForm::Plain, Raster::widestRasterForm()}) {
+        for (CpuForm form : DrawSetup::rasterForms(true)) {
             Bitmap frame(64, 48, ARGB8888);
             RenderDriver d {};
             DrawSetup::startDriver(d, frame);
