@@ -86,7 +86,6 @@ struct Vec {
 
 } // namespace SpansSimd128
 
-
 const SpanFunction* simd128Spans() { return Spans::formRows<SpansSimd128::Form>.data(); }
 
 #else

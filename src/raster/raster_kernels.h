@@ -12,8 +12,9 @@ namespace Heron {
 namespace Raster {
 
 // --- The solid walkers: polygon_walk.cpp (plain, one span call a row) and
-// solid_walk.cpp (the edges walked a segment at a time, the short
-// depth-tested runs of 32-bit frames drawn in the walker).
+// solid_walk.h (the edges walked a segment at a time, the short
+// depth-tested runs of 32-bit frames drawn in the walker: solid_walk.cpp,
+// solid_walk_avx2.cpp).
 FillFunction plainSolidWalker(bool depth, bool frame16);
 FillFunction sse2SolidWalker(bool depth, bool frame16);
 
