@@ -22,7 +22,6 @@
 namespace Heron {
 namespace Raster {
 
-
 // truncSaturated without its tests inside +-2^62, where both truncate.
 inline int64_t truncSaturatedFast(double value)
 {
@@ -250,7 +249,6 @@ void solidWalk(int count, RasterVertex** v)
         left.z16 = z16;
     }
 }
-
 
 } // namespace Raster
 } // namespace Heron

@@ -141,29 +141,37 @@ template <class Lanes, bool Key, bool Depth>
 }
 
 // The solid depth rule eight pixels per step: the run's one depth value d
-// against each stored one, the flat colour and d where it is smaller. Draws
-// the whole groups of the run and, when `roomPastRun` (as above), the last
-// pixels as a group whose lanes past the run keep what they held; returns
-// how many pixels it drew.
+// against each stored one, the flat colour and d where it is smaller. With
+// `roomPastRun` (the frame's row and depth row have room for the groups that
+// cover the run) every group is merged by the lane mask, the lanes past the
+// run keeping what they held, and the whole run is drawn; else the whole
+// groups only. Returns how many pixels it drew.
 [[gnu::always_inline]] inline uint32_t solidDepthGroups8(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t d,
                                                          uint32_t colour, bool roomPastRun)
 {
     const __m256i value = _mm256_set1_epi32(int32_t(d));
     const __m256i pixel = _mm256_set1_epi32(int32_t(colour));
-    auto group = [&](uint32_t at, __m256i active) {
+    auto group = [&](uint32_t at, __m256i nearer) {
         uint8_t* const pixels = frame + 4 * size_t(at);
         const __m256i stored = load8(depth + at);
-        const __m256i nearer = _mm256_and_si256(active, lessUnsigned(value, stored));
+        nearer = _mm256_and_si256(nearer, lessUnsigned(value, stored));
         store8(pixels, _mm256_blendv_epi8(load8(pixels), pixel, nearer));
         store8(depth + at, _mm256_blendv_epi8(stored, value, nearer));
     };
+    if (roomPastRun) {
+        const __m256i counted = _mm256_set1_epi32(int32_t(count));
+        __m256i lanes = laneIndex();
+        for (uint32_t i = 0;;) {
+            group(i, _mm256_cmpgt_epi32(counted, lanes));
+            i += 8;
+            if (i >= count)
+                return count;
+            lanes = _mm256_add_epi32(lanes, _mm256_set1_epi32(8));
+        }
+    }
     uint32_t i = 0;
     for (; i + 8 <= count; i += 8)
         group(i, _mm256_set1_epi32(-1));
-    if (i < count && roomPastRun) {
-        group(i, _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(count - i)), laneIndex()));
-        i = count;
-    }
     return i;
 }
 
