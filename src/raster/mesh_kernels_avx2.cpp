@@ -66,6 +66,5 @@ size_t facingFacesAvx2(const ElementTransform& normals, const Vector3* faceNorma
 HERON_TARGET_AVX2_END
 #endif
 
-
 } // namespace Raster
 } // namespace Heron

@@ -33,6 +33,9 @@ SpanSlot plainWideSpan(const FillSpan& member);
 // --- Vertices (pipeline.cpp, clip.cpp, mesh_kernels.cpp).
 void transformMeshVerticesBaseline(RenderState& s, const Vector3* positions, size_t count, MeshFill fill,
                                    MeshVertex* out);
+// The clip matrix's elements as `begin` took them (row, column), which the
+// mesh path's transforms multiply by.
+const double (&clipMatrixRows())[4][4];
 size_t projectNoVertexGroups(const RenderState& s, MeshVertex* vertices, size_t count);
 size_t facingFacesBaseline(const ElementTransform& normals, const Vector3* faceNormals, const MeshFace* faces,
                            const MeshVertex* prepared, uint32_t vertexCount, size_t start, size_t end, bool twoSided,
