@@ -58,6 +58,10 @@ CpuForm fitForm(CpuForm wanted, CpuForms has)
     int i = int(wanted);
     if (i >= CpuFormCount)
         i = CpuFormCount - 1;
+    // A form of the other processor family asks for the widest one.
+    const bool x86Form = i >= int(CpuForm::Sse2) && i <= int(CpuForm::Avx2);
+    if ((x86Form && !HERON_X86_SSE2) || (i == int(CpuForm::Simd128) && !HERON_WASM_SIMD128))
+        i = CpuFormCount - 1;
     for (; i > 0; --i)
         if ((has & formBit(CpuForm(i))) != 0 && processorRuns(CpuForm(i)))
             return CpuForm(i);

@@ -35,7 +35,9 @@ using CpuForms = unsigned;
 constexpr CpuForms formBit(CpuForm form) { return 1u << int(form); }
 
 // The widest form of `has` at or below `wanted` that the processor runs;
-// Plain when there is none. Requests outside the enumeration are clamped.
+// Plain when there is none. Requests outside the enumeration are clamped,
+// and a form of the other processor family (an x86 form in a WebAssembly
+// build, SIMD128 in an x86 one) asks for the widest.
 CpuForm fitForm(CpuForm wanted, CpuForms has);
 
 // The forms of `has` the processor runs, narrowest first (Plain always).

@@ -22,8 +22,8 @@ struct WideVertexTransforms {
     // and the four columns of each 4x4 product; lane r is row r.
     double eye[4][4], clip[4][4], view[4][4], projection[4][4];
 
-    WideVertexTransforms(const ElementTransform& mv, const double (&clipRows)[4][4],
-                         const MatrixElements& viewElements, const MatrixElements& projectionElements)
+    WideVertexTransforms(const ElementTransform& mv, const double (&clipRows)[4][4], const MatrixElements& viewElements,
+                         const MatrixElements& projectionElements)
     {
         for (int k = 0; k < 4; ++k) {
             for (int r = 0; r < 3; ++r)
@@ -105,8 +105,8 @@ void transformMeshVerticesAvx2(RenderState& s, const Vector3* positions, size_t 
 {
     const ElementTransform modelView(s.modelView());
     const MatrixElements modelViewElements(s.modelView()), projectionElements(s.projection());
-    prepareWide(WideVertexTransforms(modelView, clipMatrixRows(), modelViewElements, projectionElements), positions, count,
-                fill == MeshFill::EnvCoords, out);
+    prepareWide(WideVertexTransforms(modelView, clipMatrixRows(), modelViewElements, projectionElements), positions,
+                count, fill == MeshFill::EnvCoords, out);
 }
 
 } // namespace Raster

@@ -47,6 +47,8 @@ TEST_F(StartingForm, NamedFormsFallBackToWhatTheRoomAndProcessorHave)
 
 TEST(FitForm, TakesTheWidestFormAtOrBelowTheRequestThatBothHave)
 {
+    if (!processorRuns(CpuForm::Sse2))
+        GTEST_SKIP() << "the chain of the x86 forms";
     for (int i = -2; i < CpuFormCount + 2; ++i) {
         const CpuForm fitted = fitForm(CpuForm(i), x86Room);
         EXPECT_TRUE(processorRuns(fitted)) << i;

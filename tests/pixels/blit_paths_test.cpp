@@ -340,10 +340,11 @@ TEST_F(BlitFormsTest, FormSwitchClampsToWhatTheProcessorRuns)
     // No processor runs both the x86 and the WebAssembly forms.
     setBlitForm(CpuForm::Simd128);
     EXPECT_EQ(blitForm(), widestBlitForm());
-    // The blit has no SSE2 form of its own: the request falls back to the
-    // plain one.
+    // The blit has no SSE2 form of its own: on x86 the request falls back to
+    // the plain one; elsewhere it is a form of another processor, a request
+    // for the widest.
     setBlitForm(CpuForm::Sse2);
-    EXPECT_EQ(blitForm(), CpuForm::Plain);
+    EXPECT_EQ(blitForm(), processorRuns(CpuForm::Sse2) ? CpuForm::Plain : widestBlitForm());
     setBlitForm(CpuForm(99));
     EXPECT_EQ(blitForm(), widestBlitForm());
 #if defined(__wasm_simd128__)
