@@ -104,7 +104,7 @@ target_link_options(web_blit_tests PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -s
 # exec), which node cannot do.
 add_test(NAME web_blit_tests
   COMMAND ${HERON_NODE} $<TARGET_FILE:web_blit_tests>
-    --gtest_filter=-BlitPathSwitch.PlainBlitEnvironmentVariableStartsOnThePlainPath)
+    --gtest_filter=-FormSwitch.EnvironmentVariablesChooseTheStartingForms)
 set_tests_properties(web_blit_tests PROPERTIES LABELS web TIMEOUT 300)
 
 # The C library functions that decide pixels give the native build's bits.

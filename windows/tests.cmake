@@ -29,11 +29,14 @@ add_test(NAME windows_wine_display_prefix
 set_tests_properties(windows_wine_display_prefix PROPERTIES LABELS windows TIMEOUT 180
   FIXTURES_SETUP wine_display_prefix)
 
-# The engine's suites, one wine process per suite and processor form: the
-# fastest forms the processor has, and the plain ones.
-set(windows_forms fastest plain)
-set(form_environment_fastest "")
+# The engine's suites, one wine process per suite and processor form, each
+# form forced in turn: the plain forms, the x86 baseline (the raster's SSE2
+# form, the blit's SSE4.2 one) and AVX2 (a request above what the processor
+# has falls back to its widest form).
+set(windows_forms plain baseline avx2)
 set(form_environment_plain "HERON_PLAIN_RASTER=1" "HERON_PLAIN_BLIT=1")
+set(form_environment_baseline "HERON_RASTER_FORM=sse2" "HERON_BLIT_FORM=sse4.2")
+set(form_environment_avx2 "HERON_RASTER_FORM=avx2" "HERON_BLIT_FORM=avx2")
 
 # heron_windows_suite(NAME SOURCES... [SKIP GTEST_FILTER]): SKIP names the
 # tests that cannot run on Windows.

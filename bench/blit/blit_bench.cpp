@@ -138,61 +138,61 @@ void Clear_pixman_fill(benchmark::State& state)
     }
 }
 
-// --- Heron blits: one blend mode, one picture, on a given path.
+// --- Heron blits: one blend mode, one picture, in a given form.
 
-void heronBlitOnto(benchmark::State& state, Bitmap& picture, Bitmap& frame, int32_t mode, BlitPath path)
+void heronBlitOnto(benchmark::State& state, Bitmap& picture, Bitmap& frame, int32_t mode, CpuForm form)
 {
-    const BlitPath saved = blitPath();
-    setBlitPath(path);
-    state.SetLabel(blitPathName(blitPath()));
+    const CpuForm saved = blitForm();
+    setBlitForm(form);
+    state.SetLabel(cpuFormName(blitForm()));
     picture.blendMode = mode;
     for (auto _ : state) {
         picture.blit(frame);
         benchmark::ClobberMemory();
     }
-    setBlitPath(saved);
+    setBlitForm(saved);
 }
 
-void heronBlit(benchmark::State& state, Bitmap& picture, int32_t mode, BlitPath path)
+void heronBlit(benchmark::State& state, Bitmap& picture, int32_t mode, CpuForm form)
 {
-    heronBlitOnto(state, picture, images().frame, mode, path);
+    heronBlitOnto(state, picture, images().frame, mode, form);
 }
 
-void Copy_Heron(benchmark::State& s) { heronBlit(s, images().picture, Copy, widestBlitPath()); }
-void Copy_HeronPlain(benchmark::State& s) { heronBlit(s, images().picture, Copy, BlitPath::Plain); }
-void Add_Heron(benchmark::State& s) { heronBlit(s, images().picture, Add, widestBlitPath()); }
-void Add_HeronPlain(benchmark::State& s) { heronBlit(s, images().picture, Add, BlitPath::Plain); }
-void Subtract_Heron(benchmark::State& s) { heronBlit(s, images().picture, Subtract, widestBlitPath()); }
-void Subtract_HeronPlain(benchmark::State& s) { heronBlit(s, images().picture, Subtract, BlitPath::Plain); }
-void ColorKey_Heron(benchmark::State& s) { heronBlit(s, images().keyed, ColorKey, widestBlitPath()); }
-void ColorKey_HeronPlain(benchmark::State& s) { heronBlit(s, images().keyed, ColorKey, BlitPath::Plain); }
-void Alpha_Heron(benchmark::State& s) { heronBlit(s, images().picture, Alpha, widestBlitPath()); }
-void Alpha_HeronSse42(benchmark::State& s) { heronBlit(s, images().picture, Alpha, BlitPath::Sse42); }
-void Alpha_HeronPlain(benchmark::State& s) { heronBlit(s, images().picture, Alpha, BlitPath::Plain); }
-void Magnify_Heron(benchmark::State& s) { heronBlit(s, images().small, Copy, widestBlitPath()); }
-void Magnify_HeronPlain(benchmark::State& s) { heronBlit(s, images().small, Copy, BlitPath::Plain); }
-void Reduce_Heron(benchmark::State& s) { heronBlit(s, images().large, Copy, widestBlitPath()); }
-void Reduce_HeronPlain(benchmark::State& s) { heronBlit(s, images().large, Copy, BlitPath::Plain); }
+void Copy_Heron(benchmark::State& s) { heronBlit(s, images().picture, Copy, widestBlitForm()); }
+void Copy_HeronPlain(benchmark::State& s) { heronBlit(s, images().picture, Copy, CpuForm::Plain); }
+void Add_Heron(benchmark::State& s) { heronBlit(s, images().picture, Add, widestBlitForm()); }
+void Add_HeronPlain(benchmark::State& s) { heronBlit(s, images().picture, Add, CpuForm::Plain); }
+void Subtract_Heron(benchmark::State& s) { heronBlit(s, images().picture, Subtract, widestBlitForm()); }
+void Subtract_HeronPlain(benchmark::State& s) { heronBlit(s, images().picture, Subtract, CpuForm::Plain); }
+void ColorKey_Heron(benchmark::State& s) { heronBlit(s, images().keyed, ColorKey, widestBlitForm()); }
+void ColorKey_HeronPlain(benchmark::State& s) { heronBlit(s, images().keyed, ColorKey, CpuForm::Plain); }
+void Alpha_Heron(benchmark::State& s) { heronBlit(s, images().picture, Alpha, widestBlitForm()); }
+void Alpha_HeronSse42(benchmark::State& s) { heronBlit(s, images().picture, Alpha, CpuForm::Sse42); }
+void Alpha_HeronPlain(benchmark::State& s) { heronBlit(s, images().picture, Alpha, CpuForm::Plain); }
+void Magnify_Heron(benchmark::State& s) { heronBlit(s, images().small, Copy, widestBlitForm()); }
+void Magnify_HeronPlain(benchmark::State& s) { heronBlit(s, images().small, Copy, CpuForm::Plain); }
+void Reduce_Heron(benchmark::State& s) { heronBlit(s, images().large, Copy, widestBlitForm()); }
+void Reduce_HeronPlain(benchmark::State& s) { heronBlit(s, images().large, Copy, CpuForm::Plain); }
 void Copy565_Heron(benchmark::State& s)
 {
-    heronBlitOnto(s, images().picture, images().frame565, Copy, widestBlitPath());
+    heronBlitOnto(s, images().picture, images().frame565, Copy, widestBlitForm());
 }
 void Copy565_HeronPlain(benchmark::State& s)
 {
-    heronBlitOnto(s, images().picture, images().frame565, Copy, BlitPath::Plain);
+    heronBlitOnto(s, images().picture, images().frame565, Copy, CpuForm::Plain);
 }
 void Alpha565_Heron(benchmark::State& s)
 {
-    heronBlitOnto(s, images().picture, images().frame565, Alpha, widestBlitPath());
+    heronBlitOnto(s, images().picture, images().frame565, Alpha, widestBlitForm());
 }
 void Alpha565_HeronPlain(benchmark::State& s)
 {
-    heronBlitOnto(s, images().picture, images().frame565, Alpha, BlitPath::Plain);
+    heronBlitOnto(s, images().picture, images().frame565, Alpha, CpuForm::Plain);
 }
-void OddScale_Heron(benchmark::State& s) { heronBlit(s, images().odd, Copy, widestBlitPath()); }
-void OddScale_HeronPlain(benchmark::State& s) { heronBlit(s, images().odd, Copy, BlitPath::Plain); }
-void OddScaleAlpha_Heron(benchmark::State& s) { heronBlit(s, images().odd, Alpha, widestBlitPath()); }
-void OddScaleAlpha_HeronPlain(benchmark::State& s) { heronBlit(s, images().odd, Alpha, BlitPath::Plain); }
+void OddScale_Heron(benchmark::State& s) { heronBlit(s, images().odd, Copy, widestBlitForm()); }
+void OddScale_HeronPlain(benchmark::State& s) { heronBlit(s, images().odd, Copy, CpuForm::Plain); }
+void OddScaleAlpha_Heron(benchmark::State& s) { heronBlit(s, images().odd, Alpha, widestBlitForm()); }
+void OddScaleAlpha_HeronPlain(benchmark::State& s) { heronBlit(s, images().odd, Alpha, CpuForm::Plain); }
 
 // --- pixman composites.
 
@@ -304,8 +304,8 @@ public:
             {"Alpha565_HeronPlain", "Alpha565_Heron", 0.0},
             {"OddScaleAlpha_HeronPlain", "OddScaleAlpha_Heron", 0.0},
         };
-        std::printf("\nSummary (fastest repetition per 320 x 200 frame; ratio = first / second; fast path %s)\n",
-                    blitPathName(widestBlitPath()));
+        std::printf("\nSummary (fastest repetition per 320 x 200 frame; ratio = first / second; fast form %s)\n",
+                    cpuFormName(widestBlitForm()));
         std::printf("%-22s %-24s %10s %10s %7s  %s\n", "ours", "peer", "ours us", "peer us", "ratio", "target");
         for (const Pair& p : pairs) {
             const auto a = times.find(p.ours), b = times.find(p.peer);

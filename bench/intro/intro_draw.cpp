@@ -44,7 +44,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Heron::Raster::RasterForm;
+using Heron::CpuForm;
 
 namespace {
 
@@ -182,14 +182,14 @@ struct FormRuns {
 
 struct FormChoice {
     const char* name;
-    RasterForm form;
+    CpuForm form;
 };
 
 int compareForms(const Options& o)
 {
     const FormChoice both[] = {
-        {"plain", RasterForm::Plain},
-        {Heron::Raster::rasterFormName(Heron::Raster::widestRasterForm()), Heron::Raster::widestRasterForm()}};
+        {"plain", CpuForm::Plain},
+        {Heron::cpuFormName(Heron::Raster::widestRasterForm()), Heron::Raster::widestRasterForm()}};
     // One form alone runs as an engine with only that form would: each run
     // after a run of the same code, so that its first frames find the
     // processor as the previous run left it.

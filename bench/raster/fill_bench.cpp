@@ -103,13 +103,12 @@ void Row_memset(benchmark::State& state)
 // --- Spans: one 320-pixel run per iteration, u stepping 0.8 texels per
 // pixel and v 0.3, as a slanted textured face does.
 
-void span(benchmark::State& state, SpanFamily family, bool indexed, bool key, bool depth,
-          RasterForm form = RasterForm::Plain)
+void span(benchmark::State& state, SpanFamily family, bool indexed, bool key, bool depth, CpuForm form = CpuForm::Plain)
 {
     Scene& s = scene();
-    SpanMember member = *findSpan(family, indexed, false, key, depth);
-    member.function = formOf(member, form);
-    const SpanMember* m = &member;
+    FillSpan member = *findFillSpan(family, indexed, false, key, depth);
+    member.function = Raster::rasterKernelsOf(form).wideSpan(member);
+    const FillSpan* m = &member;
     RasterSetup& r = rasterSetup;
     const Bitmap& texture = indexed ? s.indexed : (family == SpanFamily::TexturePow2 ? s.small : s.texture);
     r.texPixels = r.envPixels = texture.pixels;
@@ -222,11 +221,11 @@ std::vector<RasterVertex> smallTriangles()
     return out;
 }
 
-void smallTextured(benchmark::State& state, RasterForm form)
+void smallTextured(benchmark::State& state, CpuForm form)
 {
     Scene& s = scene();
     renderState.texture = &s.texture;
-    const RasterForm before = rasterForm();
+    const CpuForm before = rasterForm();
     setRasterForm(form);
     const FillFunction fill = installFillPath(RasterPath::TexturedDepth);
     const std::vector<RasterVertex> triangles = smallTriangles();
@@ -246,8 +245,8 @@ void smallTextured(benchmark::State& state, RasterForm form)
     state.SetItemsProcessed(int64_t(state.iterations()) * 500);
 }
 
-void Small_TexturedDepthPlain(benchmark::State& s) { smallTextured(s, RasterForm::Plain); }
-void Small_TexturedDepthScalar(benchmark::State& s) { smallTextured(s, RasterForm::Scalar); }
+void Small_TexturedDepthPlain(benchmark::State& s) { smallTextured(s, CpuForm::Plain); }
+void Small_TexturedDepthSse2(benchmark::State& s) { smallTextured(s, CpuForm::Sse2); }
 void Small_TexturedDepthFastest(benchmark::State& s) { smallTextured(s, widestRasterForm()); }
 
 void Frame_memcpy(benchmark::State& state)
@@ -272,7 +271,7 @@ void Lines_Random(benchmark::State& state)
     Bitmap frame16 {Width, Height, RGB565};
     if (state.range(2) != 0)
         bindRenderTarget(frame16, nullptr);
-    setRasterForm(state.range(0) != 0 ? widestRasterForm() : RasterForm::Plain);
+    setRasterForm(state.range(0) != 0 ? widestRasterForm() : CpuForm::Plain);
     installLinePath();
     const bool colourPerLine = state.range(1) != 0;
     renderState.flatR = 200;
@@ -322,7 +321,7 @@ public:
             {"Quad_TexturedDepth", "Frame_memcpy"},
             {"Quad_SphereMapDepth", "Frame_memcpy"},
             {"Quad_TexturedDepth", "Quad_Textured"},
-            {"Small_TexturedDepthScalar", "Small_TexturedDepthPlain"},
+            {"Small_TexturedDepthSse2", "Small_TexturedDepthPlain"},
             {"Small_TexturedDepthFastest", "Small_TexturedDepthPlain"},
         };
         std::printf("\nratios (fastest repetition of each; ours / reference):\n");
@@ -357,7 +356,7 @@ BENCHMARK(Quad_Textured);
 BENCHMARK(Quad_TexturedDepth);
 BENCHMARK(Quad_SphereMapDepth);
 BENCHMARK(Small_TexturedDepthPlain);
-BENCHMARK(Small_TexturedDepthScalar);
+BENCHMARK(Small_TexturedDepthSse2);
 BENCHMARK(Small_TexturedDepthFastest);
 BENCHMARK(Lines_Random)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
 

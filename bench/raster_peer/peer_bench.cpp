@@ -360,7 +360,7 @@ struct Theirs {
 Ours* ours = nullptr;
 Theirs* theirs = nullptr;
 
-void runOurs(benchmark::State& state, Workload w, Raster::RasterForm form)
+void runOurs(benchmark::State& state, Workload w, CpuForm form)
 {
     Raster::setRasterForm(form);
     for (auto _ : state) {
@@ -505,11 +505,10 @@ public:
             std::printf("%-20s %12.1f %16.1f %7.3f %7.2f\n", workloadNames[w], a->second, b->second, ratios[w],
                         targets[w]);
         }
-        std::printf("\nour forms (us): %s is the one measured above\n",
-                    Raster::rasterFormName(Raster::widestRasterForm()));
+        std::printf("\nour forms (us): %s is the one measured above\n", cpuFormName(Raster::widestRasterForm()));
         for (int w = 0; w < WorkloadCount; ++w) {
             std::printf("  %-20s", workloadNames[w]);
-            for (const char* form : {"OursPlain/", "OursScalar/", "Ours/"}) {
+            for (const char* form : {"OursPlain/", "OursSse2/", "Ours/"}) {
                 const auto t = times.find(std::string(form) + workloadNames[w]);
                 if (t != times.end())
                     std::printf("  %s %.1f", form, t->second);
@@ -586,16 +585,16 @@ int main(int argc, char** argv)
     printCoverage();
 
     for (int w = 0; w < WorkloadCount; ++w) {
-        const Raster::RasterForm widest = Raster::widestRasterForm();
+        const CpuForm widest = Raster::widestRasterForm();
         benchmark::RegisterBenchmark((std::string("Ours/") + workloadNames[w]).c_str(),
                                      [w, widest](benchmark::State& s) { runOurs(s, Workload(w), widest); })
             ->Unit(benchmark::kMicrosecond)
             ->Repetitions(12);
-        for (Raster::RasterForm form : {Raster::RasterForm::Plain, Raster::RasterForm::Scalar}) {
+        for (CpuForm form : {CpuForm::Plain, CpuForm::Sse2}) {
             if (form == widest)
                 continue;
             const std::string name =
-                std::string(form == Raster::RasterForm::Plain ? "OursPlain/" : "OursScalar/") + workloadNames[w];
+                std::string(form == CpuForm::Plain ? "OursPlain/" : "OursSse2/") + workloadNames[w];
             benchmark::RegisterBenchmark(name.c_str(),
                                          [w, form](benchmark::State& s) { runOurs(s, Workload(w), form); })
                 ->Unit(benchmark::kMicrosecond)

@@ -121,17 +121,39 @@ float& Matrix4::at(int row, int column) { return (*this)[storageIndex(row, colum
 
 float Matrix4::at(int row, int column) const { return (*this)[storageIndex(row, column)]; }
 
+void Matrix4::readElements(double e[4][4]) const
+{
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            e[r][c] = double(m[3 * r + c]);
+        e[r][3] = double(r == 0 ? t.x : r == 1 ? t.y : t.z);
+        e[3][r] = double(bottom[r]);
+    }
+    e[3][3] = double(corner);
+}
+
 void Matrix4::multiply(const Matrix4& b)
 {
-    const Matrix4 a = *this;
-    const Matrix4 bb = b;
+    // Each element: s = 0, then s += a(r, k) b(k, c) for k = 0 .. 3 in
+    // double precision, rounded to float. Both are read first: b may be this.
+    double x[4][4], y[4][4];
+    readElements(x);
+    b.readElements(y);
+    float product[4][4];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
-            double s = 0;
+            double sum = 0;
             for (int k = 0; k < 4; ++k)
-                s += double(a.at(r, k)) * bb.at(k, c);
-            at(r, c) = float(s);
+                sum += x[r][k] * y[k][c];
+            product[r][c] = float(sum);
         }
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            m[3 * r + c] = product[r][c];
+        bottom[r] = product[3][r];
+    }
+    t.set(product[0][3], product[1][3], product[2][3]);
+    corner = product[3][3];
 }
 
 void Matrix4::scale(float sx, float sy, float sz)

@@ -124,6 +124,9 @@ public:
     // Element (row, column) of the 4x4 matrix.
     float& at(int row, int column);
     float at(int row, int column) const;
+    // Every element by row and column, as doubles, read once (without the
+    // storage look-up of at()).
+    void readElements(double e[4][4]) const;
 
     // this = this x b (b applied first). Safe when b is this matrix.
     void multiply(const Matrix4& b);

@@ -232,8 +232,8 @@ void Bitmap::blit(Bitmap& destination)
     // rows in plain order: the vector forms and the row shortcuts below
     // assume that what they read is not what they write.
     const bool shared = blocksOverlap(pixels, size, destination.pixels, destination.size);
-    const BlitPath path = shared ? BlitPath::Plain : blitPath();
-    const SpanFunction span = member->forms[int(path)];
+    const BlitTable& table = shared ? plainBlitTable() : blitTable();
+    const SpanFunction span = table.spans[member - spanMembers()];
 
     const size_t sourceBytes = size_t(format.bytesPerPixel);
     const size_t destinationBytes = size_t(destination.format.bytesPerPixel);
@@ -244,7 +244,7 @@ void Bitmap::blit(Bitmap& destination)
     uint8_t* destinationRow = destination.pixels + size_t(dy) * destinationPitch + size_t(dx) * destinationBytes;
     uint32_t rowPosition = uint32_t(down.sample);
 
-    if (path != BlitPath::Plain) {
+    if (table.rowShortCuts) {
         // Whole rows on both sides walked one-to-one: one span over the block.
         if (oneToOne && stepY == 0x10000 && rowBytes == destinationPitch && size_t(dw) * sourceBytes == sourcePitch &&
             uint64_t(dw) * dh <= std::numeric_limits<uint32_t>::max()) {
@@ -255,7 +255,7 @@ void Bitmap::blit(Bitmap& destination)
 
     // A copied row depends on its source row only, so a repeated source row
     // (a magnified picture) is the previous destination row again.
-    const bool reuseRows = path != BlitPath::Plain && member->blendMode == Copy;
+    const bool reuseRows = table.rowShortCuts && member->blendMode == Copy;
     uint32_t previousRow = std::numeric_limits<uint32_t>::max(); // rows are below 65536
     for (uint32_t row = 0; row < dh; ++row, destinationRow += destinationPitch, rowPosition += stepY) {
         const uint32_t sourceRow = rowPosition >> 16;

@@ -1,29 +1,16 @@
 // The blit's span functions: one row of pixels combined from a source row
 // into a destination row by one blend mode. Every member exists as a plain
 // per-pixel loop (the reference) and, where it pays, in vector forms; the
-// blit picks the form by the blit path below.
+// blit takes its functions from the table of the running form below.
 #pragma once
+
+#include "foundation/cpu_features.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace Heron {
-
-// Which form of the span functions the blit runs. Plain is the per-pixel
-// reference; Sse42 is the x86-64-v2 baseline; Avx2 is used only when the
-// processor reports it; Simd128 is the WebAssembly form, present in builds
-// with SIMD128. Requests for a path the processor does not run fall back to
-// the widest path it has. HERON_PLAIN_BLIT=1 in the environment makes Plain
-// the starting path (read once, on first use).
-enum class BlitPath : int { Plain = 0, Sse42 = 1, Avx2 = 2, Simd128 = 3 };
-constexpr int BlitPathCount = 4;
-
-void setBlitPath(BlitPath path);
-BlitPath blitPath();
-// The widest path this processor (and build) can run.
-BlitPath widestBlitPath();
-const char* blitPathName(BlitPath path);
 
 // One destination row. A one-to-one member reads `count` consecutive source
 // pixels from `source` (already advanced to the first one) and ignores `sx`
@@ -40,8 +27,9 @@ struct SpanMember {
     int32_t sourceCode;
     int32_t destinationCode;
     bool oneToOne;
-    // Indexed by BlitPath; a form without vector code is the plain function.
-    SpanFunction forms[BlitPathCount];
+    // Indexed by CpuForm; a form without code of its own holds the next
+    // form down (at the bottom the plain function).
+    SpanFunction forms[CpuFormCount];
     const char* blendLabel;
     const char* sourceLabel;
     const char* destinationLabel;
@@ -55,5 +43,35 @@ struct SpanMember {
 const SpanMember* spanMembers();
 size_t spanMemberCount();
 const SpanMember* findSpan(int32_t blendMode, int32_t sourceCode, int32_t destinationCode, bool oneToOne);
+
+constexpr size_t BlitSpanCount = 42;
+
+// The span functions of one form, by member (index into spanMembers()),
+// and whether the blit takes its row short cuts (one span over a block of
+// whole rows, a repeated source row copied from the row above), which the
+// plain form leaves out.
+struct BlitTable {
+    CpuForm form;
+    bool rowShortCuts;
+    SpanFunction spans[BlitSpanCount];
+};
+
+// The running form's table. It is filled at the first use: the plain form
+// when HERON_PLAIN_BLIT=1 is in the environment, else the form
+// HERON_BLIT_FORM names (plain, sse4.2, avx2, simd128), else the widest
+// form the build and the processor have; a request for a form either lacks
+// falls back to the widest one below it.
+const BlitTable& blitTable();
+// The plain form's table, for blits whose source and destination share
+// memory.
+const BlitTable& plainBlitTable();
+
+// The forms this build has span functions for (Plain, Sse42 and Avx2 on
+// x86, Plain and Simd128 on WebAssembly with SIMD128).
+CpuForms blitForms();
+CpuForm widestBlitForm();
+// Refills the running table for `form`, fitted as above.
+void setBlitForm(CpuForm form);
+CpuForm blitForm();
 
 } // namespace Heron

@@ -156,3 +156,9 @@ void vectorRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t sx, ui
         }
     }
 }
+
+// This form's function of every member, for the table (blit_span_forms.h).
+struct Form {
+    template <class Rule, class Src, class Dst, class Step>
+    static constexpr SpanFunction row = &vectorRow<Rule, Src, Dst, Step>;
+};

@@ -1,19 +1,11 @@
 // The polygon pipeline's clip stages, intersections and projection.
 #include "raster/clip.h"
 
+#include "foundation/simd.h"
 #include "raster/raster_form.h"
+#include "raster/raster_kernels.h"
 
 #include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
-#define HERON_CLIP_AVX2 1
-#include <immintrin.h>
-#else
-#define HERON_CLIP_AVX2 0
-#endif
 
 namespace Heron {
 namespace Raster {
@@ -115,7 +107,7 @@ struct ScreenScale {
 // the correctly rounded quotient, as the scalar divide's).
 inline void projectOn(const ScreenScale& k, float& x, float& y, float z)
 {
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     const __m128d q = _mm_div_pd(_mm_set_pd(double(y), double(x)), _mm_set1_pd(double(z)));
     x = float(_mm_cvtsd_f64(q));
     y = float(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
@@ -157,7 +149,7 @@ void projectPointFast(const RenderState& s, float& x, float& y, float z) { proje
 
 namespace {
 
-#if defined(__SSE2__) || HERON_CLIP_AVX2
+#if HERON_X86_SSE2
 // Bits 0-1: x < left, y < top; bits 2-3: x > right, y > bottom.
 constexpr uint32_t edgeCodes[16] = {0,
                                     ClipLeft,
@@ -177,13 +169,14 @@ constexpr uint32_t edgeCodes[16] = {0,
                                     ClipLeft | ClipTop | ClipRight | ClipBottom};
 #endif
 
-#if HERON_CLIP_AVX2
+#if HERON_X86_AVX2
+HERON_TARGET_AVX2_BEGIN
+
 // projectMeshVertices' SSE2 loop for the AVX2 form with two vertices side by
 // side in the lanes (x, y of the first, then of the second): the same
 // operations on each lane, the same ordered comparisons. Returns how many
 // vertices it did (all but the last of an odd count).
-__attribute__((target("avx2"))) size_t projectMeshVertexPairs(const ScreenScale& scale, const EdgeBounds& edges,
-                                                              MeshVertex* v, size_t count)
+size_t projectMeshVertexPairs(const ScreenScale& scale, const EdgeBounds& edges, MeshVertex* v, size_t count)
 {
     const __m256d scaleXY = _mm256_setr_pd(scale.halfWidth, scale.halfHeight, scale.halfWidth, scale.halfHeight);
     const __m256d centreXY = _mm256_setr_pd(scale.centerX, scale.centerY, scale.centerX, scale.centerY);
@@ -218,15 +211,26 @@ __attribute__((target("avx2"))) size_t projectMeshVertexPairs(const ScreenScale&
     }
     return i;
 }
+
+HERON_TARGET_AVX2_END
 #endif
 
 } // namespace
+
+size_t projectNoVertexGroups(const RenderState&, MeshVertex*, size_t) { return 0; }
+
+#if HERON_X86_AVX2
+size_t projectVertexPairsAvx2(const RenderState& s, MeshVertex* v, size_t count)
+{
+    return projectMeshVertexPairs(ScreenScale(s), EdgeBounds(s), v, count);
+}
+#endif
 
 void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count)
 {
     const ScreenScale scale(s);
     const EdgeBounds edges(s);
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     // projectOn and codeOn with x and y side by side in the lanes: the same
     // operations on each (the negation of y is exact), the same comparisons
     // (ordered, so a NaN fails them as the scalar ones).
@@ -237,11 +241,7 @@ void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count)
     const __m128 highLimits = _mm_set_ps(DepthMax, DepthMax, PositionLimit, PositionLimit);
     const __m128 lowEdges = _mm_set_ps(0.0f, 0.0f, edges.top, edges.left);
     const __m128 highEdges = _mm_set_ps(0.0f, 0.0f, edges.bottom, edges.right);
-    size_t first = 0;
-#if HERON_CLIP_AVX2
-    if (rasterForm() == RasterForm::Avx2)
-        first = projectMeshVertexPairs(scale, edges, v, count);
-#endif
+    const size_t first = rasterKernels().projectVertexGroups(s, v, count);
     for (size_t i = first; i < count; ++i) {
         MeshVertex& m = v[i];
         const __m128d q = _mm_div_pd(_mm_set_pd(double(m.y), double(m.x)), _mm_set1_pd(double(m.z)));
@@ -663,9 +663,10 @@ void buildPolygonChain(RenderState& s, PolygonFunction fill, ClipAttributes attr
 
     guardedAttributes = attributes;
     insideEdges = mask & (ClipTop | ClipBottom | ClipLeft | ClipRight);
-    insideFill = (insideEdges != 0 && rasterForm() != RasterForm::Plain) ? fill : nullptr;
-    fastProjection = rasterForm() != RasterForm::Plain;
-    passUnclipped = rasterForm() != RasterForm::Plain;
+    const bool shortCuts = rasterKernels().shortCuts;
+    insideFill = (insideEdges != 0 && shortCuts) ? fill : nullptr;
+    fastProjection = shortCuts;
+    passUnclipped = shortCuts;
 }
 
 void buildOutlineChain(RenderState& s, PolygonFunction outline)
@@ -675,7 +676,7 @@ void buildOutlineChain(RenderState& s, PolygonFunction outline)
     s.polygonEntry = nearStage;
     guardedAttributes = ClipAttributes::Position; // the line function clips every edge
     insideFill = nullptr;
-    fastProjection = rasterForm() != RasterForm::Plain;
+    fastProjection = rasterKernels().shortCuts;
     passUnclipped = false;
 }
 

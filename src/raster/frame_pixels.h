@@ -9,31 +9,24 @@
 namespace Heron {
 namespace Raster {
 
-struct FramePixel16 {
-    static constexpr uint32_t bytes = 2;
+template <class Word>
+struct FramePixel {
+    static constexpr uint32_t bytes = sizeof(Word);
     static uint32_t load(const uint8_t* p)
     {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
+        Word v;
+        std::memcpy(&v, p, sizeof v);
         return v;
     }
     static void store(uint8_t* p, uint32_t value)
     {
-        const uint16_t v = uint16_t(value);
-        std::memcpy(p, &v, 2);
+        const Word v = Word(value);
+        std::memcpy(p, &v, sizeof v);
     }
 };
 
-struct FramePixel32 {
-    static constexpr uint32_t bytes = 4;
-    static uint32_t load(const uint8_t* p)
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    static void store(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
-};
+using FramePixel16 = FramePixel<uint16_t>;
+using FramePixel32 = FramePixel<uint32_t>;
 
 } // namespace Raster
 } // namespace Heron

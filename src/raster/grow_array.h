@@ -1,7 +1,14 @@
-// A growable array of small items (the render driver's vertex and normal
-// caches, a mesh's edge list). An access at the end of the storage grows it by
-// the growth factor, copying what is there, so callers can fill it by index
-// without sizing it first.
+// Growing arrays, with one policy: growTo grows or reports that the memory
+// cannot be had, leaving the array as it was; the caller decides. A caller
+// that can go on without the memory does (the mesh path's prepared arrays:
+// the mesh is then streamed through the driver, which needs none); one that
+// cannot, GrowArray's indexed access, turns it into the engine's
+// NotEnoughMemory exception.
+//
+// GrowArray: a growable array of small items (the render driver's vertex
+// and normal caches, a mesh's edge list). An access at the end of the
+// storage grows it by the growth factor, copying what is there, so callers
+// can fill it by index without sizing it first.
 #pragma once
 
 #include "foundation/exception.h"
@@ -9,9 +16,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace Heron {
+
+// Grows `array` to at least `size` entries (new ones value-initialised);
+// false, with the array as it was, when the memory cannot be had.
+template <class T>
+bool growTo(std::vector<T>& array, size_t size)
+{
+    if (array.size() >= size)
+        return true;
+    try {
+        array.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
 
 template <class T>
 class GrowArray {
@@ -57,11 +82,8 @@ private:
             size_t grown = next < double(MaxCapacity) ? size_t(next) : MaxCapacity;
             wanted = grown > wanted ? grown : index + 1;
         }
-        try {
-            storage.resize(wanted);
-        } catch (const std::bad_alloc&) {
+        if (!growTo(storage, wanted))
             throw Exception(Exception::Category::None, Exception::Code::NotEnoughMemory);
-        }
     }
 
     std::vector<T> storage;

@@ -333,10 +333,9 @@ const RunMember runMembers[RunMemberCount] = {
     {"runY/frame32", true, false, run<true, Pixel32>, fastRun<true, Pixel32>},
 };
 
-RunFunction formOf(const RunMember& member, RasterForm form)
-{
-    return form == RasterForm::Plain ? member.function : member.fast;
-}
+RunFunction plainLineRun(const RunMember& member) { return member.function; }
+
+RunFunction tabledLineRun(const RunMember& member) { return member.fast; }
 
 bool lineTablesFit(int r, int g, int b)
 {
@@ -352,10 +351,10 @@ void installLinePath()
     r.linePixelBytes = frame16 ? 2 : 4;
     r.line2D = line2D;
     r.lineRaster = lineRaster;
-    const RasterForm form = rasterForm();
-    r.runX = formOf(runMembers[frame16 ? 0 : 1], form);
-    r.runY = formOf(runMembers[frame16 ? 2 : 3], form);
-    if (form != RasterForm::Plain)
+    const RasterKernels& kernels = rasterKernels();
+    r.runX = kernels.lineRun(runMembers[frame16 ? 0 : 1]);
+    r.runY = kernels.lineRun(runMembers[frame16 ? 2 : 3]);
+    if (kernels.shortCuts)
         checkBlendTables();
 }
 

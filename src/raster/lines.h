@@ -12,7 +12,6 @@
 // clip rectangle itself to the frame; non-finite end points draw nothing.
 #pragma once
 
-#include "raster/raster_form.h"
 #include "raster/raster_setup.h"
 
 namespace Heron {
@@ -53,14 +52,15 @@ struct RunMember {
     bool steep;
     bool frame16;
     RunFunction function;
-    RunFunction fast; // the faster forms' run (Scalar and Avx2 alike)
+    RunFunction fast; // the faster forms' run (Sse2 and Avx2 alike)
 };
 constexpr int RunMemberCount = 4;
 extern const RunMember runMembers[RunMemberCount];
 
-// The run a form installs: the plain one for Plain, else the faster one,
-// which writes the same pixels.
-RunFunction formOf(const RunMember& member, RasterForm form);
+// The run a form installs (RasterKernels::lineRun): the plain one, or the
+// faster one of the other forms, which writes the same pixels.
+RunFunction plainLineRun(const RunMember& member);
+RunFunction tabledLineRun(const RunMember& member);
 
 // Whether the faster runs blend the colour r, g, b (0..255) through their
 // combined tables yet: they build them once a colour has drawn enough steps

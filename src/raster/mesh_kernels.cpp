@@ -4,75 +4,20 @@
 // the vertices prepared once per mesh.
 #include "raster/mesh_kernels.h"
 
+#include "foundation/simd.h"
 #include "raster/clip.h"
+#include "raster/mesh_facing.h"
 #include "raster/pipeline.h"
 #include "raster/raster_form.h"
+#include "raster/raster_kernels.h"
 #include "raster/render_state.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
-#define HERON_MESH_AVX2 1
-#include <immintrin.h>
-#else
-#define HERON_MESH_AVX2 0
-#endif
-
 namespace Heron {
 namespace Raster {
-
-namespace {
-
-// The faster forms' facing test runs over a batch of faces before any of
-// them is drawn: the batch's faces to draw, in order, each as its offset in
-// the batch with FaceTurned on a face turned away from the eye.
-constexpr size_t FaceBatch = 256;
-constexpr uint16_t FaceTurned = 0x8000;
-
-#if defined(__SSE2__) || HERON_MESH_AVX2
-// For each mask of the lanes that face the eye (bit j: lane j), the entries
-// of the faces those lanes hold relative to the first, as 16-bit words low
-// first: `front` those of the set bits only, `turned` FaceTurned on the
-// others (the entries of all four lanes are 0 to 3 plus those bits).
-struct LaneEntries {
-    uint64_t front[16], turned[16];
-};
-constexpr LaneEntries makeLaneEntries()
-{
-    LaneEntries t {};
-    for (int mask = 0; mask < 16; ++mask) {
-        int n = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-            if ((mask >> lane) & 1)
-                t.front[mask] |= uint64_t(lane) << (16 * n++);
-            else
-                t.turned[mask] |= uint64_t(FaceTurned) << (16 * lane);
-        }
-    }
-    return t;
-}
-constexpr LaneEntries laneEntries = makeLaneEntries();
-constexpr uint64_t everyLane = 0x0001000100010001u;
-constexpr uint64_t laneOffsets = 0x0003000200010000u;
-
-// Appends the entries of the `lanes` faces from offset `first` facing the
-// eye by `mask`, all of them when `twoSided`; writes `lanes` words at out + n
-// (those past the new count are overwritten later or left unused), which
-// the caller makes sure fit. Only the x86 loops use it: the words' memory
-// order is their low-first order there.
-inline size_t appendLanes(uint16_t* out, size_t n, size_t first, uint32_t mask, int lanes, bool twoSided)
-{
-    const uint64_t base = uint64_t(first) * everyLane;
-    const uint64_t words = twoSided ? (laneOffsets + base) | laneEntries.turned[mask] : laneEntries.front[mask] + base;
-    std::memcpy(out + n, &words, size_t(lanes) * sizeof(uint16_t));
-    return n + (twoSided ? size_t(lanes) : size_t(__builtin_popcount(mask)));
-}
-#endif
 
 // The faces of [start, end) (at most FaceBatch) that a material draws,
 // into `out`; their count. A face is turned away unless facesEye holds for
@@ -85,7 +30,7 @@ size_t facingFaces(const ElementTransform& normals, const Vector3* faceNormals, 
                    uint16_t* out, size_t f, size_t n)
 {
     const size_t keepTurned = twoSided ? 1 : 0;
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     // Two faces side by side in the lanes: each lane runs the sums of
     // direction and facesEye in their order, the normal rounded to float
     // between them. -sum >= 0 is sum <= 0 (either zero passes, a NaN fails).
@@ -121,61 +66,14 @@ size_t facingFaces(const ElementTransform& normals, const Vector3* faceNormals, 
     return n;
 }
 
-#if HERON_MESH_AVX2
-static_assert(sizeof(Vector3) == 3 * sizeof(float), "normals lie in one run of floats");
-static_assert(offsetof(MeshVertex, eye) + 4 * sizeof(float) <= sizeof(MeshVertex),
-              "four floats load from a prepared vertex's eye-space point");
-
-// facingFaces with four faces side by side in the lanes of packed doubles
-// (the same operations in each lane as in the two-lane loop), for the AVX2
-// form; the last faces of the batch go to facingFaces.
-__attribute__((target("avx2"))) size_t facingFacesAvx2(const ElementTransform& normals, const Vector3* faceNormals,
-                                                       const MeshFace* faces, const MeshVertex* prepared,
-                                                       uint32_t vertexCount, size_t start, size_t end, bool twoSided,
-                                                       uint16_t* out)
+size_t facingFacesBaseline(const ElementTransform& normals, const Vector3* faceNormals, const MeshFace* faces,
+                           const MeshVertex* prepared, uint32_t vertexCount, size_t start, size_t end, bool twoSided,
+                           uint16_t* out)
 {
-    size_t n = 0;
-    size_t f = start;
-    __m256d m[9];
-    for (int k = 0; k < 9; ++k)
-        m[k] = _mm256_set1_pd(normals.m[k]);
-    for (; f + 4 <= end; f += 4) {
-        // The four normals' twelve floats in three loads, sorted into x, y
-        // and z by blends and shuffles.
-        const float* normal = &faceNormals[f].x;
-        const __m128 a = _mm_loadu_ps(normal), b = _mm_loadu_ps(normal + 4), c = _mm_loadu_ps(normal + 8);
-        const __m128 xsMixed = _mm_blend_ps(_mm_blend_ps(a, b, 0x4), c, 0x2);
-        const __m128 ysMixed = _mm_blend_ps(_mm_blend_ps(a, b, 0x9), c, 0x4);
-        const __m128 zsMixed = _mm_blend_ps(_mm_blend_ps(a, b, 0x2), c, 0x9);
-        const __m256d x = _mm256_cvtps_pd(_mm_shuffle_ps(xsMixed, xsMixed, _MM_SHUFFLE(1, 2, 3, 0)));
-        const __m256d y = _mm256_cvtps_pd(_mm_shuffle_ps(ysMixed, ysMixed, _MM_SHUFFLE(2, 3, 0, 1)));
-        const __m256d z = _mm256_cvtps_pd(_mm_shuffle_ps(zsMixed, zsMixed, _MM_SHUFFLE(3, 0, 1, 2)));
-        __m256d eyeNormal[3];
-        for (int r = 0; r < 3; ++r) {
-            const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m[3 * r], x), _mm256_mul_pd(m[3 * r + 1], y)),
-                                              _mm256_mul_pd(m[3 * r + 2], z));
-            eyeNormal[r] = _mm256_cvtps_pd(_mm256_cvtpd_ps(sum));
-        }
-        // Each first corner's eye-space point as the first three floats of
-        // one load (the fourth, the screen code, is left out), transposed.
-        __m128 e[4];
-        for (int j = 0; j < 4; ++j)
-            e[j] = _mm_loadu_ps(&prepared[std::min(faces[f + size_t(j)].v[0], vertexCount)].eye.x);
-        const __m128 e01Low = _mm_unpacklo_ps(e[0], e[1]), e23Low = _mm_unpacklo_ps(e[2], e[3]);
-        const __m128 e01High = _mm_unpackhi_ps(e[0], e[1]), e23High = _mm_unpackhi_ps(e[2], e[3]);
-        const __m256d px = _mm256_cvtps_pd(_mm_movelh_ps(e01Low, e23Low));
-        const __m256d py = _mm256_cvtps_pd(_mm_movehl_ps(e23Low, e01Low));
-        const __m256d pz = _mm256_cvtps_pd(_mm_movelh_ps(e01High, e23High));
-        const __m256d dot =
-            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(eyeNormal[0], px), _mm256_mul_pd(eyeNormal[1], py)),
-                          _mm256_mul_pd(eyeNormal[2], pz));
-        // At most f - start entries so far: the four words fit in the batch.
-        n = appendLanes(out, n, f - start,
-                        uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(dot, _mm256_setzero_pd(), _CMP_LE_OQ))), 4, twoSided);
-    }
-    return facingFaces(normals, faceNormals, faces, prepared, vertexCount, start, end, twoSided, out, f, n);
+    return facingFaces(normals, faceNormals, faces, prepared, vertexCount, start, end, twoSided, out, start, 0);
 }
-#endif
+
+namespace {
 
 // What the record pass of drawPrepared reads, taken once per mesh.
 struct PreparedFaces {
@@ -310,18 +208,11 @@ bool drawPreparedMesh(const RenderDriver& d, const MeshArrays& mesh, MeshRecords
         : kind == MeshRecords::SphereSmooth ? drawPreparedFaces<MeshRecords::SphereSmooth>
                                             : drawPreparedFaces<MeshRecords::Solid>;
     uint16_t drawn[FaceBatch];
-    [[maybe_unused]] const bool wide = rasterForm() == RasterForm::Avx2;
+    const auto facing = rasterKernels().facingFaces;
     for (size_t start = 0; start < faceCount; start += FaceBatch) {
         const size_t end = std::min(start + FaceBatch, faceCount);
-#if HERON_MESH_AVX2
-        const size_t count = wide
-            ? facingFacesAvx2(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn)
-            : facingFaces(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn, start,
-                          0);
-#else
         const size_t count =
-            facingFaces(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn, start, 0);
-#endif
+            facing(normals, p.faceNormals, p.faces, prepared, vertexCount, start, end, twoSided, drawn);
         drawFaces(p, start, drawn, count);
     }
     s.pendingCount = 0;

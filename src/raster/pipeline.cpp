@@ -7,24 +7,17 @@
 #include "raster/polygon_fill.h"
 
 #include "foundation/exception.h"
+#include "foundation/simd.h"
 #include "pixels/bitmap.h"
+#include "raster/grow_array.h"
 #include "raster/raster_form.h"
+#include "raster/raster_kernels.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <vector>
-
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
-#define HERON_PIPELINE_AVX2 1
-#include <immintrin.h>
-#else
-#define HERON_PIPELINE_AVX2 0
-#endif
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace Heron {
 namespace Raster {
@@ -108,7 +101,7 @@ static_assert(sizeof(Matrix4) == 16 * sizeof(float), "a matrix is its sixteen el
 
 void takeClipMatrix(const RenderState& s)
 {
-    clipMatrix.active = rasterForm() != RasterForm::Plain;
+    clipMatrix.active = rasterKernels().shortCuts;
     clipMatrix.source = s.combined;
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
@@ -240,24 +233,6 @@ void completeArrayTriangle(RenderState& s)
 
 namespace {
 
-// Grows `array` to at least `size` entries; false, with the array as it
-// was, when the memory cannot be had (the caller then draws the old way,
-// which needs none).
-template <class T>
-bool growTo(std::vector<T>& array, size_t size)
-{
-    if (array.size() >= size)
-        return true;
-    try {
-        array.resize(size);
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    return true;
-}
-
 // The prepared vertices of the mesh being drawn; the array only grows, so a
 // scene's frames after the first allocate nothing.
 std::vector<MeshVertex> meshVertices;
@@ -280,29 +255,9 @@ MeshFill meshFillReady(const RenderDriver& driver)
     return filledPath ? fill : MeshFill::None;
 }
 
-void multiplyElements(Matrix4& a, const Matrix4& b)
-{
-    const MatrixElements x(a), y(b); // both read first: b may be a
-    float product[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += x.e[r][k] * y.e[k][c];
-            product[r][c] = float(sum);
-        }
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            a.m[3 * r + c] = product[r][c];
-        a.bottom[r] = product[3][r];
-    }
-    a.t.set(product[0][3], product[1][3], product[2][3]);
-    a.corner = product[3][3];
-}
-
 namespace {
 
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
 // The eye-space point and the clip position of prepareMeshVertices with
 // two rows side by side in the lanes of packed doubles: each lane runs the
 // scalar sums of ElementTransform::point, transformToClipFast and
@@ -384,121 +339,27 @@ struct PackedVertexTransforms {
 };
 #endif
 
-#if HERON_PIPELINE_AVX2
-// The same with a whole row per lane of four packed doubles, for the AVX2
-// form: lane r of the eye-space point is row r of ElementTransform::point
-// (lane 3 unused), lane r of a 4x4 product row r of transformToClipFast or
-// MatrixElements::transform, each with its operations in the scalar order.
-struct WideVertexTransforms {
-    // By column: columns 0..2 of the point transform, then its translation,
-    // and the four columns of each 4x4 product; lane r is row r.
-    double eye[4][4], clip[4][4], view[4][4], projection[4][4];
-
-    WideVertexTransforms(const ElementTransform& mv, const MatrixElements& viewElements,
-                         const MatrixElements& projectionElements)
-    {
-        for (int k = 0; k < 4; ++k) {
-            for (int r = 0; r < 3; ++r)
-                eye[k][r] = k < 3 ? mv.m[3 * r + k] : mv.t[r];
-            eye[k][3] = 0.0;
-            for (int r = 0; r < 4; ++r) {
-                clip[k][r] = clipMatrix.m[r][k];
-                view[k][r] = viewElements.e[r][k];
-                projection[k][r] = projectionElements.e[r][k];
-            }
-        }
-    }
-};
-
-// A 4x4 product, rounded to float: sum = 0, then each column's product
-// added in turn.
-__attribute__((target("avx2"))) inline __m128 wideProduct(const __m256d* c, __m256d x, __m256d y, __m256d z, __m256d w)
-{
-    __m256d sum = _mm256_add_pd(_mm256_setzero_pd(), _mm256_mul_pd(c[0], x));
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(c[1], y));
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(c[2], z));
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(c[3], w));
-    return _mm256_cvtpd_ps(sum);
-}
-
-__attribute__((target("avx2"))) void prepareWide(const WideVertexTransforms& t, const Vector3* positions, size_t count,
-                                                 bool environment)
-{
-    __m256d eye[4], clip[4], view[4], projection[4];
-    for (int k = 0; k < 4; ++k) {
-        eye[k] = _mm256_loadu_pd(t.eye[k]);
-        clip[k] = _mm256_loadu_pd(t.clip[k]);
-        view[k] = _mm256_loadu_pd(t.view[k]);
-        projection[k] = _mm256_loadu_pd(t.projection[k]);
-    }
-    const __m256d one = _mm256_set1_pd(1.0);
-    for (size_t i = 0; i <= count; ++i) {
-        const Vector3 p = i < count ? positions[i] : Vector3(); // the last one: a missing vertex
-        MeshVertex& out = meshVertices[i];
-        const __m256d x = _mm256_set1_pd(double(p.x)), y = _mm256_set1_pd(double(p.y)), z = _mm256_set1_pd(double(p.z));
-        const __m128 e = _mm256_cvtpd_ps(_mm256_add_pd(
-            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(eye[0], x), _mm256_mul_pd(eye[1], y)), _mm256_mul_pd(eye[2], z)),
-            eye[3]));
-        out.eye.x = _mm_cvtss_f32(e);
-        out.eye.y = _mm_cvtss_f32(_mm_shuffle_ps(e, e, 1));
-        out.eye.z = _mm_cvtss_f32(_mm_shuffle_ps(e, e, 2));
-        __m128 position;
-        if (environment) {
-            // As sphereMap: eye space (w = 1), then clip space by the projection.
-            const __m128 v = wideProduct(view, x, y, z, one);
-            const float vx = _mm_cvtss_f32(v), vy = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)),
-                        vz = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 2));
-            // environmentCoordinates' direction to the vertex, which every
-            // corner at the vertex shares.
-            const double length = std::sqrt(double(vx) * vx + double(vy) * vy + double(vz) * vz);
-            out.viewX = float(vx / length);
-            out.viewY = float(vy / length);
-            out.viewZ = float(vz / length);
-            const __m256d wide = _mm256_cvtps_pd(v);
-            position = wideProduct(projection, _mm256_permute4x64_pd(wide, 0x00), _mm256_permute4x64_pd(wide, 0x55),
-                                   _mm256_permute4x64_pd(wide, 0xAA), _mm256_permute4x64_pd(wide, 0xFF));
-        } else {
-            position = wideProduct(clip, x, y, z, one);
-        }
-        out.x = _mm_cvtss_f32(position);
-        out.y = _mm_cvtss_f32(_mm_shuffle_ps(position, position, 1));
-        out.z = _mm_cvtss_f32(_mm_shuffle_ps(position, position, 2));
-        out.w = _mm_cvtss_f32(_mm_shuffle_ps(position, position, 3));
-    }
-}
-#endif
-
 } // namespace
 
-const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill)
+const double (&clipMatrixRows())[4][4] { return clipMatrix.m; }
+
+void transformMeshVerticesBaseline(RenderState& s, const Vector3* positions, size_t count, MeshFill fill,
+                                   MeshVertex* out)
 {
-    RenderState& s = renderState;
-    if (!growTo(meshVertices, count + 1))
-        return nullptr;
     const ElementTransform modelView(s.modelView());
     const MatrixElements modelViewElements(s.modelView()), projectionElements(s.projection());
-#if HERON_PIPELINE_AVX2
-    if (rasterForm() == RasterForm::Avx2) {
-        prepareWide(WideVertexTransforms(modelView, modelViewElements, projectionElements), positions, count,
-                    fill == MeshFill::EnvCoords);
-        projectMeshVertices(s, meshVertices.data(), count + 1);
-        return meshVertices.data();
-    }
-#endif
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     const PackedVertexTransforms packed(modelView, modelViewElements, projectionElements);
     if (fill == MeshFill::EnvCoords)
         for (size_t i = 0; i <= count; ++i)
-            packed.apply<true>(i < count ? positions[i] : Vector3(), meshVertices[i]);
+            packed.apply<true>(i < count ? positions[i] : Vector3(), out[i]);
     else
         for (size_t i = 0; i <= count; ++i)
-            packed.apply<false>(i < count ? positions[i] : Vector3(), meshVertices[i]);
-    projectMeshVertices(s, meshVertices.data(), count + 1);
-    return meshVertices.data();
-#endif
+            packed.apply<false>(i < count ? positions[i] : Vector3(), out[i]);
+#else
     for (size_t i = 0; i <= count; ++i) {
         const Vector3 p = i < count ? positions[i] : Vector3(); // the last one: a missing vertex
-        MeshVertex& m = meshVertices[i];
+        MeshVertex& m = out[i];
         m.eye = p;
         modelView.point(m.eye);
         RasterVertex v;
@@ -525,6 +386,15 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
         m.z = v.z;
         m.w = v.w;
     }
+#endif
+}
+
+const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, MeshFill fill)
+{
+    RenderState& s = renderState;
+    if (!growTo(meshVertices, count + 1))
+        return nullptr;
+    rasterKernels().transformMeshVertices(s, positions, count, fill, meshVertices.data());
     projectMeshVertices(s, meshVertices.data(), count + 1);
     return meshVertices.data();
 }
@@ -555,6 +425,16 @@ bool forgetEnvironmentCoordinates(size_t count)
 bool reserveMeshVertices(size_t count)
 {
     return growTo(meshVertices, count + 1) && growTo(environmentMemos, count + 1);
+}
+
+void prepareAhead(size_t largestMesh, const Color* lineColour)
+{
+    if (!rasterKernels().shortCuts)
+        return;
+    if (largestMesh > 0)
+        reserveMeshVertices(largestMesh);
+    if (lineColour != nullptr)
+        prepareLineColour(*lineColour);
 }
 
 void environmentCoordinatesOf(const MeshVertex* prepared, const MeshVertex& m, const Vector3& normal,
@@ -593,7 +473,7 @@ void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, Ras
 void environmentCoordinatesAt(const MeshVertex& a, const MeshVertex& b, const Vector3& eyeNormal, RasterVertex& va,
                               RasterVertex& vb)
 {
-#if defined(__SSE2__)
+#if HERON_X86_SSE2
     // The two corners side by side in the lanes: the same operations on
     // each as the one-corner form, each rounded to float where it rounds
     // (the negation is exact).

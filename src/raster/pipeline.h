@@ -67,16 +67,7 @@ struct ElementTransform {
 // same order, so the same results.
 struct MatrixElements {
     double e[4][4];
-    explicit MatrixElements(const Matrix4& a)
-    {
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                e[r][c] = double(a.m[3 * r + c]);
-            e[r][3] = double(r == 0 ? a.t.x : r == 1 ? a.t.y : a.t.z);
-            e[3][r] = double(a.bottom[r]);
-        }
-        e[3][3] = double(a.corner);
-    }
+    explicit MatrixElements(const Matrix4& a) { a.readElements(e); }
     // Matrix4::transformHomogeneous.
     void transform(float& x, float& y, float& z, float& w) const
     {
@@ -95,9 +86,6 @@ struct MatrixElements {
     }
 };
 
-// a.multiply(b) (Matrix4::multiply) with the elements read once.
-void multiplyElements(Matrix4& a, const Matrix4& b);
-
 // After `begin`: the vertex treatment of the installed path, or None unless
 // the form is a faster one, `driver` is the standard table, the installed
 // path is the one `begin` chose for these caps, a filled one, and its chain
@@ -112,6 +100,11 @@ const MeshVertex* prepareMeshVertices(const Vector3* positions, size_t count, Me
 // (a scene calls it when it is prepared); false when there is no memory for
 // them, in which case drawing grows them (or draws the old way) as before.
 bool reserveMeshVertices(size_t count);
+// What the faster forms make ahead of a scene's first frame: the prepared
+// vertices for meshes of up to `largestMesh` vertices (when not 0) and the
+// line tables for `lineColour` (when not null). The plain form makes
+// nothing ahead.
+void prepareAhead(size_t largestMesh, const Color* lineColour);
 // v.s and v.t of the sphere-mapped path for a corner at m with the
 // eye-space normal `eyeNormal`.
 void environmentCoordinatesAt(const MeshVertex& m, const Vector3& eyeNormal, RasterVertex& v);

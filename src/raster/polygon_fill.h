@@ -27,7 +27,7 @@
 // sphere-mapped spans address 256 x 256 texels (wrapping every 256), which
 // stay inside any larger square power-of-two texture.
 //
-// The functions installed depend on rasterForm() (raster_form.h): the plain
+// The functions installed come from rasterKernels() (raster_form.h): the plain
 // ones below, or faster forms that give the same pixels and depth values.
 #pragma once
 

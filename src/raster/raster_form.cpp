@@ -1,70 +1,84 @@
-// The switch between the plain and the faster forms of the polygon fillers.
+// The table of the rasterizer's kernels: each form's table starts from the
+// form below it and puts its own kernels in, down to the plain reference.
 #include "raster/raster_form.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "raster/lines.h"
+#include "raster/raster_kernels.h"
 
 namespace Heron {
 namespace Raster {
 
 namespace {
 
-bool processorRuns(RasterForm form)
+constexpr CpuForms builtForms = formBit(CpuForm::Plain) | (HERON_X86_SSE2 ? formBit(CpuForm::Sse2) : 0) |
+    (HERON_X86_AVX2 ? formBit(CpuForm::Avx2) : 0) | (HERON_WASM_SIMD128 ? formBit(CpuForm::Simd128) : 0);
+
+// Field by field: form, shortCuts, solidWalker, texturedWalker,
+// directTexturedWalker, directSphereMapWalker, wideSpan, lineRun,
+// transformMeshVertices, projectVertexGroups, facingFaces.
+const RasterKernels plainKernels {
+    CpuForm::Plain,          false,         plainSolidWalker, plainTexturedWalker,           noDirectTexturedWalker,
+    noDirectSphereMapWalker, plainWideSpan, plainLineRun,     transformMeshVerticesBaseline, projectNoVertexGroups,
+    facingFacesBaseline};
+
+// The exact short cuts, in portable code with SSE2 parts where the build
+// has them.
+RasterKernels sse2Kernels(CpuForm form)
 {
-    switch (form) {
-    case RasterForm::Plain:
-    case RasterForm::Scalar: return true;
-    case RasterForm::Avx2:
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(HERON_RASTER_PORTABLE)
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2");
-#else
-        return false;
+    RasterKernels k = plainKernels;
+    k.form = form;
+    k.shortCuts = true;
+    k.solidWalker = sse2SolidWalker;
+    putSse2TexturedWalkers(k);
+    k.lineRun = tabledLineRun;
+    return k;
+}
+
+RasterKernels avx2Kernels()
+{
+    RasterKernels k = sse2Kernels(CpuForm::Avx2);
+#if HERON_X86_AVX2
+    k.solidWalker = avx2SolidWalker;
+    putAvx2TexturedWalkers(k);
+    k.wideSpan = avx2WideSpan;
+    k.transformMeshVertices = transformMeshVerticesAvx2;
+    k.projectVertexGroups = projectVertexPairsAvx2;
+    k.facingFaces = facingFacesAvx2;
 #endif
-    }
-    return false;
+    return k;
 }
 
-RasterForm startingForm()
+// The forms' tables, by CpuForm; only the fitted forms' are used.
+const RasterKernels* tables()
 {
-    const char* plain = std::getenv("HERON_PLAIN_RASTER");
-    if (plain && std::strcmp(plain, "1") == 0)
-        return RasterForm::Plain;
-    return widestRasterForm();
+    // The WebAssembly form has no kernels of its own yet: it takes the short
+    // cuts in their portable code.
+    static const RasterKernels all[CpuFormCount] = {plainKernels, sse2Kernels(CpuForm::Sse2),
+                                                    sse2Kernels(CpuForm::Sse42), avx2Kernels(),
+                                                    sse2Kernels(CpuForm::Simd128)};
+    return all;
 }
 
-RasterForm& currentForm()
+const RasterKernels*& running()
 {
-    static RasterForm form = startingForm();
-    return form;
+    static const RasterKernels* table =
+        &rasterKernelsOf(startingForm("HERON_PLAIN_RASTER", "HERON_RASTER_FORM", builtForms));
+    return table;
 }
 
 } // namespace
 
-RasterForm widestRasterForm()
-{
-    static const RasterForm widest = processorRuns(RasterForm::Avx2) ? RasterForm::Avx2 : RasterForm::Scalar;
-    return widest;
-}
+const RasterKernels& rasterKernelsOf(CpuForm form) { return tables()[int(fitForm(form, builtForms))]; }
 
-void setRasterForm(RasterForm form)
-{
-    const int wanted = int(form);
-    const int widest = int(widestRasterForm());
-    currentForm() = RasterForm(wanted < 0 ? 0 : (wanted > widest ? widest : wanted));
-}
+const RasterKernels& rasterKernels() { return *running(); }
 
-RasterForm rasterForm() { return currentForm(); }
+CpuForms builtRasterForms() { return builtForms; }
 
-const char* rasterFormName(RasterForm form)
-{
-    switch (form) {
-    case RasterForm::Plain: return "plain";
-    case RasterForm::Scalar: return "scalar";
-    case RasterForm::Avx2: return "AVX2";
-    }
-    return "unknown";
-}
+CpuForm widestRasterForm() { return fitForm(CpuForm::Simd128, builtForms); }
+
+void setRasterForm(CpuForm form) { running() = &rasterKernelsOf(form); }
+
+CpuForm rasterForm() { return rasterKernels().form; }
 
 } // namespace Raster
 } // namespace Heron

@@ -10,6 +10,7 @@
 #include "raster/render_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +27,7 @@ using DepthSolidSpan = void (*)(uint8_t* frame, uint32_t* depth, uint32_t count,
 
 // The span slot: the member of one kind; the scan converter of the installed
 // path calls the one field it knows.
-struct SpanFunction {
+struct SpanSlot {
     TexturedSpan textured = nullptr;
     DepthTexturedSpan depthTextured = nullptr;
     SolidSpan solid = nullptr;
@@ -88,6 +89,17 @@ inline uint32_t truncWrapped(double value) { return uint32_t(uint64_t(truncSatur
 // The first scanline (or column) at or after a coordinate.
 inline int32_t ceilLine(float y) { return truncSaturated32(double(y) + double(RoundUp)); }
 
+// ceilLine without its tests inside +-2^31, where both truncate.
+inline int32_t ceilLineFast(float y)
+{
+    const double value = double(y) + double(RoundUp);
+    return std::fabs(value) < 2147483648.0 ? int32_t(value) : truncSaturated32(value);
+}
+
+// The edge walkers' 16.16 steps: a sum that wraps modulo 2^64 rather than
+// overflowing (the saturated values of a polygon far outside).
+inline int64_t addWrapping(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+
 // Format codes with bit 0x10 (the indexed formats and Grey8) are read
 // through a palette.
 inline bool isIndexedFormat(int code) { return (code & 0x10) != 0; }
@@ -111,11 +123,10 @@ struct RasterSetup {
     // --- Installed with the raster path (see installFillPath, installLinePath;
     // the path's polygonFill itself lives in the render state).
     FillFunction triangleFill = nullptr;
-    SpanFunction spanFill;
+    SpanSlot spanFill;
     // The faster forms' textured walkers call this one instead for runs of
-    // at least wideRunMin pixels (a vector form, where there is one).
-    SpanFunction spanWide;
-    uint32_t wideRunMin = 0;
+    // at least WideRunMin pixels (span_loops.h; a vector form, where there is one).
+    SpanSlot spanWide;
     Line2DFunction line2D = nullptr;
     Line2DFunction lineRaster = nullptr;
     RunFunction runX = nullptr;

@@ -6,7 +6,6 @@
 #include "math/math3d.h"
 #include "pixels/bitmap.h"
 #include "raster/pipeline.h"
-#include "raster/raster_form.h"
 #include "raster/render_state.h"
 
 #include <algorithm>
@@ -102,12 +101,7 @@ void loadMatrix(const Matrix4* m)
 
 void multMatrix(const Matrix4* m)
 {
-    // The faster forms multiply without Matrix4's element look-ups (the
-    // same products and sums).
-    if (Raster::rasterForm() != Raster::RasterForm::Plain)
-        Raster::multiplyElements(state().current(), *m);
-    else
-        state().current().multiply(*m);
+    state().current().multiply(*m);
     state().invalidateDerived();
 }
 

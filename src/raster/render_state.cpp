@@ -5,7 +5,6 @@
 #include "foundation/exception.h"
 #include "pixels/bitmap.h"
 #include "raster/pipeline.h"
-#include "raster/raster_form.h"
 
 #include <algorithm>
 #include <new>
@@ -61,13 +60,9 @@ void bindRenderTarget(Bitmap& frame, Screen* screen)
 void refreshDerivedMatrices()
 {
     RenderState& s = renderState;
-    const bool fast = Raster::rasterForm() != Raster::RasterForm::Plain;
     if (!s.combinedValid) {
         s.combined = s.projection();
-        if (fast)
-            Raster::multiplyElements(s.combined, s.modelView());
-        else
-            s.combined.multiply(s.modelView());
+        s.combined.multiply(s.modelView());
         s.combinedValid = true;
     }
     if (!s.normalMatrixValid) {
@@ -77,16 +72,7 @@ void refreshDerivedMatrices()
         const float sx = float(1.0 / double(s.normalMatrix.columnLength(0)));
         const float sy = float(1.0 / double(s.normalMatrix.columnLength(1)));
         const float sz = float(1.0 / double(s.normalMatrix.columnLength(2)));
-        if (fast) {
-            // Matrix4::scale: the product with diag(sx, sy, sz, 1).
-            Matrix4 scale;
-            scale.m[0] = sx;
-            scale.m[4] = sy;
-            scale.m[8] = sz;
-            Raster::multiplyElements(s.normalMatrix, scale);
-        } else {
-            s.normalMatrix.scale(sx, sy, sz);
-        }
+        s.normalMatrix.scale(sx, sy, sz);
         s.normalMatrixValid = true;
     }
 }

@@ -15,7 +15,6 @@
 // - solid spans keep the one depth value of their z argument for the run.
 #pragma once
 
-#include "raster/raster_form.h"
 #include "raster/raster_setup.h"
 
 #include <array>
@@ -32,34 +31,30 @@ enum class SpanFamily : uint8_t {
     Solid, // flat colour
 };
 
-struct SpanMember {
+struct FillSpan {
     SpanFamily family;
     bool indexed; // texels are palette indices (else pixel values)
     bool frame16; // 16-bit RGB565 frame (else 32-bit)
     bool colorKey;
     bool depth;
-    SpanFunction function; // exactly one field set, by family and depth
+    SpanSlot function; // exactly one field set, by family and depth
 
     // "family/kind/frame/key/depth", for messages of the tests.
     std::string name() const;
 };
 
-constexpr int SpanMemberCount = 40;
-extern const std::array<SpanMember, SpanMemberCount> spanMembers;
+constexpr int FillSpanCount = 40;
+extern const std::array<FillSpan, FillSpanCount> fillSpans;
 
 // The member for a combination; null for combinations that have none
 // (sphere-mapped without depth or with key, solid with key or indexed).
-const SpanMember* findSpan(SpanFamily family, bool indexed, bool frame16, bool colorKey, bool depth);
+const FillSpan* findFillSpan(SpanFamily family, bool indexed, bool frame16, bool colorKey, bool depth);
 
-// The function of a member in a raster form: its vector form where the form
-// has one for it (the same pixels and depth values), else the plain one.
-// The AVX2 forms cover the direct textures on 32-bit frames (textured, with
-// depth, sphere-mapped) and the solid spans with depth on 32-bit frames.
-SpanFunction formOf(const SpanMember& member, RasterForm form);
-
-// The AVX2 form of a member; all fields null where there is none (and on
-// builds or processors without AVX2).
-SpanFunction avx2Form(const SpanMember& member);
+// The function of a member in a raster form is RasterKernels::wideSpan: its
+// vector form where the form has one for it (the same pixels and depth
+// values), else the plain one. The AVX2 forms cover the direct textures on
+// 32-bit frames (textured, with depth, sphere-mapped) and the solid spans
+// with depth on 32-bit frames.
 
 } // namespace Raster
 } // namespace Heron

@@ -7,9 +7,7 @@
 
 #include "display/screen.h"
 #include "foundation/exception.h"
-#include "raster/lines.h"
 #include "raster/pipeline.h"
-#include "raster/raster_form.h"
 #include "raster/render_driver.h"
 #include "scene/node_walk.h"
 
@@ -183,24 +181,19 @@ void Scene::prepare(Screen& target)
 {
     registerTextures(target.renderDriver);
     // The faster raster forms prepare each mesh's vertices in arrays that
-    // only grow: sized here for the largest mesh, the first frame allocates
-    // no more than the others. Without the memory they grow when drawn.
-    if (Raster::rasterForm() != Raster::RasterForm::Plain) {
-        size_t largest = 0;
-        visitNodes(firstChild, [&largest](SceneNode* node) {
-            if (node->kind == KindMesh || node->kind == KindAnimatedMesh)
-                largest = std::max(largest, static_cast<Mesh*>(node)->vertices.size());
-        });
-        if (largest > 0)
-            Raster::reserveMeshVertices(largest);
-        // The line tables for the first wireframe material's colour, built
-        // here rather than in the frame whose lines reach the build.
-        for (int32_t i = 0; i < materialCount; ++i)
-            if (materials[i].wireframe) {
-                Raster::prepareLineColour(materials[i].color);
-                break;
-            }
-    }
+    // only grow, and blend lines through tables per colour: made here for
+    // the largest mesh and the first wireframe material's colour, the first
+    // frame does no more of that work than the others.
+    size_t largest = 0;
+    visitNodes(firstChild, [&largest](SceneNode* node) {
+        if (node->kind == KindMesh || node->kind == KindAnimatedMesh)
+            largest = std::max(largest, static_cast<Mesh*>(node)->vertices.size());
+    });
+    const Color* lineColour = nullptr;
+    for (int32_t i = 0; i < materialCount && lineColour == nullptr; ++i)
+        if (materials[i].wireframe)
+            lineColour = &materials[i].color;
+    Raster::prepareAhead(largest, lineColour);
     screen = &target;
 }
 

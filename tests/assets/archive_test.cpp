@@ -397,11 +397,12 @@ TEST_F(AssetsArchive, ExtractionIntoAFolderCannotBeRedirectedBySwappingTheFolder
     int written = 0;
     files.extractInto(files.entries(), dir.file("dest"), [&](const std::string& path) {
         EXPECT_EQ(path, dir.file("dest") + "/f" + std::to_string(written));
-        if (++written % 2 == 1) // dest <-> swap: "dest" is now the link to outside, and back
+        if (++written % 2 == 1) { // dest <-> swap: "dest" is now the link to outside, and back
             ASSERT_EQ(syscall(SYS_renameat2, AT_FDCWD, dir.file("dest").c_str(), AT_FDCWD, dir.file("swap").c_str(),
                               2 /* RENAME_EXCHANGE */),
                       0)
                 << std::strerror(errno);
+        }
     });
     EXPECT_EQ(written, 20);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path / "outside")) << "nothing went through the swapped-in link";

@@ -30,15 +30,13 @@ inline void startDriver(RenderDriver& d, Bitmap& frame, float farPlane = 1000)
     d.loadIdentity();
 }
 
-// The raster forms this processor runs, the plain one first when asked for.
-inline std::vector<Raster::RasterForm> rasterForms(bool withPlain)
+// Every form the raster's table has that this processor runs, narrowest
+// first; the plain one only when asked for.
+inline std::vector<CpuForm> rasterForms(bool withPlain)
 {
-    std::vector<Raster::RasterForm> forms;
-    if (withPlain)
-        forms.push_back(Raster::RasterForm::Plain);
-    forms.push_back(Raster::RasterForm::Scalar);
-    if (Raster::widestRasterForm() == Raster::RasterForm::Avx2)
-        forms.push_back(Raster::RasterForm::Avx2);
+    std::vector<CpuForm> forms = formsRun(Raster::builtRasterForms());
+    if (!withPlain)
+        forms.erase(forms.begin());
     return forms;
 }
 

@@ -542,7 +542,7 @@ TEST_F(DemoLook, AnimationSetsChangeOnlyWhereTheyMove)
 // bit.
 TEST_F(DemoLook, EveryRasterFormDrawsTheScenePhasesAsThePlainForm)
 {
-    using Heron::Raster::RasterForm;
+    using Heron::CpuForm;
     Heron::RenderState& s = Heron::renderState;
     const size_t depthCount = size_t(s.depthWidth) * s.depthHeight;
     ASSERT_EQ(depthCount, size_t(W) * H);
@@ -550,10 +550,10 @@ TEST_F(DemoLook, EveryRasterFormDrawsTheScenePhasesAsThePlainForm)
     const size_t frameBytes = size_t(b.pitch) * b.height;
     std::vector<uint32_t> depthBefore(depthCount), plainDepth(depthCount);
     std::vector<uint8_t> plainFrame(frameBytes);
-    const RasterForm saved = Heron::Raster::rasterForm();
-    std::vector<RasterForm> forms = {RasterForm::Scalar};
-    if (Heron::Raster::widestRasterForm() != RasterForm::Scalar)
-        forms.push_back(Heron::Raster::widestRasterForm());
+    const CpuForm saved = Heron::Raster::rasterForm();
+    // Every form the raster's table has that this processor runs.
+    std::vector<CpuForm> forms = Heron::formsRun(Heron::Raster::builtRasterForms());
+    forms.erase(forms.begin());
 
     const std::vector<int32_t> times = frameTimes(50, SceneStart, SceneEnd);
     int compared = 0, differing = 0;
@@ -561,22 +561,22 @@ TEST_F(DemoLook, EveryRasterFormDrawsTheScenePhasesAsThePlainForm)
         const int32_t t = times[i];
         std::copy_n(s.depthBuffer.get(), depthCount, depthBefore.begin());
         const uint32_t baseBefore = s.depthBase;
-        auto drawIn = [&](RasterForm form) {
+        auto drawIn = [&](CpuForm form) {
             std::copy(depthBefore.begin(), depthBefore.end(), s.depthBuffer.get());
             s.depthBase = baseBefore;
             Heron::Raster::setRasterForm(form);
             Frame unused;
             draw(t, white(), unused);
         };
-        drawIn(RasterForm::Plain);
+        drawIn(CpuForm::Plain);
         std::copy_n(b.pixels, frameBytes, plainFrame.begin());
         std::copy_n(s.depthBuffer.get(), depthCount, plainDepth.begin());
-        for (RasterForm form : forms) {
+        for (CpuForm form : forms) {
             drawIn(form);
             const bool same = std::equal(plainFrame.begin(), plainFrame.end(), b.pixels) &&
                 std::equal(plainDepth.begin(), plainDepth.end(), s.depthBuffer.get());
             if (!same && ++differing <= 5)
-                ADD_FAILURE() << Heron::Raster::rasterFormName(form) << " differs from plain at " << t << " ms";
+                ADD_FAILURE() << Heron::cpuFormName(form) << " differs from plain at " << t << " ms";
             ++compared;
         }
     }

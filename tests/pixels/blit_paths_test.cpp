@@ -1,10 +1,11 @@
-// Every vector form of every span function, and every blit path as a whole,
-// gives exactly what the plain per-pixel path gives, on random pixels from a
+// Every vector form of every span function, and every blit form as a whole,
+// gives exactly what the plain per-pixel form gives, on random pixels from a
 // fixed seed, with odd widths so that the tails after the vector blocks run.
-// A mismatch names the span member, the path and the row.
+// A mismatch names the span member, the form and the row.
 #include "pixels/bitmap.h"
 #include "pixels/blit_spans.h"
 #include "pixels/tables.h"
+#include "raster/raster_form.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,11 @@ using namespace Heron;
 
 namespace {
 
-std::vector<BlitPath> fastPaths()
+// Every form the blit's table has that this processor runs, but the plain one.
+std::vector<CpuForm> fastForms()
 {
-    std::vector<BlitPath> all;
-    for (int p = 1; p <= int(widestBlitPath()); ++p)
-        all.push_back(BlitPath(p));
+    std::vector<CpuForm> all = formsRun(blitForms());
+    all.erase(all.begin());
     return all;
 }
 
@@ -60,18 +61,18 @@ void randomBytes(std::mt19937& random, uint8_t* p, size_t count)
         p[i] = uint8_t(random());
 }
 
-class BlitPathsTest : public ::testing::Test {
+class BlitFormsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         initTables();
-        saved = blitPath();
+        saved = blitForm();
     }
-    void TearDown() override { setBlitPath(saved); }
-    BlitPath saved = BlitPath::Plain;
+    void TearDown() override { setBlitForm(saved); }
+    CpuForm saved = CpuForm::Plain;
 };
 
-TEST_F(BlitPathsTest, TableHoldsTwentyOneCombinationsInBothSteppingKindsWithDistinctNames)
+TEST_F(BlitFormsTest, TableHoldsTwentyOneCombinationsInBothSteppingKindsWithDistinctNames)
 {
     ASSERT_EQ(spanMemberCount(), 42u);
     std::set<std::string> names;
@@ -91,7 +92,7 @@ TEST_F(BlitPathsTest, TableHoldsTwentyOneCombinationsInBothSteppingKindsWithDist
 // members the exact ratios that have their own vector code (from both
 // phases) besides general steps. The source row is allocated to hold exactly
 // the pixels sampled, so an over-read is caught by the sanitizer build.
-TEST_F(BlitPathsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
+TEST_F(BlitFormsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
 {
     struct Walk {
         uint32_t sx, step;
@@ -102,11 +103,11 @@ TEST_F(BlitPathsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
     std::mt19937 random(20260221);
     std::vector<uint8_t> palette(1024);
 
-    for (BlitPath path : fastPaths()) {
+    for (CpuForm form : fastForms()) {
         for (size_t m = 0; m < spanMemberCount(); ++m) {
             const SpanMember& member = spanMembers()[m];
-            const SpanFunction plain = member.forms[int(BlitPath::Plain)];
-            const SpanFunction fast = member.forms[int(path)];
+            const SpanFunction plain = member.forms[int(CpuForm::Plain)];
+            const SpanFunction fast = member.forms[int(form)];
             const int sourceBytes = bytesOf(member.sourceCode);
             const int destinationBytes = bytesOf(member.destinationCode);
             const size_t walkCount = member.oneToOne ? 1 : sizeof(walks) / sizeof(walks[0]);
@@ -131,7 +132,7 @@ TEST_F(BlitPathsTest, EveryVectorFormOfEverySpanMemberMatchesThePlainForm)
                         fast(actual.data() + first, source.data(), count, walk.sx, walk.step, palette.data());
                         for (size_t i = 0; i < expected.size(); ++i)
                             ASSERT_EQ(actual[i], expected[i])
-                                << member.name() << " on " << blitPathName(path) << ": " << count
+                                << member.name() << " on " << cpuFormName(form) << ": " << count
                                 << " pixels from pixel " << shift << ", sx 0x" << std::hex << walk.sx << ", step 0x"
                                 << walk.step << std::dec << ", byte " << i << " (pixel " << i / size_t(destinationBytes)
                                 << ")";
@@ -151,7 +152,7 @@ void randomBitmap(std::mt19937& random, Bitmap& bitmap)
 
 // Whole blits, which add the row shortcuts (one span over a contiguous
 // block, repeated rows of a magnified copy) to the span forms.
-TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
+TEST_F(BlitFormsTest, EveryBlitFormDrawsWhatThePlainFormDraws)
 {
     struct Shape {
         const char* what;
@@ -185,7 +186,7 @@ TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
     const int destinations[] = {ARGB8888, RGB565};
     std::mt19937 random(77);
 
-    for (BlitPath path : fastPaths()) {
+    for (CpuForm form : fastForms()) {
         for (const Shape& shape : shapes) {
             for (int32_t mode = Copy; mode <= Alpha; ++mode) {
                 for (int sourceCode : sources) {
@@ -200,16 +201,16 @@ TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
                         source.dstWindow = shape.dstWindow;
                         source.srcWindow = shape.srcWindow;
 
-                        setBlitPath(BlitPath::Plain);
+                        setBlitForm(CpuForm::Plain);
                         source.blit(expected);
-                        setBlitPath(path);
+                        setBlitForm(form);
                         source.blit(actual);
 
                         const SpanMember* member = findSpan(mode, sourceCode, destinationCode, source.stepX == 0x10000);
                         const std::string name = member ? member->name() : "no span function";
                         for (uint32_t i = 0; i < expected.size; ++i)
                             ASSERT_EQ(actual.pixels[i], expected.pixels[i])
-                                << name << ", " << shape.what << ", on " << blitPathName(path) << ": row "
+                                << name << ", " << shape.what << ", on " << cpuFormName(form) << ": row "
                                 << i / expected.pitch << ", byte " << i % expected.pitch;
                     }
                 }
@@ -218,13 +219,13 @@ TEST_F(BlitPathsTest, EveryBlitPathDrawsWhatThePlainPathDraws)
     }
 }
 
-TEST_F(BlitPathsTest, FullFrameScalesMatchThePlainPath)
+TEST_F(BlitFormsTest, FullFrameScalesMatchThePlainForm)
 {
     // The intro's own sizes: pictures of a quarter, the same and four times
     // the frame's area, in every blend mode.
     const uint32_t sizes[][2] = {{160, 100}, {320, 200}, {640, 400}};
     std::mt19937 random(5);
-    for (BlitPath path : fastPaths()) {
+    for (CpuForm form : fastForms()) {
         for (const auto& size : sizes) {
             for (int32_t mode = Copy; mode <= Alpha; ++mode) {
                 Bitmap picture(size[0], size[1], ARGB8888), expected(320, 200, ARGB8888), actual(320, 200, ARGB8888);
@@ -232,20 +233,20 @@ TEST_F(BlitPathsTest, FullFrameScalesMatchThePlainPath)
                 randomBytes(random, expected.pixels, expected.size);
                 std::memcpy(actual.pixels, expected.pixels, expected.size);
                 picture.blendMode = mode;
-                setBlitPath(BlitPath::Plain);
+                setBlitForm(CpuForm::Plain);
                 picture.blit(expected);
-                setBlitPath(path);
+                setBlitForm(form);
                 picture.blit(actual);
                 const SpanMember* member = findSpan(mode, ARGB8888, ARGB8888, picture.stepX == 0x10000);
                 ASSERT_NE(member, nullptr);
                 EXPECT_EQ(0, std::memcmp(actual.pixels, expected.pixels, expected.size))
-                    << member->name() << ", " << size[0] << " x " << size[1] << " on " << blitPathName(path);
+                    << member->name() << ", " << size[0] << " x " << size[1] << " on " << cpuFormName(form);
             }
         }
     }
 }
 
-TEST_F(BlitPathsTest, ABitmapDrawnOntoItselfGivesThePlainResult)
+TEST_F(BlitFormsTest, ABitmapDrawnOntoItselfGivesThePlainResult)
 {
     // The plain rows read pixels that earlier pixels of the same blit wrote;
     // the fast paths must not read ahead of those writes.
@@ -259,7 +260,7 @@ TEST_F(BlitPathsTest, ABitmapDrawnOntoItselfGivesThePlainResult)
         {"a quarter magnified", {0, 0, 0.5f, 0.5f}, {0, 0, 1, 1}},
         {"reduced into a corner", {0, 0, 1, 1}, {0.5f, 0.5f, 0.5f, 0.5f}},
     };
-    for (BlitPath path : fastPaths()) {
+    for (CpuForm form : fastForms()) {
         for (const Case& c : cases) {
             for (int32_t mode = Copy; mode <= Alpha; ++mode) {
                 std::mt19937 random(9);
@@ -271,59 +272,88 @@ TEST_F(BlitPathsTest, ABitmapDrawnOntoItselfGivesThePlainResult)
                     b->srcWindow = c.srcWindow;
                     b->dstWindow = c.dstWindow;
                 }
-                setBlitPath(BlitPath::Plain);
+                setBlitForm(CpuForm::Plain);
                 expected.blit(expected);
-                setBlitPath(path);
+                setBlitForm(form);
                 actual.blit(actual);
                 EXPECT_EQ(0, std::memcmp(actual.pixels, expected.pixels, expected.size))
-                    << c.what << ", mode " << mode << " on " << blitPathName(path);
+                    << c.what << ", mode " << mode << " on " << cpuFormName(form);
             }
         }
     }
 }
 
 #if !defined(_WIN32)
-// The environment switch is read once, at the first use of the blit path, so
-// it is checked in a fresh run of this program that runs only this test.
-TEST(BlitPathSwitch, PlainBlitEnvironmentVariableStartsOnThePlainPath)
+// The environment switches are read once, at the first use of a room's
+// table, so each is checked in a fresh run of this program that runs only
+// this test, with the case's variable set: the form it starts in.
+struct SwitchCase {
+    const char* variable;
+    const char* value;
+    bool raster; // the raster's form, else the blit's
+    CpuForm wanted; // fitted to what the room and the processor have
+};
+const SwitchCase switchCases[] = {
+    {"HERON_PLAIN_BLIT", "1", false, CpuForm::Plain},     {"HERON_BLIT_FORM", "plain", false, CpuForm::Plain},
+    {"HERON_BLIT_FORM", "sse2", false, CpuForm::Sse2},    {"HERON_BLIT_FORM", "sse4.2", false, CpuForm::Sse42},
+    {"HERON_BLIT_FORM", "avx2", false, CpuForm::Avx2},    {"HERON_PLAIN_RASTER", "1", true, CpuForm::Plain},
+    {"HERON_RASTER_FORM", "plain", true, CpuForm::Plain}, {"HERON_RASTER_FORM", "sse2", true, CpuForm::Sse2},
+    {"HERON_RASTER_FORM", "avx2", true, CpuForm::Avx2},
+};
+
+TEST(FormSwitch, EnvironmentVariablesChooseTheStartingForms)
 {
-    if (std::getenv("HERON_BLIT_SWITCH_CHILD")) {
-        EXPECT_EQ(blitPath(), BlitPath::Plain);
+    if (const char* child = std::getenv("HERON_FORM_SWITCH_CHILD")) {
+        const SwitchCase& c = switchCases[std::atoi(child)];
+        if (c.raster)
+            EXPECT_EQ(Raster::rasterForm(), fitForm(c.wanted, Raster::builtRasterForms()));
+        else
+            EXPECT_EQ(blitForm(), fitForm(c.wanted, blitForms()));
         return;
     }
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(length, 0);
     self[length] = '\0';
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("HERON_PLAIN_BLIT", "1", 1);
-        setenv("HERON_BLIT_SWITCH_CHILD", "1", 1);
-        char filter[] = "--gtest_filter=BlitPathSwitch.PlainBlitEnvironmentVariableStartsOnThePlainPath";
-        char* arguments[] = {self, filter, nullptr};
-        execv(self, arguments);
-        _exit(127);
+    for (size_t i = 0; i < std::size(switchCases); ++i) {
+        const SwitchCase& c = switchCases[i];
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv(c.variable, c.value, 1);
+            setenv("HERON_FORM_SWITCH_CHILD", std::to_string(i).c_str(), 1);
+            char filter[] = "--gtest_filter=FormSwitch.EnvironmentVariablesChooseTheStartingForms";
+            char* arguments[] = {self, filter, nullptr};
+            execv(self, arguments);
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.variable << "=" << c.value << ": the child run started elsewhere";
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child run did not start on the plain path";
 }
 #endif
 
-TEST_F(BlitPathsTest, PathSwitchClampsToWhatTheProcessorRuns)
+TEST_F(BlitFormsTest, FormSwitchClampsToWhatTheProcessorRuns)
 {
-    setBlitPath(BlitPath::Plain);
-    EXPECT_EQ(blitPath(), BlitPath::Plain);
-    setBlitPath(BlitPath::Avx2);
-    EXPECT_EQ(blitPath(), widestBlitPath());
+    setBlitForm(CpuForm::Plain);
+    EXPECT_EQ(blitForm(), CpuForm::Plain);
+    setBlitForm(CpuForm::Avx2);
+    EXPECT_EQ(blitForm(), widestBlitForm());
     // No processor runs both the x86 and the WebAssembly forms.
-    setBlitPath(BlitPath::Simd128);
-    EXPECT_EQ(blitPath(), widestBlitPath());
+    setBlitForm(CpuForm::Simd128);
+    EXPECT_EQ(blitForm(), widestBlitForm());
+    // The blit has no SSE2 form of its own: on x86 the request falls back to
+    // the plain one; elsewhere it is a form of another processor, a request
+    // for the widest.
+    setBlitForm(CpuForm::Sse2);
+    EXPECT_EQ(blitForm(), processorRuns(CpuForm::Sse2) ? CpuForm::Plain : widestBlitForm());
+    setBlitForm(CpuForm(99));
+    EXPECT_EQ(blitForm(), widestBlitForm());
 #if defined(__wasm_simd128__)
     // A WebAssembly build with SIMD128 runs (and so tests) its vector form.
-    EXPECT_EQ(widestBlitPath(), BlitPath::Simd128);
+    EXPECT_EQ(widestBlitForm(), CpuForm::Simd128);
 #endif
 }
 

@@ -127,7 +127,8 @@ bool sameRect(const FixedRect& a, const FixedRect& b) { return a.x == b.x && a.y
 TEST(BlitReference, RandomWindowsInsideTheBitmapsFollowTheFixedPointRules)
 {
     initTables();
-    const BlitPath saved = blitPath();
+    const CpuForm saved = blitForm();
+    const std::vector<CpuForm> forms = formsRun(blitForms());
     std::mt19937 random(1234567);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     // Windows on simple fractions and on arbitrary ones: the first put the
@@ -166,11 +167,11 @@ TEST(BlitReference, RandomWindowsInsideTheBitmapsFollowTheFixedPointRules)
         if (!staysInside(m, source, destination))
             continue;
         modelDraw(m, source, expected);
-        setBlitPath(BlitPath(random() % (int(widestBlitPath()) + 1)));
+        setBlitForm(forms[random() % forms.size()]);
         source.blit(destination);
         ++compared;
 
-        const std::string where = "round " + std::to_string(round) + " on " + blitPathName(blitPath());
+        const std::string where = "round " + std::to_string(round) + " on " + cpuFormName(blitForm());
         EXPECT_TRUE(sameRect(source.srcRect, m.srcRect)) << where;
         EXPECT_TRUE(sameRect(source.dstRect, m.dstRect)) << where;
         EXPECT_EQ(source.stepX, m.stepX) << where;
@@ -186,7 +187,7 @@ TEST(BlitReference, RandomWindowsInsideTheBitmapsFollowTheFixedPointRules)
         EXPECT_EQ(destination.dirtyRect.h, grown.h) << where;
         ASSERT_EQ(0, std::memcmp(destination.pixels, expected.pixels, destination.size)) << where;
     }
-    setBlitPath(saved);
+    setBlitForm(saved);
     EXPECT_GT(compared, 1000) << "too few windows stayed inside to be compared";
 }
 

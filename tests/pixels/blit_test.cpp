@@ -1,7 +1,7 @@
 // Bitmap::blit: errors, geometry (steps, sampling, clip, anchor), the
 // per-pixel rule of every span combination, combinations that draw nothing,
 // and windows that must never write outside the destination or read outside
-// the source. Every drawing test runs on each blit path the processor has.
+// the source. Every drawing test runs on each blit form the processor runs.
 #include "foundation/exception.h"
 #include "pixels/bitmap.h"
 #include "pixels/blit_spans.h"
@@ -42,23 +42,18 @@ void fillPattern(Bitmap& b, uint32_t seed)
             setPixel(b, x, y, ((x * 0x010203u + y * 0x1F0000u + seed) & 0x00FFFFFFu) | 0x01000000u);
 }
 
-std::vector<BlitPath> paths()
-{
-    std::vector<BlitPath> all;
-    for (int p = 0; p <= int(widestBlitPath()); ++p)
-        all.push_back(BlitPath(p));
-    return all;
-}
+// Every form the blit's table has that this processor runs.
+std::vector<CpuForm> forms() { return formsRun(blitForms()); }
 
 class BlitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         initTables();
-        saved = blitPath();
+        saved = blitForm();
     }
-    void TearDown() override { setBlitPath(saved); }
-    BlitPath saved = BlitPath::Plain;
+    void TearDown() override { setBlitForm(saved); }
+    CpuForm saved = CpuForm::Plain;
 };
 
 std::string messageOf(Bitmap& source, Bitmap& destination)
@@ -118,15 +113,15 @@ TEST_F(BlitTest, RejectsUncreatedSourcesUnpreparedFormatsAndUnsupportedDestinati
 
 TEST_F(BlitTest, SameSizePictureLandsPixelForPixel)
 {
-    for (BlitPath path : paths()) {
-        setBlitPath(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         Bitmap picture(320, 200, ARGB8888), frame(320, 200, ARGB8888);
         fillPattern(picture, 7);
         setPixel(picture, 3, 4, 0xFF000000u); // alpha byte copied too
         picture.blit(frame);
         EXPECT_EQ(picture.stepX, 0x10000u);
         EXPECT_EQ(picture.stepY, 0x10000u);
-        EXPECT_EQ(0, std::memcmp(picture.pixels, frame.pixels, frame.size)) << blitPathName(path);
+        EXPECT_EQ(0, std::memcmp(picture.pixels, frame.pixels, frame.size)) << cpuFormName(form);
         EXPECT_EQ(frame.dirtyRect.w, 320u);
         EXPECT_EQ(frame.dirtyRect.h, 200u);
     }
@@ -144,8 +139,8 @@ TEST_F(BlitTest, ScaledPicturesSampleTheNearestSourcePixel)
         {640, 400, 0x20000, 2, 1}, // every second source pixel
         {320, 200, 0x10000, 1, 1},
     };
-    for (BlitPath path : paths()) {
-        setBlitPath(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (const Case& c : cases) {
             Bitmap picture(c.sourceWidth, c.sourceHeight, ARGB8888), frame(320, 200, ARGB8888);
             fillPattern(picture, 11);
@@ -156,7 +151,7 @@ TEST_F(BlitTest, ScaledPicturesSampleTheNearestSourcePixel)
                 for (uint32_t x = 0; x < 320; ++x)
                     ASSERT_EQ(pixelAt(frame, x, y),
                               pixelAt(picture, x * c.numerator / c.denominator, y * c.numerator / c.denominator))
-                        << c.sourceWidth << " wide, at " << x << "," << y << " on " << blitPathName(path);
+                        << c.sourceWidth << " wide, at " << x << "," << y << " on " << cpuFormName(form);
         }
     }
 }
@@ -181,8 +176,8 @@ TEST_F(BlitTest, DestinationWindowsAnchorsAndTheClipPlaceThePicture)
         {"beyond the right edge", {1.5f, 0, 1, 1}, 0, 0, true, 0, 0, false},
         {"above the top", {0, -1.0f, 1, 1}, 0, 0, true, 0, 0, false},
     };
-    for (BlitPath path : paths()) {
-        setBlitPath(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (const Case& c : cases) {
             Bitmap picture(320, 200, ARGB8888), frame(320, 200, ARGB8888);
             fillPattern(picture, 3);
@@ -200,7 +195,7 @@ TEST_F(BlitTest, DestinationWindowsAnchorsAndTheClipPlaceThePicture)
                     const uint32_t expected = inside ? pixelAt(picture, uint32_t(px), uint32_t(py)) : 0x00ABCDEFu;
                     any = any || inside;
                     ASSERT_EQ(pixelAt(frame, uint32_t(x), uint32_t(y)), expected)
-                        << c.what << " at " << x << "," << y << " on " << blitPathName(path);
+                        << c.what << " at " << x << "," << y << " on " << cpuFormName(form);
                 }
             EXPECT_EQ(any, c.drawn) << c.what;
             if (c.clipping && c.dstWindow.x == 0.5f && c.dstWindow.y == 0) {
@@ -322,8 +317,8 @@ void prepareSource(Bitmap& source, const RuleCase& c)
 
 TEST_F(BlitTest, EveryCombinationFollowsItsPixelRuleInBothSteppingKinds)
 {
-    for (BlitPath path : paths()) {
-        setBlitPath(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (const RuleCase& c : ruleCases) {
             // 11 x 3 onto 11 x 3 walks one-to-one; 5 x 2 onto 11 x 3 steps.
             for (uint32_t sourceWidth : {11u, 5u}) {
@@ -338,7 +333,7 @@ TEST_F(BlitTest, EveryCombinationFollowsItsPixelRuleInBothSteppingKinds)
                     for (uint32_t x = 0; x < 11; ++x)
                         ASSERT_EQ(pixelAt(destination, x, y), c.expected)
                             << c.what << ", " << (sourceWidth == 11 ? "one-to-one" : "stepping") << ", at " << x << ","
-                            << y << " on " << blitPathName(path);
+                            << y << " on " << cpuFormName(form);
             }
         }
     }
@@ -357,8 +352,8 @@ TEST_F(BlitTest, CombinationsWithoutASpanFunctionDrawNothing)
         {Alpha, RGB565, RGB565},           {Alpha, Indexed8Pal16, RGB565},    {Alpha, RGB565, ARGB8888},
         {7, ARGB8888, ARGB8888},           {-1, ARGB8888, ARGB8888},          {5, RGB565, RGB565},
     };
-    for (BlitPath path : paths()) {
-        setBlitPath(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (const Case& c : cases) {
             for (uint32_t sourceWidth : {9u, 4u}) {
                 Bitmap source(sourceWidth, 3, c.sourceCode), destination(9, 3, c.destinationCode);
@@ -451,8 +446,8 @@ TEST_F(BlitTest, OddWindowsNeverWriteOutsideTheDestinationNorReadOutsideTheSourc
         {"tiny destination window", {0, 0, 1, 1}, {0.3f, 0.3f, 0.001f, 0.001f}, true, 0, 0},
     };
     constexpr uint32_t fill = 0x00123456u, guardColour = 0x00C0FFEEu, background = 0x00AAAAAAu;
-    for (BlitPath path : paths()) {
-        setBlitPath(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (const Case& c : cases) {
             for (int32_t mode : {int32_t(Copy), int32_t(Alpha)}) {
                 for (uint32_t sourceWidth : {16u, 7u}) {
@@ -467,7 +462,7 @@ TEST_F(BlitTest, OddWindowsNeverWriteOutsideTheDestinationNorReadOutsideTheSourc
                     source.bitmap.blendMode = mode;
                     source.bitmap.blit(destination.bitmap);
                     const std::string where = std::string(c.what) + (mode == Copy ? ", copy" : ", alpha") +
-                        (sourceWidth == 16 ? ", one-to-one" : ", stepping") + " on " + blitPathName(path);
+                        (sourceWidth == 16 ? ", one-to-one" : ", stepping") + " on " + cpuFormName(form);
                     EXPECT_TRUE(destination.bandsIntact()) << where;
                     EXPECT_TRUE(source.bandsIntact()) << where;
                     for (uint32_t y = 0; y < 12; ++y)
@@ -518,7 +513,7 @@ TEST_F(BlitTest, RandomWindowsStayInsideBothBitmaps)
     std::mt19937 random(4242);
     std::uniform_real_distribution<float> ordinary(-1.5f, 2.5f);
     auto value = [&]() { return random() % 2 ? specials[random() % std::size(specials)] : ordinary(random); };
-    const std::vector<BlitPath> available = paths();
+    const std::vector<CpuForm> available = forms();
 
     for (int round = 0; round < 3000; ++round) {
         const Pair& pair = pairs[random() % std::size(pairs)];
@@ -542,11 +537,11 @@ TEST_F(BlitTest, RandomWindowsStayInsideBothBitmaps)
         }
         b.clipping = random() % 2;
         b.blendMode = int32_t(random() % 6);
-        setBlitPath(available[random() % available.size()]);
+        setBlitForm(available[random() % available.size()]);
         b.blit(destination.bitmap);
 
         const std::string where = "round " + std::to_string(round) + ", mode " + std::to_string(b.blendMode) +
-            (b.clipping ? ", clipped" : ", unclipped") + " on " + blitPathName(blitPath());
+            (b.clipping ? ", clipped" : ", unclipped") + " on " + cpuFormName(blitForm());
         ASSERT_TRUE(destination.bandsIntact()) << where;
         ASSERT_TRUE(source.bandsIntact()) << where;
         if (b.blendMode != Copy)
@@ -564,8 +559,8 @@ TEST_F(BlitTest, ClippingKeepsWritesInsideAClipRectangleSmallerThanTheBitmap)
 {
     // A picture offset by half a pixel, clipped to the middle of the frame:
     // the rounded edges must not spill a column or row past the clip.
-    for (BlitPath path : paths()) {
-        setBlitPath(path);
+    for (CpuForm form : forms()) {
+        setBlitForm(form);
         for (float offset : {0.0f, 4.5f, 4.75f}) {
             Bitmap picture(16, 12, ARGB8888), frame(16, 12, ARGB8888);
             picture.clear(0x00FFFFFFu);

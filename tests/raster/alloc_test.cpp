@@ -58,8 +58,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace Heron {
 namespace {
 
-using Raster::RasterForm;
-
 class DrawingAllocations : public ::testing::Test {
 protected:
     void TearDown() override
@@ -128,7 +126,7 @@ TEST_F(DrawingAllocations, EveryRasterPathDrawsFramesWithoutAllocating)
                                                        {CapTexture, CapDepth, CapDepthPair, CapColorKey},
                                                        {CapSphereMap, CapDepth, CapDepthPair},
                                                        {CapWireframe}};
-        for (RasterForm form : DrawSetup::rasterForms(true)) {
+        for (CpuForm form : DrawSetup::rasterForms(true)) {
             Raster::setRasterForm(form);
             long during = 0;
             for (int f = 0; f < 4; ++f) {
@@ -155,7 +153,7 @@ TEST_F(DrawingAllocations, EveryRasterPathDrawsFramesWithoutAllocating)
                 if (f > 0)
                     during += allocations.load() - before;
             }
-            EXPECT_EQ(during, 0) << "frame format " << frameCode << ", form " << Raster::rasterFormName(form);
+            EXPECT_EQ(during, 0) << "frame format " << frameCode << ", form " << cpuFormName(form);
         }
     }
 }
@@ -177,7 +175,7 @@ TEST_F(DrawingAllocations, SceneFramesAfterTheFirstAllocateNothing)
     scene.materials[3].maps[Material::SlotSphereMap].texture.create(256, 256, ARGB8888);
     DrawSetup::addQuadMeshes(scene, 4, 4, 2);
     scene.prepare(screen);
-    for (RasterForm form : DrawSetup::rasterForms(true)) {
+    for (CpuForm form : DrawSetup::rasterForms(true)) {
         Raster::setRasterForm(form);
         long during = 0;
         for (int time = 0; time < 6; ++time) {
@@ -187,7 +185,7 @@ TEST_F(DrawingAllocations, SceneFramesAfterTheFirstAllocateNothing)
             if (time > 0)
                 during += allocations.load() - before;
         }
-        EXPECT_EQ(during, 0) << Raster::rasterFormName(form);
+        EXPECT_EQ(during, 0) << cpuFormName(form);
     }
     int drawn = 0;
     const Bitmap& frame = screen.backBuffer;
@@ -243,9 +241,9 @@ TEST_F(DrawingAllocations, AMeshWhoseArraysCannotGrowDrawsAsInThePlainForm)
         addGrid(scene, 40, g);
     // Prepared in the plain form, which leaves the faster forms' arrays as
     // they are: the grids are the first to need them larger.
-    Raster::setRasterForm(RasterForm::Plain);
+    Raster::setRasterForm(CpuForm::Plain);
     scene.prepare(screen);
-    auto frame = [&](RasterForm form, bool refuse) {
+    auto frame = [&](CpuForm form, bool refuse) {
         Raster::setRasterForm(form);
         screen.renderDriver.clear(ClearColorBuffer | ClearDepthBuffer);
         refuseAllocations = refuse;
@@ -254,13 +252,13 @@ TEST_F(DrawingAllocations, AMeshWhoseArraysCannotGrowDrawsAsInThePlainForm)
         const Bitmap& b = screen.backBuffer;
         return std::vector<uint8_t>(b.pixels, b.pixels + size_t(b.pitch) * b.height);
     };
-    const std::vector<uint8_t> plain = frame(RasterForm::Plain, false);
+    const std::vector<uint8_t> plain = frame(CpuForm::Plain, false);
     EXPECT_GT(std::count_if(plain.begin(), plain.end(), [](uint8_t b) { return b != 0; }), 20000); // in view
-    frame(RasterForm::Plain, false); // the plain form's first-frame work done
-    for (RasterForm form : DrawSetup::rasterForms(false))
-        EXPECT_TRUE(frame(form, true) == plain) << Raster::rasterFormName(form);
-    for (RasterForm form : DrawSetup::rasterForms(false))
-        EXPECT_TRUE(frame(form, false) == plain) << Raster::rasterFormName(form) << ", arrays grown";
+    frame(CpuForm::Plain, false); // the plain form's first-frame work done
+    for (CpuForm form : DrawSetup::rasterForms(false))
+        EXPECT_TRUE(frame(form, true) == plain) << cpuFormName(form);
+    for (CpuForm form : DrawSetup::rasterForms(false))
+        EXPECT_TRUE(frame(form, false) == plain) << cpuFormName(form) << ", arrays grown";
 }
 
 // Scene::prepare sizes the faster forms' arrays for the scene's largest
@@ -277,7 +275,7 @@ TEST_F(DrawingAllocations, APreparedSceneDrawsItsFirstFrameWithoutGrowingTheMesh
         scene.materials[1].maps[Material::SlotSphereMap].amount = 1;
         scene.materials[1].maps[Material::SlotSphereMap].texture.create(256, 256, ARGB8888);
     };
-    for (RasterForm form : DrawSetup::rasterForms(false)) {
+    for (CpuForm form : DrawSetup::rasterForms(false)) {
         Raster::setRasterForm(form);
         // A small scene first, for the first-frame work that has nothing
         // to do with the mesh sizes.
@@ -292,14 +290,14 @@ TEST_F(DrawingAllocations, APreparedSceneDrawsItsFirstFrameWithoutGrowingTheMesh
         // per form, more than every earlier test's.
         Scene large;
         materials(large);
-        const uint32_t side = form == RasterForm::Avx2 ? 80 : 70;
+        const uint32_t side = form == CpuForm::Avx2 ? 80 : 70;
         addGrid(large, side, 0);
         addGrid(large, side, 1);
         large.prepare(screen);
         screen.renderDriver.clear(ClearColorBuffer | ClearDepthBuffer);
         const long before = allocations.load();
         large.draw(0);
-        EXPECT_EQ(allocations.load() - before, 0) << Raster::rasterFormName(form);
+        EXPECT_EQ(allocations.load() - before, 0) << cpuFormName(form);
     }
 }
 

@@ -1,6 +1,7 @@
-// The faster forms' matrix products read the elements once into tables;
-// they must give Matrix4's and Matrix34's own results bit for bit, for
-// matrices of every magnitude and for a matrix multiplied by itself.
+// The matrix products read the elements once into tables; they must give
+// the element-by-element results (and the transforms Matrix4's and
+// Matrix34's own) bit for bit, for matrices of every magnitude and for a
+// matrix multiplied by itself.
 #include "math/math3d.h"
 #include "raster/pipeline.h"
 #include "raster/render_state.h"
@@ -53,19 +54,32 @@ struct Values {
 bool same(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof(Matrix4)) == 0; }
 bool same(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
 
-TEST(ElementProducts, MultiplyIsMatrix4MultiplyIncludingOnItself)
+// The product element by element through at(): s = 0, then s += a(r, k)
+// b(k, c) for k = 0 .. 3 in double precision, rounded to float.
+Matrix4 productByElements(const Matrix4& a, const Matrix4& b)
+{
+    Matrix4 p;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += double(a.at(r, k)) * b.at(k, c);
+            p.at(r, c) = float(s);
+        }
+    return p;
+}
+
+TEST(ElementProducts, MultiplyIsTheElementProductIncludingOnItself)
 {
     Values values;
     for (int i = 0; i < 2000; ++i) {
         const Matrix4 a = values.matrix(), b = values.matrix();
-        Matrix4 expected = a, got = a;
-        expected.multiply(b);
-        Raster::multiplyElements(got, b);
-        ASSERT_TRUE(same(expected, got)) << "product " << i;
-        Matrix4 square = a, squared = a;
-        square.multiply(square);
-        Raster::multiplyElements(squared, squared);
-        ASSERT_TRUE(same(square, squared)) << "square " << i;
+        Matrix4 got = a;
+        got.multiply(b);
+        ASSERT_TRUE(same(productByElements(a, b), got)) << "product " << i;
+        Matrix4 squared = a;
+        squared.multiply(squared);
+        ASSERT_TRUE(same(productByElements(a, a), squared)) << "square " << i;
     }
 }
 

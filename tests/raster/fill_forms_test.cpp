@@ -31,9 +31,8 @@
 namespace Heron {
 namespace {
 
-using Raster::RasterForm;
+using Raster::FillSpan;
 using Raster::SpanFamily;
-using Raster::SpanMember;
 
 // Puts the starting form back after each test.
 class RasterForms : public ::testing::Test {
@@ -47,13 +46,41 @@ protected:
 
 TEST_F(RasterForms, TheSwitchKeepsToWhatTheProcessorRuns)
 {
-    Raster::setRasterForm(RasterForm::Plain);
-    EXPECT_EQ(Raster::rasterForm(), RasterForm::Plain);
-    Raster::setRasterForm(RasterForm(99));
+    Raster::setRasterForm(CpuForm::Plain);
+    EXPECT_EQ(Raster::rasterForm(), CpuForm::Plain);
+    Raster::setRasterForm(CpuForm(99));
     EXPECT_EQ(Raster::rasterForm(), Raster::widestRasterForm());
-    Raster::setRasterForm(RasterForm(-3));
-    EXPECT_EQ(Raster::rasterForm(), RasterForm::Plain);
-    EXPECT_STREQ(Raster::rasterFormName(RasterForm::Scalar), "scalar");
+    Raster::setRasterForm(CpuForm(-3));
+    EXPECT_EQ(Raster::rasterForm(), CpuForm::Plain);
+    // The raster has no SSE4.2 form of its own: the request falls back to
+    // the SSE2 one.
+    Raster::setRasterForm(CpuForm::Sse42);
+    EXPECT_EQ(Raster::rasterForm(), Raster::widestRasterForm() == CpuForm::Plain ? CpuForm::Plain : CpuForm::Sse2);
+    EXPECT_STREQ(cpuFormName(CpuForm::Sse2), "sse2");
+}
+
+// Every form's table names its form and holds every kernel (a form that
+// leaves one out would crash the first draw that needs it).
+TEST_F(RasterForms, EveryFormsTableHoldsEveryKernel)
+{
+    for (CpuForm form : DrawSetup::rasterForms(true)) {
+        const Raster::RasterKernels& k = Raster::rasterKernelsOf(form);
+        EXPECT_EQ(k.form, form);
+        EXPECT_EQ(k.shortCuts, form != CpuForm::Plain) << cpuFormName(form);
+        EXPECT_TRUE(k.solidWalker && k.texturedWalker && k.directTexturedWalker && k.directSphereMapWalker &&
+                    k.wideSpan && k.lineRun && k.transformMeshVertices && k.projectVertexGroups && k.facingFaces)
+            << cpuFormName(form);
+        for (bool depth : {false, true})
+            for (bool frame16 : {false, true})
+                EXPECT_NE(k.solidWalker(depth, frame16), nullptr) << cpuFormName(form);
+        for (Raster::TexturedWalker walker :
+             {Raster::TexturedNoDepth, Raster::TexturedWithDepth, Raster::SphereMapWithDepth})
+            EXPECT_NE(k.texturedWalker(walker), nullptr) << cpuFormName(form);
+        // The plain form has no walkers that draw runs themselves; the others
+        // have one for every kind.
+        EXPECT_EQ(k.directTexturedWalker(false, true, false, true) != nullptr, form != CpuForm::Plain);
+        EXPECT_EQ(k.directSphereMapWalker(true) != nullptr, form != CpuForm::Plain);
+    }
 }
 
 // The frame's pixels and then the depth buffer's bytes, added to out.
@@ -103,10 +130,10 @@ TEST_F(RasterForms, EverySpanMemberWritesWhatThePlainOneWrites)
     const SpanInputs inputs(random);
     Raster::RasterSetup& r = Raster::rasterSetup;
     const uint32_t counts[] = {0, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 64, 200, 320};
-    for (RasterForm form : DrawSetup::rasterForms(false)) {
-        for (const SpanMember& m : Raster::spanMembers) {
-            const Raster::SpanFunction plain = m.function;
-            const Raster::SpanFunction fast = Raster::formOf(m, form);
+    for (CpuForm form : DrawSetup::rasterForms(false)) {
+        for (const FillSpan& m : Raster::fillSpans) {
+            const Raster::SpanSlot plain = m.function;
+            const Raster::SpanSlot fast = Raster::rasterKernelsOf(form).wideSpan(m);
             for (int trial = 0; trial < 40; ++trial) {
                 const uint32_t count = counts[size_t(trial) % (sizeof counts / sizeof counts[0])];
                 r.texPixels = r.envPixels = inputs.texels.data();
@@ -143,8 +170,7 @@ TEST_F(RasterForms, EverySpanMemberWritesWhatThePlainOneWrites)
                     d = random() % 4 == 0 ? uint32_t(random()) : r.depthBase + (uint32_t(random()) & 0x1FFFF);
                 std::vector<uint8_t> frameFast = frame;
                 std::vector<uint32_t> depthFast = depth;
-                const auto run = [&](const Raster::SpanFunction& f, std::vector<uint8_t>& fr,
-                                     std::vector<uint32_t>& de) {
+                const auto run = [&](const Raster::SpanSlot& f, std::vector<uint8_t>& fr, std::vector<uint32_t>& de) {
                     uint8_t* at = fr.data() + 1 + 8 * bytes;
                     if (f.textured)
                         f.textured(at, count, u, v);
@@ -157,8 +183,8 @@ TEST_F(RasterForms, EverySpanMemberWritesWhatThePlainOneWrites)
                 };
                 run(plain, frame, depth);
                 run(fast, frameFast, depthFast);
-                ASSERT_EQ(frame, frameFast) << m.name() << " " << Raster::rasterFormName(form) << " count " << count;
-                ASSERT_EQ(depth, depthFast) << m.name() << " " << Raster::rasterFormName(form) << " count " << count;
+                ASSERT_EQ(frame, frameFast) << m.name() << " " << cpuFormName(form) << " count " << count;
+                ASSERT_EQ(depth, depthFast) << m.name() << " " << cpuFormName(form) << " count " << count;
             }
         }
     }
@@ -174,14 +200,14 @@ struct Combination {
 
 std::string nameOf(const Combination& c)
 {
-    const SpanMember* m = Raster::findSpan(c.family, c.indexed, c.frame16, c.key, c.depth);
+    const FillSpan* m = Raster::findFillSpan(c.family, c.indexed, c.frame16, c.key, c.depth);
     return m ? m->name() : "none";
 }
 
 std::vector<Combination> allCombinations()
 {
     std::vector<Combination> all;
-    for (const SpanMember& m : Raster::spanMembers)
+    for (const FillSpan& m : Raster::fillSpans)
         all.push_back({m.family, m.indexed, m.frame16, m.colorKey, m.depth});
     return all;
 }
@@ -222,7 +248,7 @@ public:
     // Returns the frame's pixels followed by the depth buffer's bytes.
     // `scale` moves and grows the scene: far away the depth values differ
     // from pixel to pixel (near ones mostly differ from face to face).
-    std::vector<uint8_t> draw(RasterForm form, bool clipped, uint32_t clipMask, bool smallViewport, float scale)
+    std::vector<uint8_t> draw(CpuForm form, bool clipped, uint32_t clipMask, bool smallViewport, float scale)
     {
         Raster::setRasterForm(form);
         d.setClipMask(clipMask);
@@ -323,14 +349,13 @@ TEST_F(RasterForms, EveryCombinationDrawsTheSameFramesAndDepth)
     for (const Combination& c : allCombinations()) {
         FrameDrawing drawing(c);
         for (const Setting& setting : settings) {
-            const std::vector<uint8_t> plain = drawing.draw(RasterForm::Plain, setting.clipped, setting.clipMask,
-                                                            setting.smallViewport, setting.scale);
+            const std::vector<uint8_t> plain =
+                drawing.draw(CpuForm::Plain, setting.clipped, setting.clipMask, setting.smallViewport, setting.scale);
             EXPECT_GT(drawing.drawnPixels(), 200) << nameOf(c) << ", " << setting.name;
-            for (RasterForm form : DrawSetup::rasterForms(false)) {
+            for (CpuForm form : DrawSetup::rasterForms(false)) {
                 const std::vector<uint8_t> fast =
                     drawing.draw(form, setting.clipped, setting.clipMask, setting.smallViewport, setting.scale);
-                EXPECT_TRUE(plain == fast)
-                    << nameOf(c) << ", " << setting.name << ", form " << Raster::rasterFormName(form);
+                EXPECT_TRUE(plain == fast) << nameOf(c) << ", " << setting.name << ", form " << cpuFormName(form);
             }
         }
     }
@@ -342,7 +367,7 @@ TEST_F(RasterForms, WireframeOutlinesAreTheSameInEveryForm)
     for (int frameCode : {ARGB8888, RGB565}) {
         Combination solid {SpanFamily::Solid, false, frameCode == RGB565, false, false};
         FrameDrawing drawing(solid);
-        auto outline = [&](RasterForm form) {
+        auto outline = [&](CpuForm form) {
             Raster::setRasterForm(form);
             drawing.frame.clear(0u);
             for (int cap : {CapTexture, CapSolid, CapSphereMap, CapDepth, CapDepthPair, CapColorKey})
@@ -364,10 +389,10 @@ TEST_F(RasterForms, WireframeOutlinesAreTheSameInEveryForm)
             return std::vector<uint8_t>(drawing.frame.pixels,
                                         drawing.frame.pixels + size_t(drawing.frame.pitch) * FrameDrawing::Height);
         };
-        const std::vector<uint8_t> plain = outline(RasterForm::Plain);
+        const std::vector<uint8_t> plain = outline(CpuForm::Plain);
         EXPECT_GT(drawing.drawnPixels(), 300);
-        for (RasterForm form : DrawSetup::rasterForms(false))
-            EXPECT_TRUE(plain == outline(form)) << Raster::rasterFormName(form) << " frame " << frameCode;
+        for (CpuForm form : DrawSetup::rasterForms(false))
+            EXPECT_TRUE(plain == outline(form)) << cpuFormName(form) << " frame " << frameCode;
     }
 }
 
@@ -397,8 +422,8 @@ TEST_F(RasterForms, EveryRunMemberWritesWhatThePlainOneWrites)
         r.frameBytesPerPixel = uint32_t(bytes);
         r.frameWidth = Width;
         r.frameHeight = Height;
-        for (RasterForm form : DrawSetup::rasterForms(false)) {
-            const Raster::RunFunction fast = Raster::formOf(m, form);
+        for (CpuForm form : DrawSetup::rasterForms(false)) {
+            const Raster::RunFunction fast = Raster::rasterKernelsOf(form).lineRun(m);
             for (int colour = 0; colour < 3; ++colour) {
                 r.flatR = int(random() % 256);
                 r.flatG = int(random() % 256);
@@ -440,9 +465,9 @@ TEST_F(RasterForms, EveryRunMemberWritesWhatThePlainOneWrites)
                     fast(r.framePixels + at, count, frac, slope, step, wrap);
                     const auto differ = std::mismatch(plainBlock.begin(), plainBlock.end(), block.begin()).first;
                     ASSERT_TRUE(differ == plainBlock.end())
-                        << m.name << " byte " << (differ - plainBlock.begin() - 2 * pitch) << " "
-                        << Raster::rasterFormName(form) << " trial " << trial << " count " << count << " frac " << frac
-                        << " slope " << slope << " step " << step << " wrap " << wrap << " at " << at;
+                        << m.name << " byte " << (differ - plainBlock.begin() - 2 * pitch) << " " << cpuFormName(form)
+                        << " trial " << trial << " count " << count << " frac " << frac << " slope " << slope
+                        << " step " << step << " wrap " << wrap << " at " << at;
                 }
                 EXPECT_GT(without, 0) << m.name;
                 EXPECT_GT(with, 0) << m.name;
@@ -483,7 +508,7 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
             int longBatches = 0; // drawn with the tables at their end
             // prepared: the short batches' tables are built before them
             // (prepareLineColour), so they draw with the tables throughout.
-            auto draw = [&](RasterForm form, bool prepared) {
+            auto draw = [&](CpuForm form, bool prepared) {
                 Raster::setRasterForm(form);
                 std::mt19937 random(frameCode + 3);
                 for (uint32_t i = 0; i < frame.pitch * frame.height; ++i)
@@ -514,12 +539,12 @@ TEST_F(RasterForms, LineFramesAreTheSameInEveryForm)
                 }
                 return std::vector<uint8_t>(frame.pixels, frame.pixels + size_t(frame.pitch) * frame.height);
             };
-            const std::vector<uint8_t> plain = draw(RasterForm::Plain, false);
-            for (RasterForm form : DrawSetup::rasterForms(false))
+            const std::vector<uint8_t> plain = draw(CpuForm::Plain, false);
+            for (CpuForm form : DrawSetup::rasterForms(false))
                 for (bool prepared : {false, true}) {
                     longBatches = 0;
                     EXPECT_TRUE(plain == draw(form, prepared))
-                        << setting.name << ", frame " << frameCode << ", form " << Raster::rasterFormName(form)
+                        << setting.name << ", frame " << frameCode << ", form " << cpuFormName(form)
                         << (prepared ? ", tables prepared" : "");
                     EXPECT_EQ(longBatches, 2) << setting.name << ", frame " << frameCode;
                 }
@@ -597,7 +622,7 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
         Bitmap frame(320, 200, setting.frame16 ? RGB565 : ARGB8888);
         Bitmap* texture = setting.frame16 ? &textures16 : &textures[setting.texture];
         for (const Shape& shape : shapes) {
-            auto draw = [&](RasterForm form) {
+            auto draw = [&](CpuForm form) {
                 resetRenderState();
                 bindRenderTarget(frame, nullptr);
                 RenderState& s = renderState;
@@ -628,7 +653,7 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
                 appendRecords(out, vertices);
                 return out;
             };
-            const std::vector<uint8_t> plain = draw(RasterForm::Plain);
+            const std::vector<uint8_t> plain = draw(CpuForm::Plain);
             const std::vector<uint8_t> untouched = [&] {
                 std::vector<uint8_t> pattern(size_t(frame.pitch) * frame.height);
                 std::mt19937 fill(99);
@@ -639,11 +664,10 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
             if (std::string(shape.name) != "flat sliver") {
                 EXPECT_FALSE(std::equal(untouched.begin(), untouched.end(), plain.begin())) << shape.name;
             }
-            for (RasterForm form : DrawSetup::rasterForms(false))
-                EXPECT_TRUE(draw(form) == plain)
-                    << shape.name << ", path " << int(setting.path) << ", texture " << setting.texture
-                    << (setting.frame16 ? ", 16-bit frame" : "") << (setting.key ? ", key" : "") << ", form "
-                    << Raster::rasterFormName(form);
+            for (CpuForm form : DrawSetup::rasterForms(false))
+                EXPECT_TRUE(draw(form) == plain) << shape.name << ", path " << int(setting.path) << ", texture "
+                                                 << setting.texture << (setting.frame16 ? ", 16-bit frame" : "")
+                                                 << (setting.key ? ", key" : "") << ", form " << cpuFormName(form);
         }
     }
 }
@@ -699,7 +723,7 @@ TEST_F(RasterForms, RandomTexturedPolygonsDrawTheSameInEveryForm)
     }
     Bitmap frame(320, 200, ARGB8888);
     for (const Setting& setting : settings) {
-        auto draw = [&](RasterForm form) {
+        auto draw = [&](CpuForm form) {
             resetRenderState();
             bindRenderTarget(frame, nullptr);
             RenderState& s = renderState;
@@ -730,7 +754,7 @@ TEST_F(RasterForms, RandomTexturedPolygonsDrawTheSameInEveryForm)
             appendFrameAndDepth(out, frame);
             return out;
         };
-        const std::vector<uint8_t> plain = draw(RasterForm::Plain);
+        const std::vector<uint8_t> plain = draw(CpuForm::Plain);
         // Most of the frame is drawn over.
         size_t drawn = 0;
         const uint8_t* depth = plain.data() + plain.size() - size_t(320) * 200 * 4;
@@ -739,10 +763,9 @@ TEST_F(RasterForms, RandomTexturedPolygonsDrawTheSameInEveryForm)
         if (setting.path != RasterPath::Textured) {
             EXPECT_GT(drawn, 32000u) << "path " << int(setting.path) << ", texture " << setting.texture;
         }
-        for (RasterForm form : DrawSetup::rasterForms(false))
-            EXPECT_TRUE(draw(form) == plain)
-                << "path " << int(setting.path) << ", texture " << setting.texture << (setting.key ? ", key" : "")
-                << ", form " << Raster::rasterFormName(form);
+        for (CpuForm form : DrawSetup::rasterForms(false))
+            EXPECT_TRUE(draw(form) == plain) << "path " << int(setting.path) << ", texture " << setting.texture
+                                             << (setting.key ? ", key" : "") << ", form " << cpuFormName(form);
     }
 }
 
@@ -757,7 +780,7 @@ TEST_F(RasterForms, TexturedListsNamingARecordTwiceLeaveTheRecordsAsInThePlainFo
     Bitmap frame(320, 200, ARGB8888);
     for (RasterPath path : {RasterPath::Textured, RasterPath::TexturedDepth, RasterPath::SphereMapDepth}) {
         for (const auto& list : lists) {
-            auto draw = [&](RasterForm form) {
+            auto draw = [&](CpuForm form) {
                 resetRenderState();
                 bindRenderTarget(frame, nullptr);
                 RenderState& s = renderState;
@@ -789,10 +812,10 @@ TEST_F(RasterForms, TexturedListsNamingARecordTwiceLeaveTheRecordsAsInThePlainFo
                 appendRecords(out, vertices);
                 return out;
             };
-            const std::vector<uint8_t> plain = draw(RasterForm::Plain);
-            for (RasterForm form : DrawSetup::rasterForms(false))
+            const std::vector<uint8_t> plain = draw(CpuForm::Plain);
+            for (CpuForm form : DrawSetup::rasterForms(false))
                 EXPECT_TRUE(draw(form) == plain) << "list " << list[0] << list[1] << list[2] << ", path " << int(path)
-                                                 << ", form " << Raster::rasterFormName(form);
+                                                 << ", form " << cpuFormName(form);
         }
     }
 }
@@ -823,7 +846,7 @@ TEST_F(RasterForms, ListsTheFillersRefuseAreRefusedAsInThePlainForm)
     for (RasterPath path :
          {RasterPath::Solid, RasterPath::SolidDepth, RasterPath::TexturedDepth, RasterPath::SphereMapDepth}) {
         for (const Case& c : cases) {
-            auto draw = [&](RasterForm form) {
+            auto draw = [&](CpuForm form) {
                 resetRenderState();
                 bindRenderTarget(frame, nullptr);
                 RenderState& s = renderState;
@@ -864,14 +887,13 @@ TEST_F(RasterForms, ListsTheFillersRefuseAreRefusedAsInThePlainForm)
                 appendRecords(out, vertices);
                 return out;
             };
-            const std::vector<uint8_t> plain = draw(RasterForm::Plain);
+            const std::vector<uint8_t> plain = draw(CpuForm::Plain);
             // The whole triangle draws; every other list is refused untouched.
             const bool drawn = std::any_of(plain.begin(), plain.begin() + size_t(frame.pitch) * frame.height,
                                            [](uint8_t b) { return b != 0x55; });
             EXPECT_EQ(drawn, c.bad < 0) << c.name << ", path " << int(path);
-            for (RasterForm form : DrawSetup::rasterForms(false))
-                EXPECT_TRUE(draw(form) == plain)
-                    << c.name << ", path " << int(path) << ", form " << Raster::rasterFormName(form);
+            for (CpuForm form : DrawSetup::rasterForms(false))
+                EXPECT_TRUE(draw(form) == plain) << c.name << ", path " << int(path) << ", form " << cpuFormName(form);
         }
     }
 }
@@ -987,7 +1009,7 @@ TEST_F(RasterForms, SolidPolygonsOfEveryShapeDrawTheSameInEveryForm)
         for (const Shape& shape : shapes) {
             bool drawn = false;
             for (bool reversed : {false, true}) {
-                auto draw = [&](RasterForm form) {
+                auto draw = [&](CpuForm form) {
                     resetRenderState();
                     bindRenderTarget(frame, nullptr);
                     RenderState& s = renderState;
@@ -1022,14 +1044,14 @@ TEST_F(RasterForms, SolidPolygonsOfEveryShapeDrawTheSameInEveryForm)
                     appendFrameAndDepth(out, frame);
                     return out;
                 };
-                const std::vector<uint8_t> plain = draw(RasterForm::Plain);
+                const std::vector<uint8_t> plain = draw(CpuForm::Plain);
                 const std::string name = std::string(shape.name) + (reversed ? ", reversed" : "") + ", path " +
                     std::to_string(int(setting.path)) + (setting.frame16 ? ", 16-bit frame" : "");
                 const size_t at =
                     plain.size() - frameBytes - size_t(renderState.depthWidth) * renderState.depthHeight * 4;
                 drawn = drawn || !std::equal(untouched.begin(), untouched.end(), plain.begin() + ptrdiff_t(at));
-                for (RasterForm form : DrawSetup::rasterForms(false))
-                    EXPECT_TRUE(draw(form) == plain) << name << ", form " << Raster::rasterFormName(form);
+                for (CpuForm form : DrawSetup::rasterForms(false))
+                    EXPECT_TRUE(draw(form) == plain) << name << ", form " << cpuFormName(form);
             }
             EXPECT_EQ(drawn, shape.visible) << shape.name << ", path " << int(setting.path);
         }
@@ -1058,7 +1080,7 @@ void addMaterials(Scene& scene, int materialCount)
 
 // Three frames of the scene in `form` from a cleared depth buffer: the
 // frames' pixels and depth values, one after the other.
-std::vector<uint8_t> sceneFrames(Screen& screen, Scene& scene, RasterForm form)
+std::vector<uint8_t> sceneFrames(Screen& screen, Scene& scene, CpuForm form)
 {
     Raster::setRasterForm(form);
     RenderState& s = renderState;
@@ -1098,10 +1120,10 @@ TEST_F(RasterForms, SceneFramesAreTheSameInEveryForm)
     DrawSetup::addQuadMeshes(scene, 4, 3.0f, 1.0f, 4.0f);
     scene.prepare(screen);
 
-    const std::vector<uint8_t> plain = sceneFrames(screen, scene, RasterForm::Plain);
+    const std::vector<uint8_t> plain = sceneFrames(screen, scene, CpuForm::Plain);
     EXPECT_GT(drawnPixels(plain), 10000u); // the scene is in view
-    for (RasterForm form : DrawSetup::rasterForms(false))
-        EXPECT_TRUE(sceneFrames(screen, scene, form) == plain) << Raster::rasterFormName(form);
+    for (CpuForm form : DrawSetup::rasterForms(false))
+        EXPECT_TRUE(sceneFrames(screen, scene, form) == plain) << cpuFormName(form);
 }
 
 // The faster forms draw a mesh from its vertices transformed once; what the
@@ -1171,10 +1193,10 @@ TEST_F(RasterForms, MeshesWithUnusualTablesDrawAsInThePlainForm)
     }
     scene.prepare(screen);
 
-    const std::vector<uint8_t> plain = sceneFrames(screen, scene, RasterForm::Plain);
+    const std::vector<uint8_t> plain = sceneFrames(screen, scene, CpuForm::Plain);
     EXPECT_GT(drawnPixels(plain), 10000u);
-    for (RasterForm form : DrawSetup::rasterForms(false))
-        EXPECT_TRUE(sceneFrames(screen, scene, form) == plain) << Raster::rasterFormName(form);
+    for (CpuForm form : DrawSetup::rasterForms(false))
+        EXPECT_TRUE(sceneFrames(screen, scene, form) == plain) << cpuFormName(form);
 }
 
 // The faster forms take a mesh's facing test over batches of faces (two or
@@ -1238,10 +1260,10 @@ TEST_F(RasterForms, MeshesOfEveryFaceCountDrawAsInThePlainForm)
     }
     scene.prepare(screen);
 
-    const std::vector<uint8_t> plain = sceneFrames(screen, scene, RasterForm::Plain);
+    const std::vector<uint8_t> plain = sceneFrames(screen, scene, CpuForm::Plain);
     EXPECT_GT(drawnPixels(plain), 10000u);
-    for (RasterForm form : DrawSetup::rasterForms(false))
-        EXPECT_TRUE(sceneFrames(screen, scene, form) == plain) << Raster::rasterFormName(form);
+    for (CpuForm form : DrawSetup::rasterForms(false))
+        EXPECT_TRUE(sceneFrames(screen, scene, form) == plain) << cpuFormName(form);
 }
 
 // --- Sphere maps on larger environment textures.
@@ -1258,7 +1280,7 @@ TEST_F(RasterForms, SphereMapsDrawOnSquarePowerOfTwoTexturesFrom256Up)
     const Case cases[] = {{256, 256, true},  {512, 512, true},  {1024, 1024, true},
                           {128, 128, false}, {512, 256, false}, {384, 384, false}};
     for (const Case& c : cases) {
-        for (RasterForm form : {RasterForm::Plain, Raster::widestRasterForm()}) {
+        for (CpuForm form : DrawSetup::rasterForms(true)) {
             Bitmap frame(64, 48, ARGB8888);
             RenderDriver d {};
             DrawSetup::startDriver(d, frame);

@@ -26,7 +26,7 @@ uint32_t load(const uint8_t* p, int bytes)
 void store(uint8_t* p, uint32_t v, int bytes) { std::memcpy(p, &v, size_t(bytes)); }
 
 // Calls the member's one function with the arguments of its kind.
-void callSpan(const SpanMember& m, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u, uint32_t v, uint32_t z)
+void callSpan(const FillSpan& m, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u, uint32_t v, uint32_t z)
 {
     if (m.function.textured)
         m.function.textured(frame, n, u, v);
@@ -39,7 +39,7 @@ void callSpan(const SpanMember& m, uint8_t* frame, uint32_t* depth, uint32_t n, 
 }
 
 // The rules, pixel by pixel, with the member's features as run-time flags.
-void referenceSpan(const SpanMember& m, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u, uint32_t v, uint32_t z)
+void referenceSpan(const FillSpan& m, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u, uint32_t v, uint32_t z)
 {
     const RasterSetup& s = rasterSetup;
     const int bytes = m.frame16 ? 2 : 4;
@@ -85,9 +85,9 @@ protected:
 TEST_F(SpanFill, TableHoldsEveryCombinationOnceUnderItsName)
 {
     std::set<std::string> names;
-    for (const SpanMember& m : spanMembers) {
+    for (const FillSpan& m : fillSpans) {
         EXPECT_TRUE(names.insert(m.name()).second) << m.name();
-        EXPECT_EQ(findSpan(m.family, m.indexed, m.frame16, m.colorKey, m.depth), &m) << m.name();
+        EXPECT_EQ(findFillSpan(m.family, m.indexed, m.frame16, m.colorKey, m.depth), &m) << m.name();
         const int set = (m.function.textured != nullptr) + (m.function.depthTextured != nullptr) +
             (m.function.solid != nullptr) + (m.function.depthSolid != nullptr);
         EXPECT_EQ(set, 1) << m.name();
@@ -97,9 +97,9 @@ TEST_F(SpanFill, TableHoldsEveryCombinationOnceUnderItsName)
         else
             EXPECT_TRUE(solid ? m.function.solid != nullptr : m.function.textured != nullptr) << m.name();
     }
-    EXPECT_EQ(findSpan(SpanFamily::SphereMap, true, false, false, false), nullptr);
-    EXPECT_EQ(findSpan(SpanFamily::SphereMap, true, false, true, true), nullptr);
-    EXPECT_EQ(findSpan(SpanFamily::Solid, false, false, true, true), nullptr);
+    EXPECT_EQ(findFillSpan(SpanFamily::SphereMap, true, false, false, false), nullptr);
+    EXPECT_EQ(findFillSpan(SpanFamily::SphereMap, true, false, true, true), nullptr);
+    EXPECT_EQ(findFillSpan(SpanFamily::Solid, false, false, true, true), nullptr);
 }
 
 TEST_F(SpanFill, EveryMemberMatchesThePlainRulesOnRandomData)
@@ -117,7 +117,7 @@ TEST_F(SpanFill, EveryMemberMatchesThePlainRulesOnRandomData)
         if (next() % 8 == 0)
             std::memset(&texels[i], 0, 3); // low 24 bits 0, top byte left: keyed
 
-    for (const SpanMember& m : spanMembers) {
+    for (const FillSpan& m : fillSpans) {
         for (int trial = 0; trial < 20; ++trial) {
             RasterSetup& s = rasterSetup;
             s.texPixels = s.envPixels = texels.data();
@@ -174,7 +174,7 @@ TEST_F(SpanFill, DepthPassesBelowTheStoredValueAndWritesBaseOrUpperBits)
     rasterSetup.depthBase = RenderState::DepthBaseStart;
     rasterSetup.flat32 = 0x123456;
     for (const Case& c : cases) {
-        for (const SpanMember& m : spanMembers) {
+        for (const FillSpan& m : fillSpans) {
             if (m.family != SpanFamily::Solid || !m.depth || m.frame16)
                 continue;
             OnePixel p;
@@ -193,7 +193,7 @@ TEST_F(SpanFill, SecondFragmentAtTheSameDepthDoesNotOverwrite)
     std::memcpy(&texels[4], &second, 4);
     rasterSetup.texPixels = texels.data();
     rasterSetup.depthBase = RenderState::DepthBaseStart;
-    const SpanMember* m = findSpan(SpanFamily::Texture256, false, false, false, true);
+    const FillSpan* m = findFillSpan(SpanFamily::Texture256, false, false, false, true);
     OnePixel p;
     m->function.depthTextured(p.pixels(), p.depth, 1, 0, 0, 7u << 16);
     m->function.depthTextured(p.pixels(), p.depth, 1, 1u << 16, 0, 7u << 16);
@@ -220,7 +220,7 @@ TEST_F(SpanFill, ColourKeySkipsIndexZeroAndBlackDirectTexels)
     for (bool isIndexed : {true, false}) {
         rasterSetup.texPixels = isIndexed ? indexed.data() : direct.data();
         rasterSetup.texPalette = palette.data();
-        const SpanMember* m = findSpan(SpanFamily::Texture256, isIndexed, false, true, true);
+        const FillSpan* m = findFillSpan(SpanFamily::Texture256, isIndexed, false, true, true);
         OnePixel p;
         m->function.depthTextured(p.pixels(), p.depth, 2, 0, 0, 3u << 16);
         EXPECT_EQ(p.frame[0], 0x11111111u) << m->name();
@@ -229,7 +229,7 @@ TEST_F(SpanFill, ColourKeySkipsIndexZeroAndBlackDirectTexels)
         EXPECT_EQ(p.depth[1], 0x7FFF0003u) << m->name();
 
         // Without the key the same texels are drawn.
-        const SpanMember* unkeyed = findSpan(SpanFamily::Texture256, isIndexed, false, false, false);
+        const FillSpan* unkeyed = findFillSpan(SpanFamily::Texture256, isIndexed, false, false, false);
         OnePixel q;
         unkeyed->function.textured(q.pixels(), 1, 0, 0);
         EXPECT_EQ(q.frame[0], isIndexed ? 0xEEEEEEEEu : alphaOnly) << unkeyed->name();
@@ -273,7 +273,7 @@ TEST_F(SpanFill, TexelCoordinatesWrapAtTheTextureSize)
     for (const Case& c : cases) {
         rasterSetup.du16 = c.du;
         rasterSetup.dv16 = c.dv;
-        const SpanMember* m = findSpan(c.family, false, true, false, false);
+        const FillSpan* m = findFillSpan(c.family, false, true, false, false);
         uint16_t frame[3] = {};
         m->function.textured(reinterpret_cast<uint8_t*>(frame), 3, c.u, c.v);
         for (size_t i = 0; i < 3; ++i)
@@ -296,7 +296,7 @@ TEST_F(SpanFill, SphereMapReadsTheEnvironmentTextureWithItsOwnSteps)
     rasterSetup.dt16 = 1u << 16;
     rasterSetup.du16 = rasterSetup.dv16 = 0xDEAD; // the bound texture's steps play no part
     rasterSetup.depthBase = RenderState::DepthBaseStart;
-    const SpanMember* m = findSpan(SpanFamily::SphereMap, true, true, false, true);
+    const FillSpan* m = findFillSpan(SpanFamily::SphereMap, true, true, false, true);
     uint16_t frame[3] = {};
     uint32_t depth[3] = {RenderState::DepthFar, RenderState::DepthFar, RenderState::DepthFar};
     m->function.depthTextured(reinterpret_cast<uint8_t*>(frame), depth, 3, 10u << 16, 20u << 16, 1u << 16);
@@ -310,7 +310,7 @@ TEST_F(SpanFill, SolidDepthSpanKeepsOneDepthForTheRun)
     rasterSetup.depthBase = 0x7FFD0000;
     rasterSetup.flat16 = 0x7BEF;
     rasterSetup.dz16 = 0x10000; // not stepped by solid spans
-    const SpanMember* m = findSpan(SpanFamily::Solid, false, true, false, true);
+    const FillSpan* m = findFillSpan(SpanFamily::Solid, false, true, false, true);
     uint16_t frame[5] = {1, 1, 1, 1, 1};
     uint32_t depth[5] = {RenderState::DepthFar, RenderState::DepthFar, 0x7FFD0004, RenderState::DepthFar, 0};
     m->function.depthSolid(reinterpret_cast<uint8_t*>(frame), depth, 4, 5u << 16);
@@ -327,7 +327,7 @@ TEST_F(SpanFill, CountZeroDrawsNothing)
     std::vector<uint8_t> texels(256 * 256 * 4, 0x77), palette(256 * 4, 0x77);
     rasterSetup.texPixels = rasterSetup.envPixels = texels.data();
     rasterSetup.texPalette = rasterSetup.envPalette = palette.data();
-    for (const SpanMember& m : spanMembers) {
+    for (const FillSpan& m : fillSpans) {
         OnePixel p;
         callSpan(m, p.pixels(), p.depth, 0, 0, 0, 0);
         EXPECT_EQ(p.frame[0], 0x11111111u) << m.name();
