@@ -5,6 +5,7 @@
 #include "assets/file_manager.h"
 #include "assets/stream.h"
 #include "foundation/exception.h"
+#include "platform/system/files.h"
 #include "platform/system/wide_text_windows.h"
 
 #include <fcntl.h>
@@ -26,29 +27,11 @@ constexpr auto Category = Exception::Category::FileManager;
 
 std::string printable(const std::string& name) { return FileManager::printableName(name); }
 
-// Names Windows would not store as given: the devices (CON, NUL, COM1, ...
-// with any extension), and names ending in a dot or a space, which Windows
-// cuts, so that two archive names could land in one file.
+// The last part of a path, checked as a name Windows would keep as given.
 bool isDeviceOrTrimmedName(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\:");
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name.back() == '.' || name.back() == ' ')
-        return true;
-    std::string stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    for (char& c : stem)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char* device : devices)
-        if (stem == device)
-            return true;
-    if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '0' &&
-        stem[3] <= '9')
-        return true;
-    return false;
+    return Platform::isDeviceOrTrimmedName(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 // What may stand at an extraction target: nothing, or a plain file with no

@@ -426,28 +426,40 @@ void intersectPositionAtX(RasterVertex* out, RasterVertex* outside, RasterVertex
     cutOnScreen(out, outside, inside, c, &RasterVertex::x, &RasterVertex::y);
 }
 
-void intersectTexturedAtY(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+namespace {
+
+// A screen-edge cut at c on the axis `Along` that carries one pair of
+// coordinates (u, v or s, t) along with the position.
+template <float RasterVertex::*Along, float RasterVertex::*Across, float RasterVertex::*First,
+          float RasterVertex::*Second>
+void intersectCarrying(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
 {
-    const double t = cutOnScreen(out, outside, inside, c, &RasterVertex::y, &RasterVertex::x);
-    carryOnScreen(out, outside, inside, t, &RasterVertex::u, &RasterVertex::v);
+    const double t = cutOnScreen(out, outside, inside, c, Along, Across);
+    carryOnScreen(out, outside, inside, t, First, Second);
 }
 
-void intersectTexturedAtX(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+using V = RasterVertex;
+
+} // namespace
+
+void intersectTexturedAtY(V* out, V* outside, V* inside, float c)
 {
-    const double t = cutOnScreen(out, outside, inside, c, &RasterVertex::x, &RasterVertex::y);
-    carryOnScreen(out, outside, inside, t, &RasterVertex::u, &RasterVertex::v);
+    intersectCarrying<&V::y, &V::x, &V::u, &V::v>(out, outside, inside, c);
 }
 
-void intersectEnvAtY(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+void intersectTexturedAtX(V* out, V* outside, V* inside, float c)
 {
-    const double t = cutOnScreen(out, outside, inside, c, &RasterVertex::y, &RasterVertex::x);
-    carryOnScreen(out, outside, inside, t, &RasterVertex::s, &RasterVertex::t);
+    intersectCarrying<&V::x, &V::y, &V::u, &V::v>(out, outside, inside, c);
 }
 
-void intersectEnvAtX(RasterVertex* out, RasterVertex* outside, RasterVertex* inside, float c)
+void intersectEnvAtY(V* out, V* outside, V* inside, float c)
 {
-    const double t = cutOnScreen(out, outside, inside, c, &RasterVertex::x, &RasterVertex::y);
-    carryOnScreen(out, outside, inside, t, &RasterVertex::s, &RasterVertex::t);
+    intersectCarrying<&V::y, &V::x, &V::s, &V::t>(out, outside, inside, c);
+}
+
+void intersectEnvAtX(V* out, V* outside, V* inside, float c)
+{
+    intersectCarrying<&V::x, &V::y, &V::s, &V::t>(out, outside, inside, c);
 }
 
 // ---- Stages -----------------------------------------------------------------

@@ -81,4 +81,11 @@ bool closeDescriptor(int fd);
 // this process and call: ".NAME.PID-N.part".
 std::string temporaryNameFor(const std::string& name);
 
+#if defined(_WIN32)
+// A file name Windows would not store as given: the devices (CON, NUL, COM1,
+// ... with any extension), and names ending in a dot or a space, which
+// Windows cuts, so that two names could land in one file.
+bool isDeviceOrTrimmedName(const std::string& name);
+#endif
+
 } // namespace Heron::Platform

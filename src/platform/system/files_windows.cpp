@@ -35,26 +35,6 @@ std::string systemWords(DWORD error)
     }
 }
 
-// Names Windows would not store as given: the devices (CON, NUL, COM1, ...
-// with any extension), and names ending in a dot or a space, which Windows
-// cuts, so that two names could land in one file.
-bool isDeviceOrTrimmedName(const std::string& name)
-{
-    if (name.empty() || name.back() == '.' || name.back() == ' ')
-        return true;
-    std::string stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    for (char& c : stem)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-        if (stem == device)
-            return true;
-    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '0' &&
-        stem[3] <= '9';
-}
-
 FileIdentity identityOfHandle(HANDLE handle)
 {
     FileIdentity identity;
@@ -316,6 +296,23 @@ std::string temporaryNameFor(const std::string& name)
 {
     static std::atomic<unsigned> serial {0};
     return "." + name + "." + std::to_string(_getpid()) + "-" + std::to_string(serial++) + ".part";
+}
+
+bool isDeviceOrTrimmedName(const std::string& name)
+{
+    if (name.empty() || name.back() == '.' || name.back() == ' ')
+        return true;
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char& c : stem)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (stem == device)
+            return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '0' &&
+        stem[3] <= '9';
 }
 
 } // namespace Heron::Platform

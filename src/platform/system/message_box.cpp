@@ -1,6 +1,7 @@
 #include "platform/system/message_box_common.h"
 
 #include "platform/system/backend.h"
+#include "platform/system/sdl_message_icon.h"
 
 #include <SDL.h>
 
@@ -16,16 +17,6 @@
 namespace Heron::Platform {
 
 namespace {
-
-// Win32 icon bits of the style: 0x10 stop, 0x30 exclamation, 0x40 information.
-Uint32 sdlIcon(unsigned style)
-{
-    switch (style & 0xF0) {
-    case 0x30: return SDL_MESSAGEBOX_WARNING;
-    case 0x40: return SDL_MESSAGEBOX_INFORMATION;
-    default: return SDL_MESSAGEBOX_ERROR;
-    }
-}
 
 bool isSet(const char* variable)
 {
@@ -117,7 +108,7 @@ void showBackendMessageBox(const char* text, const char* caption, unsigned style
     if (!displayAvailable())
         return;
     // A failure (no reachable server) has already been answered on stderr.
-    showFromChild(sdlIcon(style), caption, text);
+    showFromChild(sdlMessageBoxIcon(style), caption, text);
 }
 
 } // namespace Heron::Platform
