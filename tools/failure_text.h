@@ -3,9 +3,12 @@
 // asset lookup's "File not supported" says neither which file it met nor
 // what it wanted, so the tools add both: the files of the asked base name
 // and the extensions looked for. Running out of memory, or any other
-// standard exception, is told as plainly (the tools catch those last).
+// standard exception, is told as plainly (the tools catch those last). Any
+// other failure of a lookup gets the file and its fault that the lookup
+// noted (FileManager::failureNote).
 #pragma once
 
+#include "assets/file_manager.h"
 #include "foundation/exception.h"
 #include "platform/system/directory.h"
 
@@ -49,11 +52,21 @@ inline std::string unsupportedFiles(const std::string& name, std::initializer_li
     return text + ")";
 }
 
+// The engine's message word for word, and after it what the engine's text
+// leaves out: the file and what is wrong with it, as the lookup noted it.
+inline std::string describe(const Heron::Exception& failure)
+{
+    const std::string note = Heron::FileManager::failureNote();
+    return note.empty() ? failure.text() : failure.text() + ": " + note;
+}
+
 // The engine's message for `failure` while the tool looked up `name` with
 // `extensions`; "File not supported" gets the files and extensions added.
 inline std::string describe(const Heron::Exception& failure, const std::string& name,
                             std::initializer_list<const char*> extensions)
 {
+    if (!Heron::FileManager::failureNote().empty())
+        return describe(failure);
     std::string text = failure.text();
     if (isFileNotSupported(failure)) {
         const std::string files = unsupportedFiles(name, extensions);

@@ -1,9 +1,10 @@
 # Assembles the site: the page, the intro module, the music player with both
-# licence texts, and the demo generator (heron-assets.js and .wasm, which make
+# licence texts, the demo generator (heron-assets.js and .wasm, which make
 # the demo in the page) with the one demo file it needs, the picture-run curve
-# written by the native heron-assets. Run as cmake -P with SITE, SOURCE, INTRO,
-# GENERATOR and ASSETS set.
-foreach(variable SITE SOURCE INTRO GENERATOR ASSETS)
+# written by the native heron-assets, and heron.json, which lists the large
+# files the page loads with progress (path, size, CRC-32). Run as cmake -P
+# with SITE, SOURCE, INTRO, GENERATOR, ASSETS and NODE set.
+foreach(variable SITE SOURCE INTRO GENERATOR ASSETS NODE)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "site.cmake needs -D${variable}=...")
   endif()
@@ -21,10 +22,11 @@ file(MAKE_DIRECTORY "${SITE}/chiptune3" "${SITE}/demo" "${SITE}/licenses")
 get_filename_component(generator_dir "${GENERATOR}" DIRECTORY)
 get_filename_component(generator_name "${GENERATOR}" NAME_WE)
 file(COPY "${SOURCE}/web/index.html" "${SOURCE}/web/heron.js" "${SOURCE}/web/heron.css" "${INTRO}"
+  "${SOURCE}/web/loader.js" "${SOURCE}/web/player.js" "${SOURCE}/web/view.js" "${SOURCE}/web/crc32.js"
   "${SOURCE}/web/demo_generator.js" "${SOURCE}/web/demo_generator_worker.js"
   "${GENERATOR}" "${generator_dir}/${generator_name}.wasm"
   DESTINATION "${SITE}")
-file(COPY "${player}/chiptune3.js" "${player}/chiptune3.worklet.js" "${player}/libopenmpt.worklet.js"
+file(COPY "${player}/chiptune3.worklet.js" "${player}/libopenmpt.worklet.js"
   DESTINATION "${SITE}/chiptune3")
 file(COPY_FILE "${player}/LICENSE" "${SITE}/licenses/chiptune3.txt")
 file(COPY_FILE "${SOURCE}/web/licenses/libopenmpt.txt" "${SITE}/licenses/libopenmpt.txt")
@@ -40,3 +42,9 @@ if(failed)
 endif()
 file(COPY "${native_demo}/efectos.tcv" DESTINATION "${SITE}/demo")
 file(REMOVE_RECURSE "${native_demo}")
+
+execute_process(COMMAND "${NODE}" "${SOURCE}/web/manifest.mjs" "${SITE}" RESULT_VARIABLE failed
+  ERROR_VARIABLE report)
+if(failed)
+  message(FATAL_ERROR "web/manifest.mjs could not list the site's files:\n${report}")
+endif()

@@ -23,6 +23,7 @@ target_sources(heron_platform PRIVATE ${ptc_sources} ${web_sources}
   ${CMAKE_SOURCE_DIR}/src/platform/sound/module_file.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/backend.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/directory.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/system/files.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/foreground_window.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/message_box_common.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/performance_counter.cpp)
@@ -52,12 +53,20 @@ target_link_options(intro PRIVATE
   -sEXPORTED_FUNCTIONS=_main,_heron_web_capture
   -sEXPORTED_RUNTIME_METHODS=FS,ccall)
 
+# The toolchain's emulator line carries node flags that today's node refuses.
+find_program(HERON_NODE node REQUIRED)
+
 set(site_inputs
   ${CMAKE_SOURCE_DIR}/web/index.html
   ${CMAKE_SOURCE_DIR}/web/heron.js
   ${CMAKE_SOURCE_DIR}/web/demo_generator.js
   ${CMAKE_SOURCE_DIR}/web/demo_generator_worker.js
   ${CMAKE_SOURCE_DIR}/web/heron.css
+  ${CMAKE_SOURCE_DIR}/web/loader.js
+  ${CMAKE_SOURCE_DIR}/web/player.js
+  ${CMAKE_SOURCE_DIR}/web/view.js
+  ${CMAKE_SOURCE_DIR}/web/crc32.js
+  ${CMAKE_SOURCE_DIR}/web/manifest.mjs
   ${CMAKE_SOURCE_DIR}/web/licenses/libopenmpt.txt
   ${CMAKE_SOURCE_DIR}/web/site.cmake)
 add_custom_target(site ALL
@@ -67,14 +76,13 @@ add_custom_target(site ALL
     -DINTRO=$<TARGET_FILE:intro>
     -DGENERATOR=$<TARGET_FILE:web_heron_assets>
     -DASSETS=${HERON_NATIVE_BUILD}/tools/assets/heron-assets
+    -DNODE=${HERON_NODE}
     -P ${CMAKE_SOURCE_DIR}/web/site.cmake
   DEPENDS intro web_heron_assets ${site_inputs}
   COMMENT "Assembling the site in ${HERON_WEB_SITE}"
   VERBATIM)
 
 enable_testing()
-# The toolchain's emulator line carries node flags that today's node refuses.
-find_program(HERON_NODE node REQUIRED)
 
 # GoogleTest from Debian's source package, built for WebAssembly; the pixel
 # core's blit suites run under node.
@@ -108,7 +116,7 @@ add_test(NAME web_libm_agreement_tests COMMAND ${HERON_NODE} $<TARGET_FILE:web_l
 set_tests_properties(web_libm_agreement_tests PROPERTIES LABELS web TIMEOUT 300)
 
 # The browser tests: the site in headless Chromium against the native build.
-foreach(test capture play)
+foreach(test capture play load controls sync)
   add_test(NAME web_${test}
     COMMAND ${HERON_NODE} ${CMAKE_SOURCE_DIR}/web/test/${test}_test.mjs
       --site ${HERON_WEB_SITE} --native ${HERON_NATIVE_BUILD} --chromium "${HERON_CHROMIUM}")

@@ -9,8 +9,10 @@
 #include "foundation/memory_guard.h"
 #include "pixels/tables.h"
 #include "platform/system/directory.h"
+#include "platform/system/files.h"
 #include "scene/readers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +44,34 @@ const char* const curveExtensions[] = {".TCV"};
 
 [[noreturn]] void fail(const std::string& detail) { throw Exception(Category, Exception::Code::None, detail.c_str()); }
 
+// What the engine's message leaves out about the last failed lookup or
+// archive operation: which file, and what is wrong with it.
+std::string note;
+int loadDepth = 0; // lookups in progress (a scene loads its textures)
+
+void setNote(const std::string& text)
+{
+    if (note.empty())
+        note = text;
+}
+
+// Runs one lookup operation; a failure inside it keeps the note of the
+// innermost file, or names `path` when nothing more precise was said.
+template <class Body>
+void noting(Body&& body)
+{
+    if (loadDepth == 0)
+        note.clear();
+    ++loadDepth;
+    try {
+        body();
+    } catch (...) {
+        --loadDepth;
+        throw;
+    }
+    --loadDepth;
+}
+
 std::string upperCase(std::string text)
 {
     for (char& c : text)
@@ -64,14 +94,30 @@ Found locate(const char* name, const char* const* accepted, size_t acceptedCount
     const std::string where = request.drive + request.directory;
     const std::string pattern = where + request.baseName + ".*";
     const std::vector<std::string> matches = Platform::findByBaseName(where, request.baseName);
-    if (matches.empty())
+    if (matches.empty()) {
+        const std::string problem = Platform::folderProblem(where);
+        if (!problem.empty())
+            setNote("the folder " + FileManager::printableName(where.empty() ? "." : where) + " cannot be read (" +
+                    problem + ")");
         fail(Exception::Code::FileNotFound, pattern);
+    }
     for (const std::string& match : matches) {
         const std::string extension = upperCase(Platform::splitPath(match).extension);
         for (size_t i = 0; i < acceptedCount; ++i)
             if (extension == accepted[i])
                 return {where + match, i};
     }
+    // "dir/titulo.png and dir/titulo.txt (looked for .BMP, .PCX or .TGA)"
+    std::string files;
+    for (size_t i = 0; i < matches.size(); ++i)
+        files += (i == 0                        ? ""
+                      : i + 1 == matches.size() ? " and "
+                                                : ", ") +
+            FileManager::printableName(where + matches[i]);
+    files += " (looked for ";
+    for (size_t i = 0; i < acceptedCount; ++i)
+        files += (i == 0 ? "" : i + 1 == acceptedCount ? " or " : ", ") + std::string(accepted[i]);
+    setNote(files + ")");
     fail("File not supported");
 }
 
@@ -83,13 +129,33 @@ void openStream(FileStream& stream, const std::string& path, uint32_t mode, Exce
         fail(failure, path);
     std::memcpy(stream.name, path.c_str(), path.size() + 1);
     stream.mode = mode;
-    if (!stream.open())
+    if (!stream.open()) {
+        if (!Platform::lastOpenFailure().empty())
+            note = FileManager::printableName(path) + ": " + Platform::lastOpenFailure();
         fail(failure, path);
+    }
 }
 
 void openForReading(FileStream& stream, const std::string& path)
 {
     openStream(stream, path, FileStream::ModeRead | FileStream::ModeBinary, Exception::Code::FileNotOpened);
+}
+
+// Reads the open file `path` with `body`; a failure the body does not
+// explain further is noted as one of this file.
+template <class Body>
+void readingNoted(const std::string& path, Body&& body)
+{
+    try {
+        body();
+    } catch (const Exception& failure) {
+        if (failure.detail.find(path) == std::string::npos) // the message names some other file, or none
+            setNote("while reading " + FileManager::printableName(path));
+        throw;
+    } catch (...) {
+        setNote("while reading " + FileManager::printableName(path));
+        throw;
+    }
 }
 
 // Opens a found asset. Positions travel through the streams' 32-bit seek and
@@ -151,6 +217,26 @@ bool isControlCharacter(char c)
     return u < 0x20 || u == 0x7F;
 }
 
+// The code point of a UTF-8 sequence at `i` that changes how a terminal
+// shows the text around it: a C1 control (U+0080 to U+009F) or a
+// bidirectional control (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066
+// to U+2069); 0 for anything else.
+uint32_t hiddenControlAt(const std::string& text, size_t i)
+{
+    const auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    if (byte(i) == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F)
+        return byte(i + 1);
+    if (byte(i) == 0xD8 && byte(i + 1) == 0x9C)
+        return 0x061C;
+    if (byte(i) == 0xE2 && (byte(i + 1) & 0xC0) == 0x80 && (byte(i + 2) & 0xC0) == 0x80) {
+        const uint32_t code = 0x2000 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F);
+        if (code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+            (code >= 0x2066 && code <= 0x2069))
+            return code;
+    }
+    return 0;
+}
+
 void removeFile(const std::string& path)
 {
     if (!path.empty())
@@ -174,41 +260,36 @@ void writeExtracted(const std::string& target, const std::vector<uint8_t>& bytes
 {
     if (target.empty() || target.size() >= Stream::NameSize)
         fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
-    // O_NOFOLLOW: a link at the target fails the open instead of being
-    // followed; O_NONBLOCK: a FIFO there cannot stall it.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        struct stat info;
-        if ((errno == ELOOP || errno == EISDIR || errno == ENXIO) && ::lstat(target.c_str(), &info) == 0)
-            refuseUnsafeTarget(target, info);
+    // The bytes go to a new file of our own beside the target (created
+    // exclusively, never through a link), renamed over the target when
+    // complete: a file there is replaced, never truncated in place, and a
+    // link there is refused before anything is written.
+    const Platform::PathParts parts = Platform::splitPath(target);
+    const std::string name = parts.baseName + parts.extension;
+    Platform::Folder into;
+    std::string why;
+    if (name.empty() || !into.open(parts.drive + parts.directory, why))
         fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
+    Platform::Folder::Entry there;
+    if (!into.look(name, there, why))
         fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
-    }
-    try {
-        refuseUnsafeTarget(target, info);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    bool written = ::ftruncate(fd, 0) == 0;
-    size_t done = 0;
-    while (written && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            written = false;
-        else
-            done += size_t(n);
-    }
-    if (::close(fd) != 0)
-        written = false;
-    if (!written)
+    using Kind = Platform::Folder::Kind;
+    if (there.kind == Kind::Link)
+        fail("Refused to write through a link: " + FileManager::printableName(target));
+    if (there.kind != Kind::Nothing && there.kind != Kind::Regular)
+        fail("Refused to overwrite what is not a regular file: " + FileManager::printableName(target));
+    if (there.kind == Kind::Regular && there.links > 1)
+        fail("Refused to overwrite a file that has other links: " + FileManager::printableName(target));
+    const std::string temporary = Platform::temporaryNameFor(name);
+    const int fd = into.createExclusive(temporary, why);
+    if (fd < 0)
+        fail(Exception::Code::FileNotCreated, FileManager::printableName(target));
+    bool written = Platform::writeAllTo(fd, bytes.data(), bytes.size());
+    written = Platform::closeDescriptor(fd) && written;
+    if (!written || !into.replace(temporary, name, why)) {
+        into.remove(temporary);
         fail(Exception::Code::WriteError, FileManager::printableName(target));
+    }
 }
 
 } // namespace
@@ -258,46 +339,58 @@ void FileManager::chargePicture(FileStream& file, size_t kind, const std::string
 
 void FileManager::loadPicture(const char* name, Bitmap& bitmap)
 {
-    failingAsNotEnoughMemory(Category, [&] {
-        const Found found = locate(name, pictureExtensions, std::size(pictureExtensions));
-        FileStream file;
-        openAsset(file, found.path);
-        chargePicture(file, found.kind, found.path);
-        switch (found.kind) {
-        case 0: BMP::load(file, bitmap); break;
-        case 1: PCX::load(file, bitmap); break;
-        default: TGA::load(file, bitmap); break;
-        }
+    noting([&] {
+        failingAsNotEnoughMemory(Category, [&] {
+            const Found found = locate(name, pictureExtensions, std::size(pictureExtensions));
+            FileStream file;
+            openAsset(file, found.path);
+            readingNoted(found.path, [&] {
+                chargePicture(file, found.kind, found.path);
+                switch (found.kind) {
+                case 0: BMP::load(file, bitmap); break;
+                case 1: PCX::load(file, bitmap); break;
+                default: TGA::load(file, bitmap); break;
+                }
+            });
+        });
     });
 }
 
 std::string FileManager::locatePicture(const char* name)
 {
     std::string path;
-    failingAsNotEnoughMemory(Category,
-                             [&] { path = locate(name, pictureExtensions, std::size(pictureExtensions)).path; });
+    noting([&] {
+        failingAsNotEnoughMemory(Category,
+                                 [&] { path = locate(name, pictureExtensions, std::size(pictureExtensions)).path; });
+    });
     return path;
 }
 
 void FileManager::loadScene(const char* name, Scene& scene)
 {
-    failingAsNotEnoughMemory(Category, [&] {
-        const Found found = locate(name, sceneExtensions, std::size(sceneExtensions));
-        FileStream file;
-        openAsset(file, found.path);
-        TSC::load(file, scene, *this);
+    noting([&] {
+        failingAsNotEnoughMemory(Category, [&] {
+            const Found found = locate(name, sceneExtensions, std::size(sceneExtensions));
+            FileStream file;
+            openAsset(file, found.path);
+            readingNoted(found.path, [&] { TSC::load(file, scene, *this); });
+        });
     });
 }
 
 void FileManager::loadCurves(const char* name, Curve& curve)
 {
-    failingAsNotEnoughMemory(Category, [&] {
-        const Found found = locate(name, curveExtensions, std::size(curveExtensions));
-        FileStream file;
-        openAsset(file, found.path);
-        TCV::load(file, curve);
+    noting([&] {
+        failingAsNotEnoughMemory(Category, [&] {
+            const Found found = locate(name, curveExtensions, std::size(curveExtensions));
+            FileStream file;
+            openAsset(file, found.path);
+            readingNoted(found.path, [&] { TCV::load(file, curve); });
+        });
     });
 }
+
+std::string FileManager::failureNote() { return note; }
 
 // ---------------------------------------------------------------- archive
 
@@ -315,7 +408,16 @@ std::string FileManager::printableName(const std::string& name)
 {
     std::string out;
     out.reserve(name.size());
-    for (char c : name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const uint32_t hidden = hiddenControlAt(name, i);
+        if (hidden) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", unsigned(hidden));
+            out += code;
+            i += hidden >= 0x800 ? 2 : 1;
+            continue;
+        }
         switch (c) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
@@ -386,10 +488,8 @@ void FileManager::create(const char* path)
     }
 }
 
-void FileManager::add(const char* name, const void* data, uint32_t size)
+std::string FileManager::checkNewName(const std::string& fileName)
 {
-    requireOpen(true);
-    const std::string fileName = name ? name : "";
     if (fileName.empty() || fileName.size() >= NameSize)
         fail("Archive names must have 1 to 127 characters: " + printableName(fileName));
     if (!hasNoControlCharacters(fileName))
@@ -397,14 +497,22 @@ void FileManager::add(const char* name, const void* data, uint32_t size)
     const std::string folded = foldedName(fileName);
     if (foldedNames.count(folded))
         fail("Archive already holds " + printableName(fileName));
+    return folded;
+}
+
+int32_t FileManager::nextOffset(uint64_t size, const std::string& what)
+{
     if (stream.seek(0, 2) != 0)
         fail(Exception::Code::WriteError, archivePath);
     const int32_t offset = stream.tell();
     const uint64_t finalSize = uint64_t(offset) + size + uint64_t(foldedNames.size() + 1) * RecordSize + 4;
-    if (offset < 0 || finalSize > MaxArchiveSize)
-        fail(Exception::Code::TooBig, archivePath);
-    if (size > 0 && stream.write(data, size) != size)
-        fail(Exception::Code::WriteError, archivePath);
+    if (offset < 0 || size > MaxArchiveSize || finalSize > MaxArchiveSize)
+        fail(Exception::Code::TooBig, what);
+    return offset;
+}
+
+void FileManager::appendRecord(const std::string& fileName, const std::string& folded, int32_t offset, uint32_t size)
+{
     uint8_t record[RecordSize] = {};
     std::memcpy(record, fileName.c_str(), fileName.size());
     putLe32(record + NameSize, static_cast<uint32_t>(offset));
@@ -413,21 +521,43 @@ void FileManager::add(const char* name, const void* data, uint32_t size)
     foldedNames.insert(folded);
 }
 
+void FileManager::add(const char* name, const void* data, uint32_t size)
+{
+    requireOpen(true);
+    const std::string fileName = name ? name : "";
+    const std::string folded = checkNewName(fileName);
+    const int32_t offset = nextOffset(size, archivePath);
+    if (size > 0 && stream.write(data, size) != size)
+        fail(Exception::Code::WriteError, archivePath);
+    appendRecord(fileName, folded, offset, size);
+}
+
 void FileManager::addFile(const char* name, const char* path)
 {
     requireOpen(true);
+    const std::string fileName = name ? name : "";
+    const std::string sourcePath = path ? path : "";
+    const std::string folded = checkNewName(fileName);
     FileStream source;
-    openForReading(source, path ? path : "");
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[4096];
-    while (uint32_t n = source.read(chunk, sizeof chunk)) {
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (bytes.size() > MaxArchiveSize)
-            fail(Exception::Code::TooBig, path);
+    openForReading(source, sourcePath);
+    // The size first: a file the archive cannot hold is refused before a
+    // byte of it is read.
+    const int64_t size = Platform::fileSize(source.file);
+    if (size < 0)
+        fail(Exception::Code::ReadError, printableName(sourcePath));
+    const int32_t offset = nextOffset(uint64_t(size), printableName(sourcePath));
+    std::vector<uint8_t> block(1u << 16);
+    uint64_t left = uint64_t(size);
+    while (left > 0) {
+        const uint32_t want = uint32_t(std::min<uint64_t>(left, block.size()));
+        const uint32_t got = source.read(block.data(), want);
+        if (got != want) // shorter than it was a moment ago, or unreadable
+            fail(Exception::Code::ReadError, printableName(sourcePath));
+        if (stream.write(block.data(), got) != got)
+            fail(Exception::Code::WriteError, archivePath);
+        left -= got;
     }
-    if (std::ferror(source.file))
-        fail(Exception::Code::ReadError, path);
-    add(name, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    appendRecord(fileName, folded, offset, uint32_t(size));
 }
 
 uint32_t FileManager::checksumFromHeaderEnd()
@@ -512,6 +642,12 @@ void FileManager::open(const char* path)
     isOpen = true;
     writing = false;
     try {
+        // Its size first: positions travel through 32-bit seek and tell.
+        if (Platform::fileSize(stream.file) > int64_t(MaxArchiveSize))
+            fail(Exception::Code::TooBig, source + " (2 GiB or more)");
+        const Platform::FileIdentity identity = Platform::identityOf(stream.file);
+        archiveDevice = identity.device;
+        archiveInode = identity.inode;
         uint8_t found[HeaderSize] = {};
         const int32_t fileSize = bytesLeft(stream);
         if (fileSize < int32_t(HeaderSize + 4) || stream.read(found, HeaderSize) != HeaderSize ||
@@ -605,6 +741,83 @@ void FileManager::checkExtractTarget(const char* path)
     struct stat info;
     if (::lstat(target.c_str(), &info) == 0)
         refuseUnsafeTarget(target, info);
+}
+
+void FileManager::extractInto(const std::vector<Entry>& chosen, const std::string& folder,
+                              const std::function<void(const std::string&)>& written,
+                              const std::function<void(const std::string&, bool)>& temporaryFile)
+{
+    requireOpen(false);
+    Platform::Folder into;
+    std::string why;
+    if (!into.open(folder, why))
+        fail("no folder " + printableName(folder) + " to extract into" + (why == "missing" ? "" : " (" + why + ")"));
+    const Platform::FileIdentity archive {archiveDevice, archiveInode, true};
+    auto pathOf = [&folder](const std::string& name) { return printableName(folder + "/" + name); };
+    for (const Entry& entry : chosen) {
+        const std::string& name = entry.name;
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+            fail("Refused to extract outside the folder: " + printableName(name));
+        Platform::Folder::Entry there;
+        if (!into.look(name, there, why))
+            fail(Exception::Code::FileNotCreated, pathOf(name));
+        using Kind = Platform::Folder::Kind;
+        if (there.kind == Kind::Link)
+            fail("Refused to write through a link: " + pathOf(name));
+        if (there.kind != Kind::Nothing && there.kind != Kind::Regular)
+            fail("Refused to overwrite what is not a regular file: " + pathOf(name));
+        if (there.kind == Kind::Regular && there.links > 1)
+            fail("Refused to overwrite a file that has other links: " + pathOf(name));
+        if (there.identity == archive)
+            fail("Refused to overwrite the archive being read: " + pathOf(name));
+    }
+    for (const Entry& entry : chosen) {
+        if (entry.offset < HeaderSize || uint64_t(entry.offset) + entry.size > dataEnd)
+            fail("Not an entry of this archive: " + printableName(entry.name));
+        const std::string temporary = Platform::temporaryNameFor(entry.name);
+        // Told before the file exists and after it is gone or in place.
+        struct Told {
+            const std::function<void(const std::string&, bool)>& tell;
+            std::string path;
+            Told(const std::function<void(const std::string&, bool)>& tell_, std::string path_)
+                : tell(tell_), path(std::move(path_))
+            {
+                if (tell)
+                    tell(path, true);
+            }
+            ~Told()
+            {
+                if (tell)
+                    tell(path, false);
+            }
+        } told(temporaryFile, folder + "/" + temporary);
+        const int fd = into.createExclusive(temporary, why);
+        if (fd < 0)
+            fail(Exception::Code::FileNotCreated, pathOf(entry.name));
+        bool ok = stream.seek(static_cast<int32_t>(entry.offset), 0) == 0;
+        bool readFailed = !ok;
+        std::vector<uint8_t> block(1u << 16);
+        uint32_t left = entry.size;
+        while (ok && left > 0) {
+            const uint32_t want = std::min<uint32_t>(left, uint32_t(block.size()));
+            readFailed = stream.read(block.data(), want) != want;
+            ok = !readFailed && Platform::writeAllTo(fd, block.data(), want);
+            left -= want;
+        }
+        ok = Platform::closeDescriptor(fd) && ok;
+        if (!ok) {
+            into.remove(temporary);
+            if (readFailed)
+                fail(Exception::Code::ReadError, archivePath);
+            fail(Exception::Code::WriteError, pathOf(entry.name));
+        }
+        if (!into.replace(temporary, entry.name, why)) {
+            into.remove(temporary);
+            fail(Exception::Code::WriteError, pathOf(entry.name));
+        }
+        if (written)
+            written(folder + "/" + entry.name);
+    }
 }
 
 } // namespace Heron

@@ -20,6 +20,7 @@
 #include "foundation/list.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -74,8 +75,13 @@ public:
     // Names have 1 to 127 characters, none of them a control character, and
     // no two names of an archive are equal ignoring case.
     void add(const char* name, const void* data, uint32_t size);
-    // Adds the file at `path` under `name`.
+    // Adds the file at `path` under `name`: a regular file (never a FIFO or
+    // a device), its size checked before anything is read, its bytes copied
+    // in blocks.
     void addFile(const char* name, const char* path);
+    // The file being written while an archive is open for writing (empty
+    // otherwise): what to remove when the process is stopped by a signal.
+    const std::string& temporaryFile() const { return temporaryPath; }
     // Drops an archive opened for writing: its file is removed, nothing is
     // written at the path given to create().
     void abandon();
@@ -96,6 +102,21 @@ public:
     // Throws as extractTo would for what stands at `path` now (a link, a
     // folder, a device, a file with other links); nothing there is fine.
     static void checkExtractTarget(const char* path);
+    // Extracts `chosen` into `folder`, which is opened once: every check
+    // and every file goes through that one handle, so that the folder
+    // renamed or swapped for a link meanwhile cannot send a file elsewhere.
+    // Everything is checked before the first file is written: each name is
+    // one plain file name, and what stands at its target is nothing or a
+    // regular file with no other links (never a link), and never the
+    // archive being read. Each file is written under a new name of its own
+    // beside its target and renamed over it when complete, so a file is
+    // never truncated in place. `written` hears the path of each file once
+    // it is in place; `temporary` hears the path of each file being written
+    // (true) and when it is gone or in place (false), for a tool to remove
+    // it should a signal stop the process.
+    void extractInto(const std::vector<Entry>& chosen, const std::string& folder,
+                     const std::function<void(const std::string&)>& written = {},
+                     const std::function<void(const std::string&, bool)>& temporary = {});
 
     // An archive opened for writing is finished (directory, trailer,
     // checksum, header) and put in place; in every case the file is closed.
@@ -111,7 +132,17 @@ public:
     static std::string foldedName(const std::string& name);
     // `name` fit for a terminal: control characters and the backslash
     // written as C escapes (\n, \t, \x1b, \\).
+    // Bidirectional controls (U+202E and its kin) and C1 controls, which
+    // would make a terminal show another name, are written as \u escapes.
     static std::string printableName(const std::string& name);
+
+    // What the engine's message leaves out about the last failure of a
+    // lookup (loadPicture, loadScene, loadCurves, locatePicture) in this
+    // process: the file and what is wrong with it, e.g. "demo/efectos.tcv: a
+    // FIFO, not a regular file" or "while reading demo/titulo.tga". Empty
+    // when there is nothing to add. The tools and the intro print it beside
+    // the engine's message.
+    static std::string failureNote();
 
     bool isOpen = false;
     List directory;
@@ -131,6 +162,14 @@ private:
     // Counts the picture open in `file` (decoded by `kind`) against the
     // budget; leaves the stream at its start.
     void chargePicture(FileStream& file, size_t kind, const std::string& path);
+    // The checks of add(); the name as compared.
+    std::string checkNewName(const std::string& fileName);
+    // Where the next file's bytes go; refuses a file of `size` bytes that
+    // would take the archive past its limit (`what` named).
+    int32_t nextOffset(uint64_t size, const std::string& what);
+    void appendRecord(const std::string& fileName, const std::string& folded, int32_t offset, uint32_t size);
+    // The archive's file, to refuse extracting onto it.
+    uint64_t archiveDevice = 0, archiveInode = 0;
     void requireOpen(bool forWriting) const;
     void finishArchive();
     uint32_t checksumFromHeaderEnd();

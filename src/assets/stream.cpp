@@ -1,6 +1,7 @@
 #include "assets/stream.h"
 
 #include "foundation/exception.h"
+#include "platform/system/files.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -72,7 +73,10 @@ bool FileStream::open()
     char modeText[8];
     modeString(mode, modeText);
     name[NameSize - 1] = '\0';
-    file = std::fopen(name, modeText);
+    // A file opened only for reading is an input: it must be a regular file
+    // (a FIFO or a device would block or never end), opened without waiting.
+    const bool input = (mode & ModeRead) && !(mode & (ModeWrite | ModeAppend | ModeUpdate));
+    file = input ? Platform::openRegularFile(name) : std::fopen(name, modeText);
     return file != nullptr;
 }
 

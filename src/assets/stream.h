@@ -69,7 +69,9 @@ public:
     ~FileStream() override;
 
     // Builds the mode string from `mode` (letters in the order r, w, a, t, b,
-    // +) and opens `name` with it. Returns whether a file is open now.
+    // +) and opens `name` with it. Returns whether a file is open now. A
+    // read-only stream opens regular files only, never waiting for a FIFO's
+    // writer (Platform::lastOpenFailure() tells why it did not open).
     bool open();
     void close();
     bool isOpen() const { return file != nullptr; }

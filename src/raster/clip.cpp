@@ -55,8 +55,8 @@ bool passUnclipped = false;
 bool insideEdgesOf(const RenderState& s, int count, RasterVertex* const* v)
 {
     const uint32_t edges = insideEdges;
-    const float top = s.clipTop, bottom = s.clipBottom - 1.0f;
-    const float left = s.clipLeft, right = s.clipRight - 1.0f;
+    const float top = s.clipTop, bottom = s.clipBottom;
+    const float left = s.clipLeft, right = s.clipRight;
     for (int i = 0; i < count; ++i) {
         const RasterVertex& r = *v[i];
         if (((edges & ClipTop) && r.y < top) || ((edges & ClipBottom) && r.y > bottom) ||
@@ -123,7 +123,7 @@ inline void projectOn(const ScreenScale& k, float& x, float& y, float z)
 struct EdgeBounds {
     float top, bottom, left, right;
     explicit EdgeBounds(const RenderState& s)
-        : top(s.clipTop), bottom(s.clipBottom - 1.0f), left(s.clipLeft), right(s.clipRight - 1.0f)
+        : top(s.clipTop), bottom(s.clipBottom), left(s.clipLeft), right(s.clipRight)
     { }
 };
 
@@ -586,9 +586,9 @@ void stageAt(int count, RasterVertex** v)
     const RenderState& s = renderState;
     constexpr bool horizontal = E == Edge::Top || E == Edge::Bottom;
     const float c = E == Edge::Top ? s.clipTop
-        : E == Edge::Bottom        ? s.clipBottom - 1.0f
+        : E == Edge::Bottom        ? s.clipBottom
         : E == Edge::Left          ? s.clipLeft
-                                   : s.clipRight - 1.0f;
+                                   : s.clipRight;
     const PolygonFunction next = E == Edge::Top ? s.afterTop
         : E == Edge::Bottom                     ? s.afterBottom
         : E == Edge::Left                       ? s.afterLeft

@@ -29,9 +29,9 @@ enum class ClipAttributes : int {
 void nearStage(int count, RasterVertex** v); // clip at clip-space z = 1, then project
 void projectStage(int count, RasterVertex** v); // project only
 void topStage(int count, RasterVertex** v); // keep y >= clipTop
-void bottomStage(int count, RasterVertex** v); // keep y <= clipBottom - 1
+void bottomStage(int count, RasterVertex** v); // keep y <= clipBottom
 void leftStage(int count, RasterVertex** v); // keep x >= clipLeft
-void rightStage(int count, RasterVertex** v); // keep x <= clipRight - 1, then polygonFill
+void rightStage(int count, RasterVertex** v); // keep x <= clipRight, then polygonFill
 
 // Intersections: `out` becomes the point where the edge from `outside` to
 // `inside` meets z = c (linear in clip space) or y = c, x = c (screen space,

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace assets_test;
@@ -366,6 +367,55 @@ TEST_F(AssetsArchive, ExtractionNeverWritesThroughALinkOrIntoAnythingButAPlainFi
     files.extractTo(entry, dir.file("tgt/fresh").c_str());
     EXPECT_EQ(readFile(dir.file("tgt/plain")), (Bytes {'n', 'e', 'w'}));
     EXPECT_EQ(readFile(dir.file("tgt/fresh")), (Bytes {'n', 'e', 'w'}));
+}
+
+// extractInto opens its folder once and writes every file through that
+// handle: the folder swapped for a link to somewhere else between two files
+// (renameat2 with RENAME_EXCHANGE, done by the callback that hears each file
+// written, so that the race is the same on every run) sends nothing there.
+// The same checks as the tool makes hold for every target, the archive
+// included.
+TEST_F(AssetsArchive, ExtractionIntoAFolderCannotBeRedirectedBySwappingTheFolder)
+{
+    std::vector<ArchiveFile> contents;
+    for (int i = 0; i < 20; ++i)
+        contents.push_back({"f" + std::to_string(i), {uint8_t(i)}});
+    dir.write("pack.hvf", archiveBytes(contents));
+    std::filesystem::create_directories(dir.path / "dest");
+    std::filesystem::create_directories(dir.path / "outside");
+    std::filesystem::create_symlink("outside", dir.path / "swap");
+
+    FileManager files;
+    files.open(dir.file("pack.hvf").c_str());
+    int written = 0;
+    files.extractInto(files.entries(), dir.file("dest"), [&](const std::string& path) {
+        EXPECT_EQ(path, dir.file("dest") + "/f" + std::to_string(written));
+        if (++written % 2 == 1) // dest <-> swap: "dest" is now the link to outside, and back
+            ASSERT_EQ(syscall(SYS_renameat2, AT_FDCWD, dir.file("dest").c_str(), AT_FDCWD, dir.file("swap").c_str(),
+                              2 /* RENAME_EXCHANGE */),
+                      0)
+                << std::strerror(errno);
+    });
+    EXPECT_EQ(written, 20);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path / "outside")) << "nothing went through the swapped-in link";
+    // Every file went to the folder first opened, now named "swap" (an even
+    // number of swaps put it back... twenty calls, ten swaps each way).
+    const std::filesystem::path real =
+        std::filesystem::is_symlink(dir.path / "dest") ? dir.path / "swap" : dir.path / "dest";
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(readFile((real / ("f" + std::to_string(i))).string()), (Bytes {uint8_t(i)})) << i;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(real), {}), 20) << "no temporary file is left";
+
+    // The archive itself as a target, through the folder it lies in.
+    std::filesystem::create_directories(dir.path / "self");
+    std::filesystem::rename(dir.file("pack.hvf"), dir.file("self/f3"));
+    FileManager again;
+    again.open(dir.file("self/f3").c_str());
+    const Bytes archive = readFile(dir.file("self/f3"));
+    EXPECT_EQ(thrownMessage([&] { again.extractInto(again.entries(), dir.file("self")); }),
+              "FileManager: Refused to overwrite the archive being read: " + dir.file("self") + "/f3");
+    EXPECT_EQ(readFile(dir.file("self/f3")), archive);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path / "self"), {}), 1) << "nothing was written";
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace assets_test;
 using Heron::Bitmap;
@@ -226,6 +229,55 @@ TEST(AssetsLookup, DecoderFailuresPassThroughUnchanged)
     Bitmap bitmap;
     EXPECT_EQ(thrownMessage([&] { files.loadPicture((dir.prefix() + "bad").c_str(), bitmap); }),
               "BMP: Bad file data format: BMP::(file)Header::check()");
+}
+
+// The engine's words stay as they are; what they leave out, which file and
+// what is wrong with it, is noted beside them for the tools and the intro
+// to print. A FIFO is refused at once (opened as a file it would block).
+TEST(AssetsLookup, FailuresNoteTheFileAndItsFault)
+{
+    ScratchDir dir("lookup");
+    const std::string p = dir.prefix();
+    dir.write("efectos.tcv", {'1'});
+    dir.write("mod_song.it", {'I', 'M', 'P', 'M'});
+    dir.write("bad.bmp", {'B', 'A', 0, 0});
+    dir.write("plain", {1});
+    dir.write("good.tga", tinyTga());
+    ASSERT_EQ(mkfifo((p + "pipe.tcv").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((p + "stall.tga").c_str(), 0600), 0);
+    FileManager files;
+    Bitmap bitmap;
+    Heron::Curve curve;
+    const struct {
+        std::function<void()> load;
+        std::string message, note;
+    } cases[] = {
+        // A texture name that leads to the curve or to the module.
+        {[&] { files.loadPicture((p + "efectos").c_str(), bitmap); }, "FileManager: File not supported",
+         p + "efectos.tcv (looked for .BMP, .PCX or .TGA)"},
+        {[&] { files.loadPicture((p + "mod_song").c_str(), bitmap); }, "FileManager: File not supported",
+         p + "mod_song.it (looked for .BMP, .PCX or .TGA)"},
+        {[&] { files.loadCurves((p + "pipe").c_str(), curve); },
+         "FileManager: File: " + p + "pipe.tcv could not be opened", p + "pipe.tcv: a FIFO, not a regular file"},
+        {[&] { files.loadPicture((p + "stall").c_str(), bitmap); },
+         "FileManager: File: " + p + "stall.tga could not be opened", p + "stall.tga: a FIFO, not a regular file"},
+        {[&] { files.loadPicture((p + "bad").c_str(), bitmap); },
+         "BMP: Bad file data format: BMP::(file)Header::check()", "while reading " + p + "bad.bmp"},
+        {[&] { files.loadPicture((p + "plain/kolibri").c_str(), bitmap); },
+         "FileManager: File: " + p + "plain/kolibri.* not found",
+         "the folder " + p + "plain/ cannot be read (not a folder)"},
+        {[&] { files.loadPicture((p + "absent/kolibri").c_str(), bitmap); },
+         "FileManager: File: " + p + "absent/kolibri.* not found",
+         "the folder " + p + "absent/ cannot be read (missing)"},
+        {[&] { files.loadPicture((p + "titulo").c_str(), bitmap); }, "FileManager: File: " + p + "titulo.* not found",
+         ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(thrownMessage(c.load), c.message);
+        EXPECT_EQ(FileManager::failureNote(), c.note) << c.message;
+    }
+    files.loadPicture((p + "good").c_str(), bitmap);
+    EXPECT_EQ(FileManager::failureNote(), "") << "a lookup that succeeds has nothing to note";
 }
 
 } // namespace

@@ -3,9 +3,15 @@
 // credits subtracted from it as the intro does. Motion on every displayed
 // frame, far water no busier than near water, the water reaching the horizon,
 // credit letters that stand out from the scene behind them, and the same
-// frames and depth buffers from every raster form.
+// frames and depth buffers from every raster form; the third cut's shots:
+// a scene that fills the frame while the fade stays in sight, a wire ball
+// round on a 4:3 screen, the heron big in the chase, few flickering pixels,
+// cuts on bars, nothing at the near plane, a soft horizon and centred
+// credits.
 #include "content/demo.h"
 #include "content/pictures.h"
+#include "content/scene_content.h"
+#include "content/song.h"
 
 #include "assets/file_manager.h"
 #include "display/screen.h"
@@ -28,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,9 +94,15 @@ protected:
         Heron::FileManager files;
         files.loadScene((*folder + "/escenita").c_str(), *scene);
         scene->prepare(*screen);
-        for (Heron::SceneNode* n = scene->firstChild; n; n = n->next)
+        // The scene picks its camera when it first draws.
+        Frame unused;
+        draw(0, white(), unused);
+        for (Heron::SceneNode* n = scene->firstChild; n; n = n->next) {
             if (std::strcmp(n->name, "water") == 0)
                 waterMaterial = static_cast<Heron::Mesh*>(n)->materialIndex;
+            if (std::strcmp(n->name, "water far") == 0)
+                farWaterMaterial = static_cast<Heron::Mesh*>(n)->materialIndex;
+        }
     }
     static void TearDownTestSuite()
     {
@@ -126,23 +139,105 @@ protected:
                 out[size_t(y) * W + x] = (uint32_t(row[4 * x + 2]) << 16 | uint32_t(row[4 * x + 1]) << 8 | row[4 * x]);
         }
     }
-    // Which pixels show the water plane at `t`: the water drawn in one flat
-    // colour that nothing else in the scene has.
+    // Which pixels show the textured water at `t` (near and far, where the
+    // demo has both): the water drawn in one flat colour that nothing else
+    // in the scene has.
     static void waterMask(int32_t t, std::vector<uint8_t>& mask)
     {
-        Heron::Material& m = scene->materials[waterMaterial];
-        const float savedAmount = m.maps[3].amount;
-        const Heron::Color savedColor = m.color;
-        m.maps[3].amount = 0;
-        m.color = Heron::Color(1, 0, 1);
+        std::vector<int> textured = {waterMaterial};
+        if (farWaterMaterial >= 0)
+            textured.push_back(farWaterMaterial);
+        std::vector<float> savedAmount;
+        std::vector<Heron::Color> savedColor;
+        for (int k : textured) {
+            Heron::Material& m = scene->materials[k];
+            savedAmount.push_back(m.maps[3].amount);
+            savedColor.push_back(m.color);
+            m.maps[3].amount = 0;
+            m.color = Heron::Color(1, 0, 1);
+        }
         Frame f;
         draw(t, Heron::Color(0, 1, 0), f);
-        m.maps[3].amount = savedAmount;
-        m.color = savedColor;
+        for (size_t i = 0; i < textured.size(); ++i) {
+            Heron::Material& m = scene->materials[textured[i]];
+            m.maps[3].amount = savedAmount[i];
+            m.color = savedColor[i];
+        }
         mask.resize(f.size());
         for (size_t i = 0; i < f.size(); ++i)
             mask[i] = f[i] == 0xFF00FF;
     }
+    // Calls `f` for every mesh of the scene, children included.
+    static void forEachMesh(const std::function<void(Heron::Mesh&)>& f)
+    {
+        std::function<void(Heron::SceneNode*)> walk = [&](Heron::SceneNode* n) {
+            for (; n; n = n->next) {
+                if (n->kind == Heron::SceneNode::KindMesh || n->kind == Heron::SceneNode::KindAnimatedMesh)
+                    f(*static_cast<Heron::Mesh*>(n));
+                walk(n->firstChild);
+            }
+        };
+        walk(scene->firstChild);
+    }
+    // Only the meshes `shown` names are drawn until the next call with none.
+    static void showOnly(const std::vector<std::string>& shown)
+    {
+        forEachMesh([&](Heron::Mesh& m) {
+            m.visible = shown.empty() || std::find(shown.begin(), shown.end(), std::string(m.name)) != shown.end();
+        });
+    }
+    // The box of the pixels that are not `key` in `f`; false when there are
+    // none.
+    struct PixelBox {
+        int left = W, top = H, right = -1, bottom = -1;
+        int width() const { return right - left + 1; }
+        int height() const { return bottom - top + 1; }
+    };
+    static bool boxOf(const Frame& f, uint32_t key, PixelBox& box)
+    {
+        box = PixelBox();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (f[size_t(y) * W + x] != key) {
+                    box.left = std::min(box.left, x);
+                    box.right = std::max(box.right, x);
+                    box.top = std::min(box.top, y);
+                    box.bottom = std::max(box.bottom, y);
+                }
+        return box.right >= 0;
+    }
+    // The frame as the intro shows it at `t` in the scene's phases: the
+    // scene over the fading background, then over white with the credit
+    // subtracted from it.
+    static void introFrame(int32_t t, Frame& out)
+    {
+        using namespace Heron::Timeline;
+        if (t < SceneEnd) {
+            const float level = backgroundLevel(t);
+            draw(t, Heron::Color(level, level, level), out);
+            return;
+        }
+        static Heron::Bitmap credits[LastCredit - FirstCredit + 1];
+        Heron::Bitmap& credit = credits[creditPicture(t) - FirstCredit];
+        if (!credit.pixels) {
+            Heron::FileManager files;
+            files.loadPicture((*folder + "/" + pictureName(creditPicture(t))).c_str(), credit);
+            credit.convert(Heron::ARGB8888);
+            credit.blendMode = Heron::Subtract;
+        }
+        Heron::RenderDriver& driver = screen->renderDriver;
+        driver.setClearColor(&white());
+        driver.clear(Heron::ClearColorBuffer | Heron::ClearDepthBuffer);
+        scene->draw(t);
+        credit.blit(screen->backBuffer);
+        read(out);
+    }
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+
     // The row of the horizon (where the plane y = 0 would meet the sky if it
     // had no end) at `t`, from the camera's view and lens.
     static float horizonRow(int32_t t)
@@ -180,13 +275,14 @@ protected:
     static bool generated;
     static Heron::Screen* screen;
     static Heron::Scene* scene;
-    static int waterMaterial;
+    static int waterMaterial, farWaterMaterial;
 };
 std::string* DemoLook::folder = nullptr;
 bool DemoLook::generated = false;
 Heron::Screen* DemoLook::screen = nullptr;
 Heron::Scene* DemoLook::scene = nullptr;
 int DemoLook::waterMaterial = -1;
+int DemoLook::farWaterMaterial = -1;
 
 TEST_F(DemoLook, TheSceneMovesOnEveryFrameAtSixtyFramesASecond)
 {
@@ -272,9 +368,8 @@ TEST_F(DemoLook, TheWaterReachesTheHorizonInEveryFrame)
         draw(t, Heron::Color(0, 1, 0), f);
         const int from = std::max(0, int(std::ceil(horizonRow(t))) + 2);
         int gaps = 0, gx0 = W, gx1 = -1, gy0 = H, gy1 = -1;
-        // The rasterizer leaves the frame's last row and column to the clear.
-        for (int y = from; y < H - 1; ++y)
-            for (int x = 0; x < W - 1; ++x)
+        for (int y = from; y < H; ++y)
+            for (int x = 0; x < W; ++x)
                 if (f[size_t(y) * W + x] == 0x00FF00) {
                     ++gaps;
                     gx0 = std::min(gx0, x);
@@ -414,6 +509,10 @@ TEST_F(DemoLook, AnimationSetsChangeOnlyWhereTheyMove)
     auto shown = [&](const char* name) {
         Heron::Bitmap picture;
         files.loadPicture((*folder + "/" + name).c_str(), picture);
+        // Every frame of a set at the frame's own size: one stretched to it
+        // would show doubled pixels beside its neighbours.
+        EXPECT_EQ(picture.width, uint32_t(W)) << name;
+        EXPECT_EQ(picture.height, uint32_t(H)) << name;
         picture.convert(Heron::ARGB8888);
         screen->renderDriver.clear(Heron::ClearColorBuffer | Heron::ClearDepthBuffer);
         picture.blit(screen->backBuffer);
@@ -511,6 +610,283 @@ TEST_F(DemoLook, PicturesAreDrawnForPixelsTallerThanWide)
     const double aspect = double(right - left + 1) / double(bottom - top + 1);
     std::printf("the sun is %d x %d pixels: %.3f\n", right - left + 1, bottom - top + 1, aspect);
     EXPECT_NEAR(aspect, 1.2, 0.03);
+}
+
+TEST_F(DemoLook, TheSceneFillsTheFrameAndTheFadeStaysInSight)
+{
+    // The share of pixels that are the scene and not the background (drawn
+    // in a colour the scene never has), at 50 fps.
+    const uint32_t key = 0xFF00FF;
+    auto share = [&](int32_t t) {
+        Frame f;
+        draw(t, Heron::Color(1, 0, 1), f);
+        return double(std::count_if(f.begin(), f.end(), [&](uint32_t c) { return c != key; })) / double(f.size());
+    };
+    std::vector<double> first, second;
+    double leastBackground = 1;
+    int32_t leastAt = 0;
+    for (int32_t t : frameTimes(50, SceneStart, 27600 + 1)) {
+        const double s = share(t);
+        (t < 9900 ? first : second).push_back(s);
+        if (t >= 9900 && t < Heron::Timeline::SceneEnd)
+            first.pop_back();
+        if (t < Heron::Timeline::FadeEnd && 1 - s < leastBackground) {
+            leastBackground = 1 - s;
+            leastAt = t;
+        }
+    }
+    std::printf("median share of the scene: %.3f over 0-9.9 s, %.3f over 10-27.6 s\n", median(first), median(second));
+    std::printf("least background while it fades: %.3f at %d ms\n", leastBackground, leastAt);
+    EXPECT_GE(median(first), 0.6);
+    EXPECT_GE(median(second), 0.45);
+    EXPECT_GE(leastBackground, 0.25) << "at " << leastAt << " ms";
+}
+
+TEST_F(DemoLook, TheWireBallIsRoundOnAFourByThreeScreen)
+{
+    // The ball alone, wherever it is wholly in the frame and large enough
+    // to measure: its height over width on a screen whose pixels are 1.2
+    // times as tall as wide.
+    showOnly({"wire ball"});
+    std::vector<double> ratios;
+    for (int32_t t : frameTimes(25, SceneStart, SceneEnd)) {
+        Frame f;
+        draw(t, Heron::Color(1, 0, 1), f);
+        PixelBox b;
+        if (boxOf(f, 0xFF00FF, b) && b.left > 0 && b.top > 0 && b.right < W - 1 && b.bottom < H - 1 && b.width() >= 24)
+            ratios.push_back(1.2 * b.height() / b.width());
+    }
+    showOnly({});
+    ASSERT_GE(ratios.size(), 50u) << "the ball is in sight for two seconds or more";
+    std::printf("wire ball height over width on a 4:3 screen: median %.3f over %zu frames\n", median(ratios),
+                ratios.size());
+    EXPECT_GE(median(ratios), 0.95);
+    EXPECT_LE(median(ratios), 1.05);
+}
+
+TEST_F(DemoLook, TheChaseKeepsTheHeronAQuarterOfTheFrameWideForTwoSeconds)
+{
+    showOnly({"heron", "left arm", "right arm", "left hand", "right hand", "bill", "legs"});
+    int run = 0, longest = 0;
+    int32_t runStart = 0, longestStart = 0;
+    for (int32_t t : frameTimes(50, SceneStart, SceneEnd)) {
+        Frame f;
+        draw(t, Heron::Color(1, 0, 1), f);
+        PixelBox b;
+        if (boxOf(f, 0xFF00FF, b) && b.width() >= W / 4) {
+            if (run++ == 0)
+                runStart = t;
+            if (run > longest) {
+                longest = run;
+                longestStart = runStart;
+            }
+        } else {
+            run = 0;
+        }
+    }
+    showOnly({});
+    std::printf("the heron is a quarter of the frame wide or more for %.2f s from %d ms\n", longest / 50.0,
+                longestStart);
+    EXPECT_GE(longest, 100);
+}
+
+TEST_F(DemoLook, FewPixelsFlickerFromFrameToFrame)
+{
+    // Pixels whose channels change by more than 90 in all from one frame to
+    // the next and change back the frame after, at 50 fps over the scene's
+    // phases as the intro shows them.
+    auto change = [](uint32_t a, uint32_t b) {
+        int sum = 0;
+        for (int shift = 0; shift <= 16; shift += 8)
+            sum += std::abs(int((a >> shift) & 255) - int((b >> shift) & 255));
+        return sum;
+    };
+    const std::vector<int32_t> times = frameTimes(50, SceneStart, 27600 + 1);
+    // LOOK_ONLY names one mesh to measure alone, LOOK_EVERY with LOOK_DEBUG
+    // prints every frame's count: to find what flickers.
+    if (const char* only = std::getenv("LOOK_ONLY"))
+        showOnly({only});
+    Frame f0, f1, f2;
+    std::vector<double> flips;
+    for (size_t i = 0; i < times.size(); ++i) {
+        introFrame(times[i], f2);
+        if (i >= 2) {
+            int n = 0;
+            for (size_t p = 0; p < f0.size(); ++p)
+                n += change(f0[p], f1[p]) > 90 && change(f1[p], f2[p]) > 90 && change(f0[p], f2[p]) <= 90;
+            flips.push_back(n);
+            if (std::getenv("LOOK_DEBUG") && (i % 10 == 0 || std::getenv("LOOK_EVERY")))
+                std::printf("%d ms: %d flickering\n", times[i - 1], n);
+        }
+        std::swap(f0, f1);
+        std::swap(f1, f2);
+    }
+    showOnly({});
+    std::vector<double> sorted = flips;
+    std::sort(sorted.begin(), sorted.end());
+    const double p95 = sorted[sorted.size() * 95 / 100];
+    std::printf("flickering pixels a frame: 95th percentile %.0f, median %.0f, worst %.0f\n", p95, median(flips),
+                sorted.back());
+    EXPECT_LE(p95, 120);
+}
+
+TEST_F(DemoLook, TheCameraCutsOnlyOnTheFirstBeatOfABar)
+{
+    // The bars' first rows as the song times them, and the camera's jumps in
+    // the scene file: every jump (a step far longer than the camera's
+    // travel between its frames) sits on a bar.
+    const Demo::Song song = Demo::composeSong();
+    std::vector<double> bars;
+    for (int row = song.introRow; row < song.beatRow; row += Demo::Song::RowsPerBar)
+        bars.push_back(song.rowTimesMs[size_t(row)]);
+    for (int row : song.creditBarRows)
+        bars.push_back(song.rowTimesMs[size_t(row)]);
+    const Heron::Camera* camera = static_cast<const Heron::Camera*>(scene->camera);
+    ASSERT_NE(camera, nullptr);
+    const int lastFrame = std::min(camera->lastFrame, scene->frameRate * SceneEnd / 1000);
+    int cuts = 0;
+    for (int f = camera->firstFrame + 1; f < lastFrame; ++f) {
+        const Heron::Matrix34& a = camera->frames[size_t(f - 1 - camera->firstFrame)];
+        const Heron::Matrix34& b = camera->frames[size_t(f - camera->firstFrame)];
+        double step = 0;
+        for (int k = 0; k < 12; ++k)
+            step = std::max(step, double(std::fabs(a[k] - b[k])));
+        if (step < 5)
+            continue;
+        ++cuts;
+        const double at = 1000.0 * f / scene->frameRate;
+        double nearest = 1e9;
+        for (double bar : bars)
+            nearest = std::min(nearest, std::fabs(bar - at));
+        std::printf("cut at %.0f ms, %.1f ms from a bar\n", at, nearest);
+        EXPECT_LE(nearest, 1000.0 / scene->frameRate) << "cut at " << at << " ms";
+    }
+    EXPECT_GE(cuts, 3) << "four shots or more";
+    EXPECT_GE(Demo::cameraShots().size(), 4u);
+}
+
+TEST_F(DemoLook, NoSurfaceComesNearEnoughToTheEyeToBeCutByTheNearPlane)
+{
+    // The near plane cuts at about two units before the eye; a triangle three
+    // units away or more can not reach it anywhere in the view. The scene
+    // as the generator wrote it, every fifth frame (50 fps).
+    const Demo::SceneFile file = Demo::demoScene();
+    const Demo::SceneCamera& camera = file.cameras.at(0);
+    auto distance = [](Demo::V3 p, Demo::V3 a, Demo::V3 b, Demo::V3 c) {
+        // The closest point of triangle abc to p (Ericson's regions).
+        using Demo::dot;
+        const Demo::V3 ab = b - a, ac = c - a, ap = p - a;
+        auto len = [](Demo::V3 v) { return std::sqrt(dot(v, v)); };
+        const float d1 = dot(ab, ap), d2 = dot(ac, ap);
+        if (d1 <= 0 && d2 <= 0)
+            return len(ap);
+        const Demo::V3 bp = p - b;
+        const float d3 = dot(ab, bp), d4 = dot(ac, bp);
+        if (d3 >= 0 && d4 <= d3)
+            return len(bp);
+        const float vc = d1 * d4 - d3 * d2;
+        if (vc <= 0 && d1 >= 0 && d3 <= 0)
+            return len(p - (a + ab * (d1 / (d1 - d3))));
+        const Demo::V3 cp = p - c;
+        const float d5 = dot(ab, cp), d6 = dot(ac, cp);
+        if (d6 >= 0 && d5 <= d6)
+            return len(cp);
+        const float vb = d5 * d2 - d1 * d6;
+        if (vb <= 0 && d2 >= 0 && d6 <= 0)
+            return len(p - (a + ac * (d2 / (d2 - d6))));
+        const float va = d3 * d6 - d5 * d4;
+        if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+            return len(p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)))));
+        const float denom = 1 / (va + vb + vc);
+        return len(p - (a + ab * (vb * denom) + ac * (vc * denom)));
+    };
+    const int lastFrame = Demo::SceneFrameRate * SceneEnd / 1000;
+    float nearest = 1e9f;
+    int nearestFrame = 0;
+    std::string nearestMesh;
+    for (int f = 0; f < lastFrame; f += Demo::SceneFrameRate / 50) {
+        const Demo::V3 eye = camera.positions.at(size_t(f));
+        for (const Demo::SceneMesh& m : file.meshes) {
+            std::vector<Demo::V3> v = m.vertices;
+            if (m.animated) {
+                const Demo::Rigid& pose = m.frames.at(size_t(std::min(int(m.frames.size()) - 1, f - m.firstFrame)));
+                for (Demo::V3& p : v)
+                    p = pose.apply(p);
+            }
+            for (const auto& face : m.faces) {
+                const float d = distance(eye, v[face[0]], v[face[1]], v[face[2]]);
+                if (d < nearest) {
+                    nearest = d;
+                    nearestFrame = f;
+                    nearestMesh = m.name;
+                }
+            }
+        }
+    }
+    std::printf("nearest surface to the eye: %.1f units (%s at %d ms)\n", nearest, nearestMesh.c_str(),
+                nearestFrame * 1000 / Demo::SceneFrameRate);
+    EXPECT_GE(nearest, 3.0f) << nearestMesh << " at " << nearestFrame * 1000 / Demo::SceneFrameRate << " ms";
+}
+
+TEST_F(DemoLook, TheWaterMeltsIntoTheSkyOverSeveralRows)
+{
+    // The water and its haze alone over the white background: down every
+    // column from a few rows above the horizon, the largest step in grey
+    // level between two rows. A horizon drawn as one edge steps by the
+    // whole difference between the water and the sky at once.
+    std::vector<std::string> ground;
+    forEachMesh([&](Heron::Mesh& m) {
+        const std::string name = m.name;
+        if (name.rfind("water", 0) == 0 || name.rfind("haze", 0) == 0)
+            ground.push_back(name);
+    });
+    showOnly(ground);
+    std::vector<double> steps;
+    for (int32_t t : frameTimes(25, Heron::Timeline::FadeEnd, SceneEnd)) {
+        const int horizon = int(std::lround(horizonRow(t)));
+        if (horizon < 4 || horizon > H - 24)
+            continue;
+        Frame f;
+        draw(t, white(), f);
+        std::vector<double> columns;
+        for (int x = 0; x < W; x += 4) {
+            double largest = 0;
+            for (int y = horizon - 4; y < horizon + 20; ++y)
+                largest =
+                    std::max(largest, double(std::fabs(luma(f[size_t(y) * W + x]) - luma(f[size_t(y + 1) * W + x]))));
+            columns.push_back(largest);
+        }
+        steps.push_back(median(columns));
+    }
+    showOnly({});
+    ASSERT_GE(steps.size(), 50u) << "the horizon is in sight";
+    std::printf("largest step of grey at the horizon: median %.3f over %zu frames\n", median(steps), steps.size());
+    EXPECT_LE(median(steps), 0.12);
+}
+
+TEST_F(DemoLook, CreditsAreCentredOnTheFrame)
+{
+    if (!generated)
+        GTEST_SKIP() << "the word layouts are this generator's";
+    using namespace Demo::Pictures;
+    const std::pair<const char*, Demo::Image (*)(int, int, CreditLayer)> credits[] = {
+        {"pampa", pampa}, {"fast", fast}, {"cred1", cred1}, {"cred2", cred2}, {"cred3", cred3}, {"cred4", cred4}};
+    for (const auto& credit : credits) {
+        const Demo::Image img = credit.second(W, H, CreditLayer::All);
+        int left = W, right = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const Demo::Col& c = img.at(x, y);
+                if ((c.r + c.g + c.b) * c.a > 0.3f) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        ASSERT_GE(right, left) << credit.first;
+        const double centre = (left + right) / 2.0;
+        std::printf("%s spans x %d-%d, centre %.1f\n", credit.first, left, right, centre);
+        EXPECT_NEAR(centre, (W - 1) / 2.0, 1.5) << credit.first;
+    }
 }
 
 } // namespace

@@ -162,7 +162,7 @@ TEST(MusicFailures, AModuleThatCannotBeLoadedHasItsReasonOnStderr)
     const Case cases[] = {
         {"missing", [] {}, "Can't load music: mod_song.it: missing\n"},
         {"unreadable", [] { std::filesystem::create_directory("mod_song.it"); },
-         "Can't load music: mod_song.it: unreadable (Is a directory)\n"},
+         "Can't load music: mod_song.it: unreadable (a folder, not a regular file)\n"},
         {"too_large",
          [] {
              MusicTest::writeFile("mod_song.it", MusicTest::makeModule());

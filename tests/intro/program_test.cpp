@@ -19,6 +19,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -109,6 +110,47 @@ TEST(IntroProgram, EndsWithOneWhenAFileIsMissing)
     std::ifstream in("intro.err");
     const std::string err((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(err.find("FileManager: File: kolibri.* not found"), std::string::npos) << err;
+}
+
+// The real program with a hostile demo: a FIFO for its curve (refused at
+// once, not waited on) and a module cut in half (refused, not played as
+// silence). The box keeps the engine's words; the file and its fault follow
+// on stderr.
+TEST(IntroProgram, RefusesAFifoAndAModuleCutShortNamingTheFile)
+{
+    const std::string intro = std::string(HERON_BINARY_DIR) + "/intro/intro";
+    const struct {
+        const char* name;
+        const char* file;
+        std::string says;
+    } cases[] = {
+        {"CurveIsAFifo", "efectos.tcv",
+         "Exception: FileManager: File: efectos.tcv could not be opened\nefectos.tcv: a FIFO, not a regular file\n"},
+        {"ModuleCutInHalf", "mod_song.it", "Can't load music: mod_song.it: truncated or damaged: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntroTest::ScratchFolder folder(std::string("program_") + c.name);
+        IntroTest::writeDemo(".");
+        std::ifstream whole(c.file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+        std::remove(c.file);
+        if (std::string(c.file) == "mod_song.it")
+            std::ofstream(c.file, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        else
+            ASSERT_EQ(mkfifo(c.file, 0600), 0);
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                                    "timeout -s KILL 60 '" +
+            intro + "' > intro.out 2> intro.err";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in("intro.err");
+        const std::string err((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        if (std::string(c.file) == "mod_song.it")
+            EXPECT_NE(err.find("Exception: Can't load music\n"), std::string::npos) << err;
+    }
 }
 
 } // namespace

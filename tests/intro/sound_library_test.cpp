@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -234,6 +236,32 @@ INSTANTIATE_TEST_SUITE_P(Music, MusicLoadRefusal,
                                            LoadCase {"OffsetPastTheEnd", MusicTest::makeModule(), true, 1u << 20, 0},
                                            LoadCase {"LengthPastTheEnd", MusicTest::makeModule(), true, 0, 1u << 20}),
                          [](const ::testing::TestParamInfo<LoadCase>& param) { return std::string(param.param.name); });
+
+// A module cut short anywhere (in its header's tables, its pattern, its
+// sample data, by one byte) would play as silence where its parts are
+// missing: it gives no handle, and the reason names what is cut off. A FIFO
+// in its place is refused at once, not waited on.
+TEST_F(MusicLibrary, LoadRefusesAModuleCutShortAndAFifo)
+{
+    const auto module = MusicTest::makeModule();
+    Sound::useRecording();
+    ASSERT_NE(BASS_Init(-1, Rate, 0, nullptr), 0);
+    MusicTest::writeFile("whole.it", module);
+    EXPECT_NE(BASS_MusicLoad(0, "whole.it", 0, 0, 1), 0u) << Sound::lastLoadFailure();
+    for (size_t keep : {size_t(0xC2), module.size() / 2, module.size() - 1}) {
+        SCOPED_TRACE(keep);
+        MusicTest::writeFile("cut.it", std::vector<uint8_t>(module.begin(), module.begin() + std::ptrdiff_t(keep)));
+        EXPECT_EQ(BASS_MusicLoad(0, "cut.it", 0, 0, 1), 0u);
+        EXPECT_EQ(Sound::lastLoadFailure().rfind("cut.it: truncated or damaged: ", 0), 0u) << Sound::lastLoadFailure();
+        EXPECT_NE(
+            Sound::lastLoadFailure().find(" lies beyond the end of the file (" + std::to_string(keep) + " bytes)"),
+            std::string::npos)
+            << Sound::lastLoadFailure();
+    }
+    ASSERT_EQ(mkfifo("pipe.it", 0600), 0);
+    EXPECT_EQ(BASS_MusicLoad(0, "pipe.it", 0, 0, 1), 0u);
+    EXPECT_EQ(Sound::lastLoadFailure(), "pipe.it: unreadable (a FIFO, not a regular file)");
+}
 
 TEST_F(MusicLibrary, LoadRefusesADirectoryAndLoadingBeforeInit)
 {

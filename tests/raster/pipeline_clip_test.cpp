@@ -273,10 +273,10 @@ TEST_F(ClipPipeline, EachEdgeStageCutsAtItsEdgeWithPerspectiveCorrectDepth)
         {"bottom",
          ClipBottom,
          Raster::bottomStage,
-         {textured(40, 209, 1, 0, 0), textured(60, 189, 3, 30, 0), textured(90, 189, 3, 30, 0),
-          textured(90, 209, 1, 0, 0)},
-         {50, 199},
-         {90, 199}},
+         {textured(40, 210, 1, 0, 0), textured(60, 190, 3, 30, 0), textured(90, 190, 3, 30, 0),
+          textured(90, 210, 1, 0, 0)},
+         {50, 200},
+         {90, 200}},
         {"left",
          ClipLeft,
          Raster::leftStage,
@@ -287,10 +287,10 @@ TEST_F(ClipPipeline, EachEdgeStageCutsAtItsEdgeWithPerspectiveCorrectDepth)
         {"right",
          ClipRight,
          Raster::rightStage,
-         {textured(329, 40, 1, 0, 0), textured(309, 60, 3, 30, 0), textured(309, 90, 3, 30, 0),
-          textured(329, 90, 1, 0, 0)},
-         {319, 50},
-         {319, 90}},
+         {textured(330, 40, 1, 0, 0), textured(310, 60, 3, 30, 0), textured(310, 90, 3, 30, 0),
+          textured(330, 90, 1, 0, 0)},
+         {320, 50},
+         {320, 90}},
     };
     for (const Case& c : cases) {
         recorded = Recorded();
@@ -311,7 +311,7 @@ TEST_F(ClipPipeline, EachEdgeStageCutsAtItsEdgeWithPerspectiveCorrectDepth)
     }
 }
 
-TEST_F(ClipPipeline, VerticesOnTheLastInsideRowAndColumnAreKept)
+TEST_F(ClipPipeline, VerticesOnTheFrameEdgesAreKept)
 {
     struct Case {
         uint32_t mask;
@@ -320,9 +320,9 @@ TEST_F(ClipPipeline, VerticesOnTheLastInsideRowAndColumnAreKept)
     };
     const Case cases[] = {
         {ClipTop, Raster::topStage, {at(10, 0, 1), at(10, 20, 1), at(30, 20, 1)}},
-        {ClipBottom, Raster::bottomStage, {at(10, 199, 1), at(30, 180, 1), at(10, 180, 1)}},
+        {ClipBottom, Raster::bottomStage, {at(10, 200, 1), at(30, 180, 1), at(10, 180, 1)}},
         {ClipLeft, Raster::leftStage, {at(0, 10, 1), at(20, 30, 1), at(20, 10, 1)}},
-        {ClipRight, Raster::rightStage, {at(319, 10, 1), at(300, 10, 1), at(300, 30, 1)}},
+        {ClipRight, Raster::rightStage, {at(320, 10, 1), at(300, 10, 1), at(300, 30, 1)}},
     };
     for (const Case& c : cases) {
         recorded = Recorded();
@@ -344,7 +344,7 @@ TEST_F(ClipPipeline, AQuadOverTheWholeViewportEndsOnItsFourEdges)
     ASSERT_EQ(recorded.polygons.size(), 1u);
     const auto& out = recorded.polygons[0];
     ASSERT_EQ(out.size(), 4u);
-    const float corners[4][2] = {{0, 0}, {0, 199}, {319, 199}, {319, 0}};
+    const float corners[4][2] = {{0, 0}, {0, 200}, {320, 200}, {320, 0}};
     for (int i = 0; i < 4; ++i) {
         bool found = false;
         for (const RasterVertex& v : out)
@@ -368,7 +368,7 @@ TEST_F(ClipPipeline, PolygonsOutsideAnyEdgeReachNoFiller)
         {"below", {at(0, -1.0f, 1), at(0.1f, -1.5f, 1), at(0, -1.5f, 1)}},
         {"left", {at(-1.1f, 0, 1), at(-1.5f, 0, 1), at(-1.1f, 0.1f, 1)}},
         {"right", {at(1.1f, 0, 1), at(1.5f, 0, 1), at(1.1f, 0.1f, 1)}},
-        {"right edge column 320", {at(1.0f, 0, 1), at(1.5f, 0, 1), at(1.0f, 0.1f, 1)}},
+        {"just past the right edge", {at(1.01f, 0, 1), at(1.5f, 0, 1), at(1.01f, 0.1f, 1)}},
     };
     for (const Case& c : cases) {
         recorded = Recorded();
@@ -520,9 +520,9 @@ TEST_F(ClipPipeline, HugeCoordinatesAreCutIntoTheViewport)
     ASSERT_EQ(recorded.polygons.size(), 1u);
     for (const RasterVertex& v : recorded.polygons[0]) {
         EXPECT_GE(v.x, 0.0f);
-        EXPECT_LE(v.x, 319.0f);
+        EXPECT_LE(v.x, 320.0f);
         EXPECT_GE(v.y, 0.0f);
-        EXPECT_LE(v.y, 199.0f);
+        EXPECT_LE(v.y, 200.0f);
         EXPECT_FLOAT_EQ(v.z, 2.0f);
     }
 }
@@ -545,7 +545,7 @@ TEST_F(ClipPipeline, WithoutAnEdgeStageAPolygonPastThatEdgeReachesTheFillerUncut
         {"no edge stage, on the far frame edge", 0x00, 256, 10, 20, 256, 10, 40},
         {"no edge stage, above", 0x00, 10, -0.5f, 10, 20, -0.5f, 40},
         {"no left stage, past the left", 0x2D, -1, 10, -1, 20, 10, 40},
-        {"no left stage, past the right", 0x2D, 270, 10, 20, 255, 10.6f, 40}, // the right stage cuts it
+        {"no left stage, past the right", 0x2D, 270, 10, 20, 256, 10.56f, 40}, // the right stage cuts it
         {"no bottom stage, below", 0x37, 10, 128, 10, 20, 20, 128},
     };
     auto screenAt = [](float x, float y) { return at((x - 128) / 128, (64 - y) / 96, 1); };

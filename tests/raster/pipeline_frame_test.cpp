@@ -175,12 +175,12 @@ TEST_P(PipelineFrame, WithoutEdgeClippingNothingIsDrawnOutsideTheFrame)
 // The paths that fill polygons.
 class PipelineFill : public PipelineFrame { };
 
-TEST_P(PipelineFill, AQuadPastTheViewportFillsItsClipRectangleButTheLastRowAndColumn)
+TEST_P(PipelineFill, AQuadPastTheViewportFillsItsClipRectangleAndNothingElse)
 {
-    // The edge stages cut at clipRight - 1 and clipBottom - 1, and the
-    // fillers draw up to but not including a far edge: the last column and
-    // row of the clip rectangle stay untouched, every other pixel is drawn,
-    // and cutting spans to the frame takes nothing away from that.
+    // The edge stages cut at the clip rectangle's edges, and the fillers
+    // draw up to but not including a far edge: every pixel of the clip
+    // rectangle is drawn, its last column and row included, and none outside
+    // it; cutting spans to the frame takes nothing away from that.
     const PathCase& c = GetParam();
     struct Viewport {
         float x, y, w, h;
@@ -229,8 +229,8 @@ TEST_P(PipelineFill, AQuadPastTheViewportFillsItsClipRectangleButTheLastRowAndCo
 
             const RenderState& s = renderState;
             auto ceilLine = [](float value) { return int(double(value) + double(0.9999999f)); };
-            const int firstColumn = ceilLine(s.clipLeft), endColumn = ceilLine(s.clipRight - 1);
-            const int firstRow = ceilLine(s.clipTop), endRow = ceilLine(s.clipBottom - 1);
+            const int firstColumn = ceilLine(s.clipLeft), endColumn = ceilLine(s.clipRight);
+            const int firstRow = ceilLine(s.clipTop), endRow = ceilLine(s.clipBottom);
             int wrong = 0;
             for (int y = 0; y < 48; ++y)
                 for (int x = 0; x < 64; ++x) {

@@ -52,7 +52,8 @@ uint64_t addressSpace()
     try {
         load();
     } catch (const Exception& failure) {
-        std::fprintf(stderr, "%s\n", failure.text().c_str());
+        // The engine's message, then the file it was reading when it ran out.
+        std::fprintf(stderr, "%s\n%s\n", failure.text().c_str(), FileManager::failureNote().c_str());
         std::_Exit(3);
     }
     std::_Exit(0);
@@ -71,10 +72,11 @@ protected:
     void TearDown() override { std::filesystem::remove_all(folder); }
 
     // Loads `name` from the folder into a fresh T with `load` under
-    // `headroom` bytes of room, and expects `reader`'s "Not enough memory".
+    // `headroom` bytes of room, and expects `reader`'s "Not enough memory",
+    // noted as a failure while reading the file `name` + `extension`.
     template <typename T>
     void expectNotEnoughMemory(uint64_t headroom, void (FileManager::*load)(const char*, T&), const char* name,
-                               const std::string& reader)
+                               const char* extension, const std::string& reader)
     {
         const std::string path = (folder / name).string();
         EXPECT_EXIT(loadUnderLimit(headroom,
@@ -83,7 +85,8 @@ protected:
                                        T object;
                                        (files.*load)(path.c_str(), object);
                                    }),
-                    ::testing::ExitedWithCode(3), "^" + reader + ": Not enough memory\n$");
+                    ::testing::ExitedWithCode(3),
+                    "^" + reader + ": Not enough memory\nwhile reading " + path + extension + "\n$");
     }
 
     std::filesystem::path folder;
@@ -94,7 +97,7 @@ TEST_F(MemoryLimit, AMeshOfMillionsOfFacesFailsWithNotEnoughMemory)
     // One vertex and 3 million faces: 51 MB of file, about 190 MB once
     // read, against 100 MB of room.
     SceneFiles::writeSparseMesh((folder / "huge.tsc").string(), 3000000);
-    expectNotEnoughMemory(uint64_t(100) << 20, &FileManager::loadScene, "huge", "TSC");
+    expectNotEnoughMemory(uint64_t(100) << 20, &FileManager::loadScene, "huge", ".tsc", "TSC");
 }
 
 TEST_F(MemoryLimit, ACurveOfManyChannelsAndKeysFailsWithNotEnoughMemory)
@@ -111,7 +114,7 @@ TEST_F(MemoryLimit, ACurveOfManyChannelsAndKeysFailsWithNotEnoughMemory)
         for (int key = 0; key < 500; ++key)
             out << key << ' ' << values << '\n';
     }
-    expectNotEnoughMemory(uint64_t(32) << 20, &FileManager::loadCurves, "wide", "TCV");
+    expectNotEnoughMemory(uint64_t(32) << 20, &FileManager::loadCurves, "wide", ".tcv", "TCV");
 }
 
 TEST_F(MemoryLimit, APictureStoredBottomUpFailsWithNotEnoughMemory)
@@ -122,7 +125,7 @@ TEST_F(MemoryLimit, APictureStoredBottomUpFailsWithNotEnoughMemory)
     const std::string path = (folder / "tall.tga").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
     std::filesystem::resize_file(path, sizeof header + uint64_t(4096) * 4096 * 3);
-    expectNotEnoughMemory(uint64_t(80) << 20, &FileManager::loadPicture, "tall", "TGA");
+    expectNotEnoughMemory(uint64_t(80) << 20, &FileManager::loadPicture, "tall", ".tga", "TGA");
 }
 
 } // namespace

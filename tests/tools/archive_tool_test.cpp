@@ -12,9 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 using namespace assets_test;
 
@@ -23,6 +31,12 @@ namespace {
 const std::string tool = std::string(HERON_BINARY_DIR) + "/tools/archive/heron-archive";
 
 ToolResult runArchive(const std::string& arguments, const ScratchDir& dir) { return runProgram(tool, arguments, dir); }
+
+// The same, killed after 20 seconds: for inputs that could make it wait.
+ToolResult runArchiveBounded(const std::string& arguments, const ScratchDir& dir)
+{
+    return runProgram("timeout", "-s KILL 20 " + quoted(tool) + " " + arguments, dir);
+}
 
 // Every file below `folder`, as paths relative to it.
 std::vector<std::string> filesBelow(const std::filesystem::path& folder)
@@ -243,21 +257,221 @@ TEST(AssetsArchiveTool, AWrongCommandLineExitsWithTwoAndShowsTheUsage)
     EXPECT_EQ(help.out.rfind("usage: heron-archive create ARCHIVE FILE...\n", 0), 0u);
 }
 
-// Packing a 400 MB file (sparse, so the disk holds none of it) under a 120 MB
-// address-space limit: the tool says it ran out of memory and exits with 1
-// instead of aborting, and leaves no archive behind.
-TEST(AssetsArchiveTool, RunningOutOfMemoryIsToldAndEndsWithOne)
+// Files are packed in blocks, their sizes checked before they are read:
+// a 200 MB file (sparse, so the disk holds none of it) packs under a 120 MB
+// address-space limit, and a 3 GiB one is refused as too big before a byte
+// of it is read, leaving no archive behind.
+TEST(AssetsArchiveTool, PacksInBlocksAndRefusesAFileTooBigBeforeReadingIt)
 {
 #ifdef HERON_ADDRESS_SANITIZER
     GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #else
     ScratchDir dir("archive-tool");
     dir.write("big.bin", {});
-    std::filesystem::resize_file(std::filesystem::path(dir.file("big.bin")), 400u << 20);
-    const test_support::ShellRun r = test_support::runUnderAddressLimit(
-        120000, quoted(tool) + " create " + quoted(dir.file("pack.vfs")) + " " + quoted(dir.file("big.bin")));
-    EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("Not enough memory\n"), std::string::npos) << r.output;
+    std::filesystem::resize_file(std::filesystem::path(dir.file("big.bin")), 200u << 20);
+    const test_support::ShellRun packed = test_support::runUnderAddressLimit(
+        120000,
+        "timeout 60 " + quoted(tool) + " create " + quoted(dir.file("pack.vfs")) + " " + quoted(dir.file("big.bin")));
+    EXPECT_EQ(packed.status, 0) << packed.output;
+    EXPECT_EQ(std::filesystem::file_size(dir.file("pack.vfs")), (200u << 20) + 38u + 136u + 4u);
+    std::filesystem::remove(dir.file("pack.vfs"));
+
+    dir.write("huge.bin", {});
+    std::filesystem::resize_file(std::filesystem::path(dir.file("huge.bin")), uint64_t(3) << 30);
+    const test_support::ShellRun huge = test_support::runUnderAddressLimit(
+        120000,
+        "timeout 20 " + quoted(tool) + " create " + quoted(dir.file("pack.vfs")) + " " + quoted(dir.file("huge.bin")));
+    EXPECT_EQ(huge.status, 1) << huge.output;
+    EXPECT_EQ(huge.output, "heron-archive: FileManager: " + dir.file("huge.bin") + " -> Too big\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("pack.vfs")));
 #endif
+}
+
+namespace {
+
+// Starts the tool with `arguments` (no shell), its output thrown away.
+pid_t startArchive(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv {const_cast<char*>(tool.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits up to `seconds` for `ready`, checking every millisecond.
+template <class Ready>
+bool waitFor(Ready ready, int seconds)
+{
+    for (int i = 0; i < seconds * 1000; ++i) {
+        if (ready())
+            return true;
+        usleep(1000);
+    }
+    return ready();
+}
+
+// The names in `folder` that end in ".part".
+std::vector<std::string> partFiles(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        if (item.path().extension() == ".part")
+            names.push_back(item.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// A FIFO as an input, or as the archive to read, is refused at once: it is
+// not a regular file (opened as one, the tool would wait for a writer
+// forever).
+TEST(AssetsArchiveTool, RefusesAFifoAtOnceInsteadOfWaitingForAWriter)
+{
+    ScratchDir dir("archive-tool");
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.file("pipe.vfs").c_str(), 0600), 0);
+    const struct {
+        std::string arguments, err;
+    } cases[] = {
+        {"create " + quoted(dir.file("a.vfs")) + " " + quoted(dir.file("pipe")),
+         "heron-archive: FileManager: File: " + dir.file("pipe") + " could not be opened: " + dir.file("pipe") +
+             ": a FIFO, not a regular file\n"},
+        {"list " + quoted(dir.file("pipe.vfs")),
+         "heron-archive: FileManager: File: " + dir.file("pipe.vfs") + " could not be opened: " + dir.file("pipe.vfs") +
+             ": a FIFO, not a regular file\n"},
+        {"create " + quoted(dir.file("a.vfs")) + " /dev/zero",
+         "heron-archive: FileManager: File: /dev/zero could not be opened: /dev/zero: a device, not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult r = runArchiveBounded(c.arguments, dir);
+        EXPECT_EQ(r.status, 1) << c.arguments;
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(filesBelow(dir.path), (std::vector<std::string> {"pipe", "pipe.vfs", "stderr.txt"}));
+}
+
+// A create stopped by a signal while it writes removes its half-written
+// archive and ends by that signal.
+TEST(AssetsArchiveTool, ACreateStoppedByASignalLeavesNothingBehind)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ScratchDir dir("archive-tool");
+        dir.write("big.bin", {});
+        std::filesystem::resize_file(std::filesystem::path(dir.file("big.bin")), uint64_t(1500) << 20);
+        const pid_t pid = startArchive({"create", dir.file("a.vfs"), dir.file("big.bin")});
+        ASSERT_GT(pid, 0);
+        const bool started = waitFor([&] { return !partFiles(dir.path).empty(); }, 20);
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(started) << "the archive was being written";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(partFiles(dir.path), std::vector<std::string>());
+        EXPECT_FALSE(std::filesystem::exists(dir.file("a.vfs")));
+    }
+}
+
+// An extract stopped by a signal while it writes a file leaves neither the
+// file's temporary copy nor a part of the file at its target.
+TEST(AssetsArchiveTool, AnExtractStoppedByASignalLeavesNoPartOfAFile)
+{
+    ScratchDir dir("archive-tool");
+    dir.write("big.bin", {});
+    std::filesystem::resize_file(std::filesystem::path(dir.file("big.bin")), uint64_t(1000) << 20);
+    ASSERT_EQ(runArchive("create " + quoted(dir.file("a.vfs")) + " " + quoted(dir.file("big.bin")), dir).status, 0);
+    std::filesystem::remove(dir.file("big.bin"));
+    std::filesystem::create_directories(dir.path / "out");
+    const pid_t pid = startArchive({"extract", dir.file("a.vfs"), "-C", dir.file("out")});
+    ASSERT_GT(pid, 0);
+    const bool started = waitFor([&] { return !partFiles(dir.path / "out").empty(); }, 20);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(started) << "the file was being written";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(filesBelow(dir.path / "out"), std::vector<std::string>());
+}
+
+// "create brakel.vfs *" run twice in one folder packs the old archive into
+// the new one; extracting that in its own folder must not write over the
+// archive it is reading: it is refused before anything is written.
+TEST(AssetsArchiveTool, ExtractNeverWritesOverTheArchiveItReads)
+{
+    ScratchDir dir("archive-tool");
+    std::filesystem::create_directories(dir.path / "here");
+    dir.write("here/a.txt", {'a'});
+    dir.write("here/brakel.vfs", {});
+    ASSERT_EQ(
+        runArchive("create " + quoted(dir.file("here/brakel.vfs")) + " " + quoted(dir.file("here/a.txt")), dir).status,
+        0);
+    ASSERT_EQ(runArchive("create " + quoted(dir.file("here/new.vfs")) + " " + quoted(dir.file("here/a.txt")) + " " +
+                             quoted(dir.file("here/brakel.vfs")),
+                         dir)
+                  .status,
+              0);
+    std::filesystem::rename(dir.file("here/new.vfs"), dir.file("here/brakel.vfs"));
+    std::filesystem::remove(dir.file("here/a.txt"));
+    const Bytes before = readFile(dir.file("here/brakel.vfs"));
+
+    const ToolResult r =
+        runArchive("extract " + quoted(dir.file("here/brakel.vfs")) + " -C " + quoted(dir.file("here")), dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "heron-archive: FileManager: Refused to overwrite the archive being read: " + dir.file("here") +
+                  "/brakel.vfs\n");
+    EXPECT_EQ(readFile(dir.file("here/brakel.vfs")), before);
+    EXPECT_EQ(filesBelow(dir.path / "here"), std::vector<std::string> {"brakel.vfs"}) << "nothing was written";
+}
+
+// Names that hold bidirectional or C1 controls are listed as escapes: U+202E
+// would show "txt.exe" as "exe.txt".
+TEST(AssetsArchiveTool, ListEscapesBidirectionalAndC1Controls)
+{
+    ScratchDir dir("archive-tool");
+    {
+        Heron::initTables();
+        Heron::FileManager files;
+        files.create(dir.file("names.vfs").c_str());
+        files.add("a\xE2\x80\xAEtxt.exe", "x", 1);
+        files.add("b\xE2\x81\xA6"
+                  "c\xD8\x9C"
+                  "d\xC2\x9B"
+                  "e\xE2\x80\x8F",
+                  "y", 1);
+        files.add("caf\xC3\xA9 \xE2\x80\x94 ok", "z", 1);
+        files.close();
+    }
+    const ToolResult r = runArchive("list " + quoted(dir.file("names.vfs")), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "         1  a\\u202etxt.exe\n"
+              "         1  b\\u2066c\\u061cd\\u009be\\u200f\n"
+              "         1  caf\xC3\xA9 \xE2\x80\x94 ok\n");
+}
+
+// An archive of 2 GiB or more cannot be read through 32-bit positions: it
+// is "Too big", whatever its signature says, not "not an archive".
+TEST(AssetsArchiveTool, AnArchiveOfThreeGibibytesIsTooBigNotForeign)
+{
+    ScratchDir dir("archive-tool");
+    {
+        Heron::initTables();
+        Heron::FileManager files;
+        files.create(dir.file("big.vfs").c_str());
+        files.add("a", "x", 1);
+        files.close();
+    }
+    std::filesystem::resize_file(std::filesystem::path(dir.file("big.vfs")), uint64_t(3) << 30);
+    const ToolResult r = runArchiveBounded("list " + quoted(dir.file("big.vfs")), dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "heron-archive: FileManager: " + dir.file("big.vfs") + " (2 GiB or more) -> Too big\n");
 }

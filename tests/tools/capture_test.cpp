@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -18,7 +20,9 @@
 #include <map>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -41,16 +45,22 @@ std::string readText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs the tool in the working folder with stdout and stderr in files;
-// `path`, when given, replaces the PATH it searches for ffmpeg.
-ToolRun runTool(const std::vector<std::string>& args, const char* path = nullptr)
+// Starts the tool in the working folder with stdout and stderr in files, in
+// a process group of its own; `path`, when given, replaces the PATH it
+// searches for ffmpeg, and `temporary` the TMPDIR it keeps its temporary
+// files in. The process id, -1 when it could not start.
+pid_t startTool(const std::vector<std::string>& args, const char* path = nullptr, const char* temporary = nullptr)
 {
     std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable)
-        if (!path || std::string(*variable).rfind("PATH=", 0) != 0)
-            environment.push_back(*variable);
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string text = *variable;
+        if ((!path || text.rfind("PATH=", 0) != 0) && (!temporary || text.rfind("TMPDIR=", 0) != 0))
+            environment.push_back(text);
+    }
     if (path)
         environment.push_back(std::string("PATH=") + path);
+    if (temporary)
+        environment.push_back(std::string("TMPDIR=") + temporary);
     std::vector<char*> envp;
     for (std::string& variable : environment)
         envp.push_back(variable.data());
@@ -65,14 +75,55 @@ ToolRun runTool(const std::vector<std::string>& args, const char* path = nullptr
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "tool.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "tool.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ToolRun run;
-    pid_t pid;
-    if (posix_spawn(&pid, Tool.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, Tool.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Polls every 10 ms for up to `seconds` until `done` holds.
+template <class Done>
+bool within(double seconds, Done done)
+{
+    for (int i = 0; i < int(seconds * 100); ++i) {
+        if (done())
+            return true;
+        usleep(10000);
+    }
+    return done();
+}
+
+// Waits up to `seconds` for the tool started as `pid`; past that its whole
+// group is killed. The wait status, -1 when it had to be killed.
+int waitForTool(pid_t pid, double seconds = 120)
+{
+    int status = 0;
+    if (within(seconds, [&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+        return status;
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// Whether any process of the group `group` is still alive.
+bool groupAlive(pid_t group) { return kill(-group, 0) == 0; }
+
+// Runs the tool (see startTool), for two minutes at most.
+ToolRun runTool(const std::vector<std::string>& args, const char* path = nullptr, const char* temporary = nullptr)
+{
+    ToolRun run;
+    const pid_t pid = startTool(args, path, temporary);
+    if (pid > 0) {
+        const int status = waitForTool(pid);
+        run.exitCode = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        kill(-pid, SIGKILL); // nothing it started outlives the test
+    }
     run.out = readText("tool.out");
     run.err = readText("tool.err");
     return run;
@@ -261,8 +312,13 @@ TEST_F(CaptureTool, VideoGoesThroughFfmpegAsRawRgbFramesWithTheMusicBesideThem)
         << argsText;
     const std::string music = argumentAfter(args, "-i", 1);
     EXPECT_FALSE(fs::exists(music.substr(5))) << "the temporary music file is removed: " << music;
-    EXPECT_EQ(args.back(), "file:" + fs::absolute("clip.mkv").string())
-        << "the output is named as a file, never as an option or address";
+    // The output is named as a file, never as an option or address: a
+    // temporary one beside the video, renamed to it when all went well.
+    const std::string temporary = "file:" + fs::absolute(".clip.mkv.").string();
+    EXPECT_EQ(args.back().rfind(temporary, 0), 0u) << args.back();
+    EXPECT_EQ(args.back().substr(args.back().size() - 5), ".part");
+    EXPECT_FALSE(fs::exists(args.back().substr(5)));
+    EXPECT_EQ(argumentAfter(args, "-f", 1), "matroska") << "the container, which the name no longer tells";
     EXPECT_EQ(argumentAfter(args, "-map"), "0:v:0");
     EXPECT_EQ(argumentAfter(args, "-map", 1), "1:a:0");
 }
@@ -276,7 +332,9 @@ TEST_F(CaptureTool, VideoWritesTheWavOnlyWhenAskedAndEncodesThatFile)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(fs::file_size("sound.wav"), 44u + 13230u * 4);
     const std::vector<std::string> args = lines(readText("demo/ffmpeg.args"));
-    EXPECT_EQ(argumentAfter(args, "-i", 1), "file:" + fs::absolute("sound.wav").string());
+    // Encoded from the music's file while it is written beside its place.
+    EXPECT_EQ(argumentAfter(args, "-i", 1).rfind("file:" + fs::absolute(".sound.wav.").string(), 0), 0u)
+        << argumentAfter(args, "-i", 1);
     EXPECT_NE(run.err.find("music (0.30 s) in " + fs::absolute("sound.wav").string()), std::string::npos) << run.err;
 }
 
@@ -521,5 +579,216 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "the intro stopped in demo: FileManager: File not supported: gay.txt (looked for .BMP, .PCX or .TGA)"}),
     [](const ::testing::TestParamInfo<WrongUse>& param) { return std::string(param.param.name); });
+
+// The files in `folder`, by name (empty when it does not exist).
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A stand-in for ffmpeg that does `script` (sh) after noting that it
+// started in "ffmpeg.started" (in the demo folder, where it runs); "$out"
+// is the file it was told to write.
+void writeScriptedFfmpeg(const std::string& folder, const std::string& script)
+{
+    fs::create_directories(folder);
+    std::ofstream(folder + "/ffmpeg") << "#!/bin/sh\n"
+                                         "for last; do :; done\n"
+                                         "out=${last#file:}\n"
+                                         "printf '%s\\n' \"$@\" > ffmpeg.args\n"
+                                      << script << "\n";
+    fs::permissions(folder + "/ffmpeg", fs::perms::owner_all);
+}
+
+// A video capture interrupted (Ctrl-C to its process group) or failed
+// (ffmpeg failing after writing part of a file, as on a full disk, or
+// ending well without writing anything) leaves the earlier video as it was,
+// and no file of its own beside it or in the temporary folder.
+TEST_F(CaptureTool, AnInterruptedOrFailedVideoKeepsTheEarlierFileAndLeavesNothing)
+{
+    IntroTest::writeDemo("demo");
+    fs::create_directory("tmp");
+    const std::string temporary = fs::absolute("tmp").string();
+    const struct {
+        const char* name;
+        std::string script; // what ffmpeg does
+        bool interrupt;
+        std::string says;
+    } cases[] = {
+        {"Interrupted", "printf partial > \"$out\"; : > ffmpeg.started; exec sleep 60", true, ""},
+        {"FfmpegFails", "printf partial > \"$out\"; /bin/cat > /dev/null; echo 'moov atom not found' >&2; exit 1",
+         false, "ffmpeg failed to write " + fs::absolute("keep.mp4").string()},
+        {"FfmpegWritesNothing", "/bin/cat > /dev/null; exit 0", false,
+         "ffmpeg ended without writing " + fs::absolute("keep.mp4").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream("keep.mp4") << "the earlier video";
+        writeScriptedFfmpeg("bin", c.script);
+        fs::remove("demo/ffmpeg.started");
+        const std::string bin = fs::absolute("bin").string();
+        const pid_t pid = startTool({"--jobs", "2", "--until", "3000", "--quiet", "--out", "keep.mp4", "demo"},
+                                    bin.c_str(), temporary.c_str());
+        ASSERT_GT(pid, 0);
+        if (c.interrupt) {
+            EXPECT_TRUE(within(60, [] { return fs::exists("demo/ffmpeg.started"); })) << "ffmpeg started";
+            kill(-pid, SIGINT);
+        }
+        const int status = waitForTool(pid, 60);
+        if (c.interrupt) {
+            EXPECT_TRUE(status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        } else {
+            EXPECT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_NE(readText("tool.err").find(c.says), std::string::npos) << readText("tool.err");
+        }
+        EXPECT_TRUE(within(10, [&] { return !groupAlive(pid); })) << "its workers and ffmpeg ended with it";
+        kill(-pid, SIGKILL);
+        EXPECT_EQ(readText("keep.mp4"), "the earlier video");
+        EXPECT_EQ(namesIn("tmp"), std::vector<std::string>()) << "no temporary frames or music are left";
+        for (const std::string& name : namesIn("."))
+            EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    }
+}
+
+// SIGTERM to the capture alone (not to its group) ends its workers too:
+// none keeps capturing after it, and their temporary files go.
+TEST_F(CaptureTool, WorkersEndWithTheCaptureStoppedAlone)
+{
+    fs::create_directory("real");
+    Demo::writeDemo("real", Demo::buildDemo());
+    fs::create_directory("tmp");
+    const std::string temporary = fs::absolute("tmp").string();
+    // 58001 frames of the real demo: seconds of work for two workers, far
+    // more than the moment they are given to end with the capture.
+    const pid_t pid =
+        startTool({"--jobs", "2", "--fps", "1000", "--quiet", "--out", "frames", "real"}, nullptr, temporary.c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(within(60, [] { return namesIn("frames").size() >= 3; })) << "the workers write frames";
+    kill(pid, SIGTERM);
+    const int status = waitForTool(pid, 30);
+    EXPECT_TRUE(status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(within(5, [&] { return !groupAlive(pid); })) << "the workers ended with the capture";
+    kill(-pid, SIGKILL);
+    EXPECT_EQ(namesIn("tmp"), std::vector<std::string>());
+    for (const std::string& name : namesIn("frames"))
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+}
+
+// A link planted where the capture writes is replaced, never followed (a
+// dangling one creates nothing), and the music never goes over a file of the
+// demo.
+TEST_F(CaptureTool, NeverWritesThroughAPlantedLinkNorOverTheDemo)
+{
+    IntroTest::writeDemo("demo");
+    std::ofstream("victim") << "keep me";
+    fs::create_directory("frames");
+    fs::create_symlink("../victim", "frames/frame_000000.png");
+    fs::create_symlink("../created", "frames/music.wav");
+    const ToolRun pictures = runTool({"--until", "100", "--quiet", "--out", "frames", "demo"});
+    ASSERT_EQ(pictures.exitCode, 0) << pictures.err;
+    EXPECT_EQ(readText("victim"), "keep me");
+    EXPECT_FALSE(fs::exists("created"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("frames/frame_000000.png")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("frames/music.wav")));
+    EXPECT_EQ(fs::file_size("frames/music.wav"), 44u + 4410u * 4);
+
+    writeFakeFfmpeg("bin", false);
+    fs::create_symlink("victim", "clip.mp4");
+    const ToolRun video =
+        runTool({"--until", "100", "--quiet", "--out", "clip.mp4", "demo"}, fs::absolute("bin").c_str());
+    ASSERT_EQ(video.exitCode, 0) << video.err;
+    EXPECT_EQ(readText("victim"), "keep me");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("clip.mp4")));
+    EXPECT_EQ(fs::file_size("clip.mp4"), 5u * 320 * 200 * 3);
+
+    const std::string module = readText("demo/mod_song.it");
+    const ToolRun over = runTool({"--until", "100", "--quiet", "--out", "more", "--wav", "demo/mod_song.it", "demo"});
+    EXPECT_EQ(over.exitCode, 1);
+    EXPECT_NE(over.err.find("refusing to write the music over " + fs::absolute("demo/mod_song.it").string() +
+                            ": it is a file of the demo in demo"),
+              std::string::npos)
+        << over.err;
+    EXPECT_TRUE(readText("demo/mod_song.it") == module);
+    EXPECT_FALSE(fs::exists("more")) << "a failed capture leaves no folder of its own";
+}
+
+// The encoder runs on a fixed number of threads whatever --jobs (and the
+// machine): its bytes depend on that number.
+TEST_F(CaptureTool, TheEncoderThreadsAreFixedWhateverTheJobs)
+{
+    IntroTest::writeDemo("demo");
+    writeFakeFfmpeg("bin", false);
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const ToolRun run = runTool({"--until", "200", "--jobs", jobs, "--quiet", "--out", "v.mp4", "demo"},
+                                    fs::absolute("bin").c_str());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::string> args = lines(readText("demo/ffmpeg.args"));
+        EXPECT_EQ(argumentAfter(args, "-threads"), "4");
+        EXPECT_EQ(argumentAfter(args, "-filter_threads"), "1");
+    }
+}
+
+// The music is the same sound at every frame rate: the samples from 10.2 s
+// to 10.4 s of a capture at 25 fps and one at 50 fps are the same bytes.
+TEST_F(CaptureTool, TheMusicDoesNotDependOnTheFrameRate)
+{
+    fs::create_directory("real");
+    Demo::writeDemo("real", Demo::buildDemo());
+    for (const char* fps : {"25", "50", "60"}) {
+        const ToolRun run = runTool({"--fps", fps, "--from", "10200", "--until", "10400", "--quiet", "--wav",
+                                     std::string("music") + fps + ".wav", "--out", std::string("f") + fps, "real"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    const std::string at25 = readText("music25.wav");
+    ASSERT_EQ(at25.size(), 44u + 8820u * 4);
+    EXPECT_TRUE(readText("music50.wav") == at25);
+    // At 60 fps 10.2 s is frame 612 exactly; 10.4 s frame 624.
+    EXPECT_TRUE(readText("music60.wav") == at25);
+}
+
+// What the capture says when the demo holds something hostile: a FIFO for
+// a file (refused at once, not waited on), a module cut short (refused, not
+// played as silence); and a failed capture leaves no folder behind.
+TEST_F(CaptureTool, HostileDemoFilesAreRefusedAtOnceAndNamed)
+{
+    const struct {
+        const char* name;
+        std::string file;
+        std::string says;
+    } cases[] = {
+        {"CurveIsAFifo", "efectos.tcv",
+         "the intro stopped in demo: FileManager: File: efectos.tcv could not be opened: efectos.tcv: a FIFO, not a "
+         "regular file\n"},
+        {"PictureIsAFifo", "logo.tga",
+         "the intro stopped in demo: FileManager: File: logo.tga could not be opened: logo.tga: a FIFO, not a regular "
+         "file\n"},
+        {"ModuleIsAFifo", "mod_song.it",
+         "the intro stopped in demo: Can't load music: mod_song.it: unreadable (a FIFO, not a regular file)\n"},
+        {"ModuleCutShort", "mod_song.it",
+         "the intro stopped in demo: Can't load music: mod_song.it: truncated or damaged: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("demo");
+        fs::create_directory("demo");
+        IntroTest::writeDemo("demo");
+        const std::string whole = readText("demo/" + c.file);
+        fs::remove("demo/" + c.file);
+        if (std::string(c.name) == "ModuleCutShort")
+            std::ofstream("demo/" + c.file, std::ios::binary) << whole.substr(0, whole.size() / 2);
+        else
+            ASSERT_EQ(mkfifo(("demo/" + c.file).c_str(), 0600), 0);
+        const ToolRun run = runTool({"--until", "100", "--quiet", "--out", "frames", "demo"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists("frames")) << "the folder it made goes with the failure";
+    }
+}
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,8 +26,9 @@ struct ToolRun {
 
 ToolRun run(const std::string& tool, const std::string& arguments)
 {
-    const std::string command =
-        std::string(HERON_BINARY_DIR) + "/tools/" + tool + "/heron-" + tool + " " + arguments + " 2>&1";
+    // Bounded: a tool that waits on its input is killed, not waited for.
+    const std::string command = "timeout -s KILL 60 " + std::string(HERON_BINARY_DIR) + "/tools/" + tool + "/heron-" +
+        tool + " " + arguments + " 2>&1";
     ToolRun result {-1, ""};
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -160,6 +163,9 @@ TEST_F(SceneTools, FailuresExitOneWithTheEngineMessage)
 {
     write("broken.tcv", "dim 2\n0 1\n");
     write("bad.tsc", "HERON Scene v9.99");
+    // FIFOs are refused at once, not waited on.
+    ASSERT_EQ(mkfifo((folder + "/pipe.tcv").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder + "/pipe.tsc").c_str(), 0600), 0);
     struct Case {
         const char* tool;
         std::string arguments;
@@ -170,6 +176,12 @@ TEST_F(SceneTools, FailuresExitOneWithTheEngineMessage)
         {"curve", folder + "/broken 0", "heron-curve: TCV: Bad file data format: " + folder + "/broken.tcv\n"},
         {"scene", folder + "/bad", "heron-scene: TSC: Bad file data format: " + folder + "/bad.tsc\n"},
         {"scene", folder + "/none", "heron-scene: FileManager: File: " + folder + "/none.* not found\n"},
+        {"curve", folder + "/pipe 0",
+         "heron-curve: FileManager: File: " + folder + "/pipe.tcv could not be opened: " + folder +
+             "/pipe.tcv: a FIFO, not a regular file\n"},
+        {"scene", folder + "/pipe",
+         "heron-scene: FileManager: File: " + folder + "/pipe.tsc could not be opened: " + folder +
+             "/pipe.tsc: a FIFO, not a regular file\n"},
     };
     for (const Case& c : cases) {
         const ToolRun r = run(c.tool, c.arguments);

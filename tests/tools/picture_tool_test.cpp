@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <png.h>
 
 #include <filesystem>
@@ -90,7 +92,7 @@ TEST(AssetsPictureTool, FailuresPrintTheEnginesMessageAndExitWithOne)
     } cases[] = {
         {quoted(dir.file("nothing")) + " x.png", 1, "FileManager: File: " + dir.file("nothing") + ".* not found\n"},
         {quoted(dir.file("broken")) + " " + quoted(dir.file("x.png")), 1,
-         "BMP: Bad file data format: BMP::(file)Header::check()\n"},
+         "BMP: Bad file data format: BMP::(file)Header::check(): while reading " + dir.file("broken.bmp") + "\n"},
         {quoted(dir.file("glass")) + " " + quoted(dir.file("no/such/dir/x.png")), 1,
          "heron-picture: cannot write " + dir.file("no/such/dir/x.png") + "\n"},
     };
@@ -99,6 +101,22 @@ TEST(AssetsPictureTool, FailuresPrintTheEnginesMessageAndExitWithOne)
         EXPECT_EQ(r.status, c.status) << c.arguments;
         EXPECT_EQ(r.err, c.err) << c.arguments;
     }
+}
+
+// A FIFO of the picture's name is refused at once (opened as a file it
+// would wait for a writer forever), with and without --info.
+TEST(AssetsPictureTool, RefusesAFifoAtOnce)
+{
+    ScratchDir dir("tool");
+    ASSERT_EQ(mkfifo(dir.file("logo.tga").c_str(), 0600), 0);
+    for (const std::string& arguments :
+         {quoted(dir.file("logo")) + " " + quoted(dir.file("x.png")), "--info " + quoted(dir.file("logo"))}) {
+        const Result r = runProgram("timeout", "-s KILL 20 " + quoted(tool) + " " + arguments, dir);
+        EXPECT_EQ(r.status, 1) << arguments;
+        EXPECT_NE(r.err.find("FileManager: File: " + dir.file("logo.tga") + " could not be opened"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.png")));
 }
 
 TEST(AssetsPictureTool, WrongCommandLinesSayWhatIsWrongBeforeTheUsage)
@@ -179,7 +197,8 @@ TEST(AssetsPictureTool, RunningOutOfMemoryIsToldAndEndsWithOne)
     const test_support::ShellRun r = test_support::runUnderAddressLimit(
         120000, quoted(tool) + " " + quoted(dir.file("big")) + " " + quoted(dir.file("big.png")));
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("Not enough memory\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Not enough memory: while reading " + dir.file("big.tga") + "\n"), std::string::npos)
+        << r.output;
 #endif
 }
 

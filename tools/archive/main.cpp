@@ -2,6 +2,7 @@
 // (stored under their own names, without folders), lists an archive and
 // extracts its files into a folder.
 #include "../failure_text.h"
+#include "../signal_cleanup.h"
 #include "assets/file_manager.h"
 #include "foundation/exception.h"
 #include "pixels/tables.h"
@@ -13,8 +14,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace {
 
 const char usage[] = "usage: heron-archive create ARCHIVE FILE...\n"
@@ -24,15 +23,17 @@ const char usage[] = "usage: heron-archive create ARCHIVE FILE...\n"
                      "  create    writes a new archive holding each FILE under its own name (the\n"
                      "            part after the last folder separator); names are 1 to 127\n"
                      "            characters without control characters, no two equal ignoring\n"
-                     "            case. On any failure no archive is left behind.\n"
+                     "            case; only regular files (never a FIFO or a device). On any\n"
+                     "            failure, or when a signal stops it, no archive is left behind.\n"
                      "  list      prints each archived file's size and name, in archive order\n"
                      "            (control characters in names shown as escapes such as \\n)\n"
                      "  extract   writes the named files (all when none is named) into DIR, the\n"
                      "            current folder unless -C names another (an existing folder).\n"
                      "            Nothing is written when a name would leave DIR, holds a\n"
                      "            control character or would be written twice, or when a link\n"
-                     "            or anything but a regular file stands at a target: links are\n"
-                     "            never followed.\n"
+                     "            or anything but a regular file, or the archive itself, stands\n"
+                     "            at a target: links are never followed. Each file is written\n"
+                     "            beside its target and renamed over it when complete.\n"
                      "  --help    show this text\n"
                      "\n"
                      "Opening an archive checks its signature, checksum and directory. On failure\n"
@@ -75,15 +76,24 @@ void checkExtractable(const std::string& name)
 int create(const std::string& archive, const std::vector<std::string>& files)
 {
     Heron::FileManager manager;
-    manager.create(archive.c_str());
+    int cleanup = -1;
+    {
+        // Stopped by a signal, the half-written archive goes too: none may
+        // come between its creation and this note of it.
+        const SignalCleanup::Deferred holdingSignals;
+        manager.create(archive.c_str());
+        cleanup = SignalCleanup::remember(manager.temporaryFile());
+    }
     try {
         for (const std::string& file : files)
             manager.addFile(baseName(file).c_str(), file.c_str());
         manager.close();
     } catch (...) {
         manager.abandon();
+        SignalCleanup::forget(cleanup);
         throw;
     }
+    SignalCleanup::forget(cleanup);
     std::fprintf(stderr, "heron-archive: %s written to %s\n", fileCount(files.size()).c_str(), archive.c_str());
     return 0;
 }
@@ -124,25 +134,31 @@ int extract(const std::string& archive, const std::string& folder, const std::ve
         }
     }
 
-    struct stat info;
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw Heron::Exception(Heron::Exception::Category::FileManager,
-                               ("no folder " + folder + " to extract into").c_str());
-
     std::unordered_set<std::string> targets;
-    std::vector<std::string> paths;
+    std::vector<Heron::FileManager::Entry> entries;
     for (size_t i : chosen) {
         const std::string& name = all[i].name;
         checkExtractable(name);
         if (!targets.insert(Heron::FileManager::foldedName(name)).second)
             refuse("archive name " + quotedName(name) + " would be written twice");
-        paths.push_back(folder + "/" + name);
-        Heron::FileManager::checkExtractTarget(paths.back().c_str());
+        entries.push_back(all[i]);
     }
-    for (size_t k = 0; k < chosen.size(); ++k) {
-        manager.extractTo(all[chosen[k]], paths[k].c_str());
-        std::fprintf(stderr, "  %s\n", paths[k].c_str());
-    }
+    // The folder is opened once and every file written through it.
+    // A file being written when a signal stops the tool is removed.
+    int cleanup = -1;
+    manager.extractInto(
+        entries, folder,
+        [](const std::string& path) {
+            std::fprintf(stderr, "  %s\n", Heron::FileManager::printableName(path).c_str());
+        },
+        [&cleanup](const std::string& temporary, bool begun) {
+            if (begun) {
+                cleanup = SignalCleanup::remember(temporary);
+            } else {
+                SignalCleanup::forget(cleanup);
+                cleanup = -1;
+            }
+        });
     manager.close();
     return 0;
 }
@@ -161,6 +177,7 @@ int main(int argc, char** argv)
         return wrongUsage(args.empty() ? "no command given" : "no archive given");
 
     Heron::initTables();
+    SignalCleanup::install();
     const std::string command = args[0];
     const std::string archive = args[1];
     std::vector<std::string> rest(args.begin() + 2, args.end());
@@ -193,7 +210,7 @@ int main(int argc, char** argv)
         }
         return wrongUsage("unknown command " + command);
     } catch (Heron::Exception& e) {
-        std::fprintf(stderr, "heron-archive: %s\n", e.text().c_str());
+        std::fprintf(stderr, "heron-archive: %s\n", ToolText::describe(e).c_str());
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "heron-archive: %s\n", ToolText::describe(e).c_str());

@@ -11,6 +11,9 @@
 #include "platform/system/performance_counter.h"
 
 #include "../failure_text.h"
+#include "../signal_cleanup.h"
+#include "output_file.h"
+#include "platform/sound/output.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -145,6 +148,12 @@ void toRgb(const ptc::headless::Frame& frame, std::vector<uint8_t>& rgb)
 // the text for "File not supported" names the file it met.
 std::string describeIntroFailure(const Heron::Exception& failure)
 {
+    // The lookup noted which file failed and why; the music, why it would
+    // not load.
+    if (!Heron::FileManager::failureNote().empty())
+        return ToolText::describe(failure);
+    if (failure.text() == "Can't load music" && !Sound::lastLoadFailure().empty())
+        return failure.text() + ": " + Sound::lastLoadFailure();
     if (ToolText::isFileNotSupported(failure)) {
         for (int number = 1; number <= Heron::Timeline::PictureCount; ++number) {
             const std::string files =
@@ -193,9 +202,10 @@ struct Music {
 };
 
 // The music of frames [first, end) into a WAV at `path`. The module is
-// rendered from its start in the same frame-period pieces as a whole
-// capture, and the pieces before `first` are dropped, so that the file holds
-// exactly the samples of a capture from 0.
+// rendered from its start in blocks of the sound output's size, whatever the
+// frame rate, and the samples before `first`'s are dropped, so that the file
+// holds exactly the samples of a capture from 0, and the same sound at every
+// frame rate.
 Music renderMusic(int first, int end, int fps, const std::string& path)
 {
     Music music;
@@ -212,11 +222,13 @@ Music renderMusic(int first, int end, int fps, const std::string& path)
         if (!wav.open(path, music.rate)) {
             music.writeError = "cannot create " + path;
         } else {
-            for (int i = 0; i < end; ++i) {
-                const uint64_t from = soundStart(i, music.rate, fps), to = soundStart(i + 1, music.rate, fps);
-                sound.resize(size_t(to - from) * 2);
-                recording.render(sound.data(), size_t(to - from));
-                if (i >= first && !wav.write(sound.data(), size_t(to - from))) {
+            const uint64_t from = soundStart(first, music.rate, fps), to = soundStart(end, music.rate, fps);
+            constexpr uint64_t Block = Sound::OutputBufferFrames;
+            sound.resize(2 * Block);
+            for (uint64_t at = 0; at < to; at += Block) {
+                recording.render(sound.data(), Block);
+                const uint64_t low = std::max(at, from), high = std::min(at + Block, to);
+                if (high > low && !wav.write(sound.data() + 2 * (low - at), size_t(high - low))) {
                     music.writeError = "cannot write " + path;
                     break;
                 }
@@ -293,9 +305,12 @@ struct TemporaryFile {
     {
         const char* folder = std::getenv("TMPDIR");
         std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/heron-capture-XXXXXX" + suffix;
+        const SignalCleanup::Deferred holdingSignals; // until the file is remembered
         fd = mkostemps(pattern.data(), int(std::strlen(suffix)), O_CLOEXEC); // not for ffmpeg
-        if (fd >= 0)
+        if (fd >= 0) {
             path = pattern;
+            cleanupSlot = SignalCleanup::remember(path); // removed on a signal too
+        }
     }
     ~TemporaryFile()
     {
@@ -303,7 +318,9 @@ struct TemporaryFile {
             ::close(fd);
             ::unlink(path.c_str());
         }
+        SignalCleanup::forget(cleanupSlot);
     }
+    int cleanupSlot = -1;
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 };
@@ -402,6 +419,8 @@ std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::pa
     }
     std::fflush(nullptr); // nothing buffered may be written twice
     std::string failure;
+    const pid_t parent = getpid();
+    std::vector<int> processSlots;
     for (size_t k = 0; k < count; ++k) {
         const pid_t pid = fork();
         if (pid < 0) {
@@ -409,6 +428,10 @@ std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::pa
             break;
         }
         if (pid == 0) {
+            // The capture's files and processes are the capture's to clean
+            // up; a worker ends with it, however it ends.
+            SignalCleanup::forgetAll();
+            endWithParent(parent);
             std::unique_ptr<FrameOutput> output =
                 video ? openRawFrames(workers[k].raw->fd) : openPngSequence(pngFolder.string(), png);
             WorkerSlot& slot = slots[k];
@@ -418,6 +441,7 @@ std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::pa
             _exit(error.empty() ? 0 : 1);
         }
         workers[k].pid = pid;
+        processSlots.push_back(SignalCleanup::rememberProcess(pid));
     }
 
     auto doneFrames = [&]() {
@@ -451,6 +475,7 @@ std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::pa
                 if (worker.pid != ended)
                     continue;
                 worker.finished = true;
+                SignalCleanup::forgetProcess(processSlots[size_t(&worker - workers.data())]);
                 worker.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
                 --running;
                 if (!worker.ok && failure.empty()) {
@@ -482,6 +507,8 @@ std::string captureInWorkers(int first, int end, int jobs, int fps, const fs::pa
     if (failure.empty() && video && nextChunk < chunks.size())
         failure = "a worker ended without finishing its frames";
     progress.update(shownFrames());
+    for (int slot : processSlots)
+        SignalCleanup::forgetProcess(slot);
     munmap(shared, sizeof(WorkerSlot) * count);
     return failure;
 }
@@ -536,18 +563,46 @@ Result run(const Options& options)
         return failed("cannot resolve the output paths: " + error.message());
 
     std::string ffmpeg;
+    bool createdOut = false;
     if (video) {
         ffmpeg = findFfmpeg();
         if (ffmpeg.empty())
             return failed("ffmpeg is not installed: give a folder as --out to write PNG frames instead");
     } else {
+        createdOut = !fs::exists(fs::symlink_status(out, error));
         fs::create_directories(out, error);
         if (error || !fs::is_directory(out))
             return failed("cannot create the folder " + out.string());
     }
+    // A folder of frames this run made goes again when the run fails.
+    struct RemoveUnlessKept {
+        fs::path folder;
+        bool keep = false;
+        ~RemoveUnlessKept()
+        {
+            std::error_code ignored;
+            if (!keep && !folder.empty())
+                fs::remove_all(folder, ignored);
+        }
+    } madeFolder {createdOut ? out : fs::path()};
     result.framesAt = out.string();
     result.wavAt = wav.string();
     result.firstFrame = first;
+
+    // The music never goes over a file of the demo (the module, a picture):
+    // the intro reads that folder. Only an earlier WAV may be replaced there.
+    if (!wav.empty() && fs::exists(fs::symlink_status(wav, error)) &&
+        fs::equivalent(wav.parent_path(), options.demoFolder, error) &&
+        !Heron::Platform::sameNameIgnoringCase(wav.extension().string(), ".wav"))
+        return failed("refusing to write the music over " + wav.string() + ": it is a file of the demo in " +
+                      options.demoFolder);
+    // The outputs are written beside their places and put there at the end.
+    PendingFile wavFile, videoFile;
+    std::string why;
+    if (!wav.empty() && !wavFile.create(wav.string(), why))
+        return failed("cannot create " + wav.string() + ": " + why);
+    if (video && !videoFile.create(out.string(), why))
+        return failed("cannot create " + out.string() + ": " + why);
 
     fs::current_path(options.demoFolder, error);
     if (error)
@@ -556,7 +611,7 @@ Result run(const Options& options)
     // The music first: a video takes it from the WAV file while the frames
     // come through the pipe.
     std::unique_ptr<TemporaryFile> temporaryWav;
-    std::string musicPath = wav.string();
+    std::string musicPath = wavFile.temporary();
     if (musicPath.empty()) {
         temporaryWav = std::make_unique<TemporaryFile>(".wav");
         if (temporaryWav->fd < 0)
@@ -574,8 +629,9 @@ Result run(const Options& options)
         if (!music.writeError.empty())
             return music.writeError;
         if (video &&
-            !encoder.start(ffmpeg,
-                           videoArguments(out.string(), container, options.shape, 320, 200, options.fps, musicPath)))
+            !encoder.start(
+                ffmpeg,
+                videoArguments(videoFile.temporary(), container, options.shape, 320, 200, options.fps, musicPath)))
             return encoder.error();
         return "";
     };
@@ -604,6 +660,13 @@ Result run(const Options& options)
     }
     if (!encoded)
         return failed("ffmpeg failed to write " + out.string());
+    if (video && videoFile.size() <= 0)
+        return failed("ffmpeg ended without writing " + out.string());
+    if (video && !videoFile.place(why))
+        return failed("cannot put the video in place at " + out.string() + ": " + why);
+    if (!wav.empty() && !wavFile.place(why))
+        return failed("cannot put the music in place at " + wav.string() + ": " + why);
+    madeFolder.keep = true;
     result.frames = frameCount;
     result.rate = music.rate;
     result.soundFrames = music.frames;

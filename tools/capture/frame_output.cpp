@@ -2,6 +2,9 @@
 
 #include "png_encoder.h"
 
+#include "../signal_cleanup.h"
+#include "platform/system/files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -62,12 +65,27 @@ public:
             lastWidth = width;
             lastHeight = height;
         }
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file)
-            return fail("cannot create " + path + ": " + std::strerror(errno));
-        const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-        const bool closed = std::fclose(file) == 0;
-        if (!written || !closed)
+        // The folder is opened once; each frame is written under a new name
+        // of its own (exclusively, never through a link) and renamed over
+        // its place, so a link planted there is replaced, not followed.
+        std::string why;
+        if (!into.isOpen() && !into.open(folder, why))
+            return fail("cannot open the folder " + folder + ": " + why);
+        const std::string name = pngFrameName(index);
+        const std::string temporary = Heron::Platform::temporaryNameFor(name);
+        const int slot = SignalCleanup::remember(folder + "/" + temporary);
+        const int fd = into.createExclusive(temporary, why);
+        if (fd < 0) {
+            SignalCleanup::forget(slot);
+            return fail("cannot create " + path + ": " + why);
+        }
+        const bool written = Heron::Platform::writeAllTo(fd, png.data(), png.size());
+        const bool closed = Heron::Platform::closeDescriptor(fd);
+        const bool placed = written && closed && into.replace(temporary, name, why);
+        if (!placed)
+            into.remove(temporary);
+        SignalCleanup::forget(slot);
+        if (!placed)
             return fail("cannot write " + path);
         return true;
     }
@@ -75,6 +93,7 @@ public:
 
 private:
     std::string folder;
+    Heron::Platform::Folder into;
     PngSettings settings;
     std::vector<uint8_t> png; // reused: no allocation per frame once grown
     std::vector<uint8_t> last; // the pixels `png` holds
@@ -188,6 +207,14 @@ std::vector<std::string> videoArguments(const std::string& path, Container conta
         else
             add({"-c:a", "flac"});
     }
+    // The encoders' threads are fixed: their bytes depend on the count, so
+    // that a video depends on its options alone, not on the machine or on
+    // --jobs. The container is named, since the file written is a
+    // temporary one whose name says nothing.
+    add({"-threads", EncoderThreads, "-filter_threads", "1", "-f",
+         container == Container::Webm      ? "webm"
+             : container == Container::Mkv ? "matroska"
+                                           : "mp4"});
     add({"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-fflags",
          "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1"});
     args.push_back("file:" + path);
@@ -226,6 +253,7 @@ bool VideoEncoder::start(const std::string& ffmpeg, const std::vector<std::strin
         return false;
     }
     child = pid;
+    cleanupSlot = SignalCleanup::rememberProcess(pid);
     pipeInput = ends[1];
     return true;
 }
@@ -240,6 +268,8 @@ bool VideoEncoder::finish()
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
         child = 0;
+        SignalCleanup::forgetProcess(cleanupSlot);
+        cleanupSlot = -1;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             failure = "ffmpeg failed to write the video";
     }

@@ -29,7 +29,8 @@ protected:
     std::string failure;
 };
 
-// "frame_000000.png", "frame_000001.png", ... in `folder`, which must exist.
+// "frame_000000.png", "frame_000001.png", ... in `folder`, which must exist
+// (opened once, by the first frame).
 std::unique_ptr<FrameOutput> openPngSequence(const std::string& folder,
                                              const PngSettings& settings = PngSettings::capture());
 // The name of frame `index` in a PNG sequence.
@@ -55,6 +56,9 @@ struct VideoShape {
     bool fullColour = false; // 4:4:4 instead of 4:2:0
 };
 
+// The threads every encoder runs with, whatever the machine and --jobs.
+constexpr const char* EncoderThreads = "4";
+
 // The ffmpeg program found on PATH, or empty.
 std::string findFfmpeg();
 
@@ -77,6 +81,7 @@ public:
 
 private:
     pid_t child = 0;
+    int cleanupSlot = -1; // ended on a signal while it runs
     int pipeInput = -1;
     std::string failure;
 };

@@ -3,6 +3,7 @@
 #include "capture.h"
 
 #include "../failure_text.h"
+#include "../signal_cleanup.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,6 +50,10 @@ const char usage[] = "usage: heron-capture [OPTIONS] --out OUT [DIR]\n"
                      "                 player plays\n"
                      "  --quiet        no progress on stderr\n"
                      "  --help         show this text\n"
+                     "\n"
+                     "A video and the music are written beside their places and renamed there when\n"
+                     "the capture succeeds: a failed or interrupted capture leaves an earlier file\n"
+                     "as it was, and nothing of its own behind.\n"
                      "\n"
                      "Relative paths are taken from the folder heron-capture starts in. A failure of\n"
                      "the intro (a missing or broken file) is printed and the exit code is 1; wrong\n"
@@ -182,6 +187,9 @@ int main(int argc, char** argv)
         options.shape.height = int(height / 1000);
     }
 
+    // Stopped by a signal, the capture removes its temporary files and ends
+    // its workers and ffmpeg before it ends.
+    SignalCleanup::install();
     try {
         const Capture::Result result = Capture::run(options);
         if (!result.ok) {

@@ -26,21 +26,77 @@ const types = {
   '.css': 'text/css', '.json': 'application/json', '.txt': 'text/plain; charset=utf-8', '.wasm': 'application/wasm',
 };
 
-// Serves `root` read-only on 127.0.0.1 at a free port.
-export async function serve(root) {
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
-    if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile()) {
-      response.writeHead(404).end('not found');
+// Serves `root` read-only on 127.0.0.1 at a free port. Options, for the
+// tests of a slow or broken site:
+//   hold(path, bytes): true holds that response back until release();
+//   rate: bytes per second for every response (in 16 KB pieces);
+//   replace(path): null, or {status} to answer with, or {bytes} to send
+//                  instead of the file.
+// The paths are the site's, without the leading slash.
+export async function serve(root, { hold = null, rate = 0, replace = null } = {}) {
+  let held = [];
+  const requests = [];
+  const send = (response, bytes, type) => {
+    response.writeHead(200, { 'Content-Type': type, 'Content-Length': bytes.length, 'Cache-Control': 'no-store' });
+    if (!rate) {
+      response.end(bytes);
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream',
-                              'Cache-Control': 'no-store' });
-    response.end(readFileSync(file));
+    const piece = 16384;
+    let at = 0;
+    const next = () => {
+      if (response.destroyed)
+        return;
+      if (at >= bytes.length) {
+        response.end();
+        return;
+      }
+      response.write(bytes.subarray(at, at + piece));
+      at += piece;
+      setTimeout(next, piece * 1000 / rate);
+    };
+    next();
+  };
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const name = (path.endsWith('/') ? path + 'index.html' : path).replace(/^\/+/, '');
+    requests.push(name);
+    const file = normalize(join(root, name));
+    const type = types[extname(file)] ?? 'application/octet-stream';
+    const replaced = replace?.(name) ?? null;
+    if (replaced?.status) {
+      response.writeHead(replaced.status).end('refused');
+      return;
+    }
+    let bytes = replaced?.bytes ?? null;
+    if (!bytes) {
+      if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile()) {
+        response.writeHead(404).end('not found');
+        return;
+      }
+      bytes = readFileSync(file);
+    }
+    if (hold?.(name, bytes.length))
+      held.push(() => send(response, bytes, type));
+    else
+      send(response, bytes, type);
   });
   await new Promise(done => server.listen(0, '127.0.0.1', done));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise(done => server.close(done)) };
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    requests,
+    // Sends what was held, and from now on holds nothing.
+    release() {
+      hold = null;
+      for (const go of held.splice(0))
+        go();
+    },
+    get held() { return held.length; },
+    close: () => {
+      server.closeAllConnections?.();
+      return new Promise(done => server.close(done));
+    },
+  };
 }
 
 function findChromium(given) {

@@ -91,7 +91,7 @@ export async function generateDemo(...args) {
         assert.match(shown.text, /FileManager: File: logo\.\* not found/);
         // OK ends the run; the page says so.
         await page.click('#message-ok');
-        await page.waitForFunction(() => window.heronState === 'ended', { timeout: 10000 });
+        await page.waitForFunction(() => window.heronPage.state === 'ended', { timeout: 10000 });
       } finally {
         await page.close();
       }

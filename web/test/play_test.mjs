@@ -14,7 +14,7 @@ page.on('pageerror', error => errors.push(String(error)));
 
 async function box() {
   return page.evaluate(() => {
-    const r = document.getElementById('screen').getBoundingClientRect();
+    const r = document.getElementById('view').getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height };
   });
 }
@@ -38,12 +38,12 @@ async function loudestWithin(ms) {
 
 async function startPlaying(button) {
   await page.click(button);
-  await page.waitForFunction(() => window.heronState === 'running', { timeout: 10000 });
+  await page.waitForFunction(() => window.heronPage.state === 'playing', { timeout: 10000 });
 }
 
 async function escapeEnds() {
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => window.heronState === 'ended', { timeout: 10000 });
+  await page.waitForFunction(() => window.heronPage.state === 'ended', { timeout: 10000 });
   const shown = await page.evaluate(() => ({
     ended: !document.getElementById('ended').hidden,
     text: document.getElementById('ended').textContent,
@@ -53,19 +53,18 @@ async function escapeEnds() {
 }
 
 await run([
-  ['the frame is the largest 4:3 box of the window, centred, pixels kept sharp', async () => {
+  ['the frame is the largest 4:3 box of the window, centred', async () => {
     await page.setViewport({ width: 800, height: 450 });
     await page.goto(`${server.url}index.html`);
-    await page.waitForFunction(() => window.heronState === 'ready', { timeout: 60000 });
+    await page.waitForFunction(() => window.heronPage.state === 'ready', { timeout: 60000 });
     assert.deepEqual(await box(), { x: 100, y: 0, width: 600, height: 450 });
     await page.setViewport({ width: 640, height: 800 });
+    // The page lays the frame out again on the resize event that follows.
+    await page.waitForFunction(() => document.getElementById('view').getBoundingClientRect().width === 640,
+                               { timeout: 5000 }).catch(() => {});
     assert.deepEqual(await box(), { x: 0, y: 160, width: 640, height: 480 });
-    const style = await page.evaluate(() => {
-      const s = getComputedStyle(document.getElementById('screen'));
-      return { rendering: s.imageRendering, body: getComputedStyle(document.body).backgroundColor };
-    });
-    assert.equal(style.rendering, 'pixelated');
-    assert.equal(style.body, 'rgb(0, 0, 0)');
+    const body = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    assert.equal(body, 'rgb(0, 0, 0)');
     await page.setViewport({ width: 800, height: 600 });
   }],
   ['a click starts the music: the audio context runs and the output is not silent within 2 s', async () => {
@@ -97,10 +96,10 @@ await run([
     await page.keyboard.press('Enter');
     await page.keyboard.up('Alt');
     await becomes('stage');
-    await page.click('#screen', { count: 2 });
+    await page.click('#view', { count: 2 });
     await becomes(null);
     assert.equal(await fullscreen(), null);
-    assert.equal(await page.evaluate(() => window.heronState), 'running', 'the keys do not end the intro');
+    assert.equal(await page.evaluate(() => window.heronPage.state), 'playing', 'the keys do not end the intro');
   }],
   ['Escape ends the intro, and the page shows that it ended', escapeEnds],
   ['the page plays it again, with music, and Escape ends it again', async () => {

@@ -183,11 +183,21 @@ public:
             data = fileBytes.data();
             size = fileBytes.size();
         }
+        const std::string damage = moduleDamage(data, size);
+        if (!damage.empty())
+            return refuse("truncated or damaged: " + damage);
         openmpt_module* player =
             openmpt_module_create_from_memory2(data, size, &openmpt_log_func_silent, nullptr,
                                                &openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
         if (!player)
             return refuse("not a module");
+        // What else the decoder found odd plays on: a note for whoever reads
+        // stderr, not a failure.
+        if (const char* warnings = openmpt_module_get_metadata(player, "warnings")) {
+            if (*warnings)
+                std::fprintf(stderr, "note: %s: %s\n", source.c_str(), warnings);
+            openmpt_free_string(warnings);
+        }
         // libopenmpt ramps by default (-1 picks its usual strength); 0 turns
         // ramping off.
         openmpt_module_set_render_param(player, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,

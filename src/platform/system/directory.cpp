@@ -1,6 +1,8 @@
 #include "platform/system/directory.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -93,6 +95,20 @@ std::vector<std::string> findByBaseName(const std::string& directory, const std:
     closedir(dir);
     std::sort(matches.begin(), matches.end(), nameBefore);
     return matches;
+}
+
+std::string folderProblem(const std::string& directory)
+{
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (dir) {
+        closedir(dir);
+        return "";
+    }
+    if (errno == ENOENT)
+        return "missing";
+    if (errno == ENOTDIR)
+        return "not a folder";
+    return std::strerror(errno);
 }
 
 } // namespace Heron::Platform

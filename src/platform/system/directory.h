@@ -31,4 +31,8 @@ bool sameNameIgnoringCase(const std::string& a, const std::string& b);
 // An unreadable or missing directory gives no matches.
 std::vector<std::string> findByBaseName(const std::string& directory, const std::string& baseName);
 
+// Why `directory` (empty: the working directory) cannot be searched, in
+// words ("missing", "not a folder", "Permission denied"); empty when it can.
+std::string folderProblem(const std::string& directory);
+
 } // namespace Heron::Platform

@@ -17,4 +17,9 @@ int captureFps();
 // Capture mode stops before this millisecond.
 int32_t captureUntilMs();
 
+// While the music plays, the performance counter is the music as heard:
+// microseconds into the module at the audio output (sound_library.cpp).
+// Called after each presented frame, before the next one reads the clock.
+void followAudioClock();
+
 } // namespace Heron::Platform::Web

@@ -1,5 +1,6 @@
 // The sound library's operations in the browser: the module plays in the
-// page's AudioWorklet (libopenmpt inside chiptune3, web/heron.js). The
+// page's AudioWorklet (libopenmpt inside chiptune3, web/player.js), and
+// while it plays the timer's counter is its position as heard. The
 // device numbers keep their meaning: -1 the page's audio output, -2 a silent
 // output (also what capture mode gives every device, as it plays no sound).
 // Files are read from the virtual file system the page filled with the demo.
@@ -7,6 +8,7 @@
 #include "platform/sound/module_file.h"
 #include "platform/sound/sound.h"
 
+#include "platform/system/performance_counter.h"
 #include "platform/web/page.h"
 
 #include <emscripten.h>
@@ -29,6 +31,9 @@ EM_ASYNC_JS(int, heronAudioPlay, (const uint8_t* bytes, uint32_t size, int loop,
 EM_JS(void, heronAudioPause, (), { Module.heron.audioPause(); });
 EM_JS(void, heronAudioUnpause, (), { Module.heron.audioUnpause(); });
 EM_JS(void, heronAudioStop, (), { Module.heron.audioStop(); });
+// Microseconds into the playing module as the listener hears it, -1 while
+// none plays.
+EM_JS(double, heronAudioClock, (), { return Module.heron.audioClock(); });
 
 constexpr uint32_t Version = 0x80000;
 constexpr int DefaultDevice = -1;
@@ -36,6 +41,7 @@ constexpr int SilentDevice = -2;
 constexpr uint32_t MinRate = 8000;
 constexpr uint32_t MaxRate = 192000;
 constexpr int PlayLoop = 4;
+constexpr int64_t AudioClockTicksPerSecond = 1000000;
 
 struct Module {
     std::vector<uint8_t> bytes;
@@ -52,6 +58,7 @@ struct Library {
     uint32_t audible = 0;
     std::map<uint32_t, Module> modules;
     std::string loadFailure; // why the last load gave no handle
+    bool clockFollowsAudio = false; // the performance counter is the music's position
 };
 
 Library library;
@@ -61,6 +68,28 @@ void silenceAudible()
     if (library.audible != 0) {
         heronAudioStop();
         library.audible = 0;
+    }
+    if (library.clockFollowsAudio) {
+        library.clockFollowsAudio = false;
+        Heron::Platform::useSteadyCounter();
+    }
+}
+
+// From the start of a play on, the counter the timer reads is the music's
+// position as heard (the page's clock), so the picture keeps to what is
+// heard: after a stall of the output (a frozen or hidden tab) the clock has
+// waited with the music. The play starts at the module's start: the counter
+// starts at 0, whatever the page's clock adds for the frame still to be seen.
+void followAudio(bool starting)
+{
+    const double micros = heronAudioClock();
+    if (micros < 0)
+        return;
+    if (starting) {
+        library.clockFollowsAudio = true;
+        Heron::Platform::useVirtualCounter(AudioClockTicksPerSecond, 0);
+    } else {
+        Heron::Platform::setVirtualCounter(int64_t(micros));
     }
 }
 
@@ -150,6 +179,7 @@ int BASS_MusicPlayEx(uint32_t handle, uint32_t position, int flags, int reset)
     library.audible = handle;
     module.playing = true;
     module.paused = false;
+    followAudio(true);
     return 1;
 }
 
@@ -196,6 +226,12 @@ int BASS_Free()
     library.started = false;
     library.silent = false;
     return 1;
+}
+
+void Heron::Platform::Web::followAudioClock()
+{
+    if (library.clockFollowsAudio)
+        followAudio(false);
 }
 
 // The browser's player checks the module only when it plays it, so a load

@@ -60,8 +60,10 @@ public:
         toRgba(frame);
         heronPresent(rgba.data(), frame.width, frame.height);
         const int fps = Heron::Platform::Web::captureFps();
-        if (fps == 0)
+        if (fps == 0) {
+            Heron::Platform::Web::followAudioClock();
             return;
+        }
         // As the native capture: the frame just shown was drawn at
         // frames x 1000 / fps ms; Escape ends the run once the next frame
         // would reach the end.

@@ -135,8 +135,8 @@ std::vector<DemoFile> buildDemo(const Bytes* curve)
     add("elite.bmp", "320x200 BMP 24-bit", BmpWriter::rgb24(elite(320, 200)));
     add("globo.tga", "320x200 TGA 16-bit RLE, bottom-up",
         TgaWriter::trueColor(globo(320, 200, 1), 16, tga(BottomUp, true)));
-    add("globo2.tga", "160x100 TGA 16-bit, bottom-up, right-to-left",
-        TgaWriter::trueColor(globo(160, 100, 2), 16, tga(BottomUp | RightToLeft, false)));
+    add("globo2.tga", "320x200 TGA 16-bit, bottom-up, right-to-left",
+        TgaWriter::trueColor(globo(320, 200, 2), 16, tga(BottomUp | RightToLeft, false)));
     add("tio1.bmp", "320x200 BMP 8-bit", BmpWriter::indexed(toIndexed(tio(320, 200, 1), 256, 0), 8, false));
     add("tio2.bmp", "320x200 BMP 4-bit", BmpWriter::indexed(toIndexed(tio(320, 200, 2), 16, 0), 4, false));
     add("tio3.tga", "320x200 TGA colour-mapped RLE (32-bit map), top-down",
@@ -149,6 +149,8 @@ std::vector<DemoFile> buildDemo(const Bytes* curve)
     // direct colour, keyed and not, and the two environment pictures.
     add("water.tga", "256x256 texture, TGA 24-bit, top-down",
         TgaWriter::trueColor(waterTexture(256), 24, tga(TopDown, false)));
+    add("waterfar.tga", "256x256 texture, TGA 24-bit, bottom-up",
+        TgaWriter::trueColor(farWaterTexture(256), 24, tga(BottomUp, false)));
     add("stone.bmp", "64x32 texture, BMP 8-bit", BmpWriter::indexed(toIndexed(stoneTexture(64, 32), 256, 0), 8, false));
     add("lattice.pcx", "128x128 keyed texture, PCX 256 colours",
         PcxWriter::indexed256(toIndexed(keyed(latticeTexture(128)), 256, 0, true)));

@@ -202,8 +202,8 @@ void credit(Canvas& c, const std::string& role, const std::string& thing, float 
     Col roleInk = inkOnWhite(InkAccent), thingInk = inkOnWhite(InkNavy);
     text(c, 160, row, role, 3.6f, roleInk, true);
     if (art(layer))
-        rule(c, row + 25, 160 - 70, 160 + 70, roleInk);
-    text(c, 160, row + 32, thing, 2.4f, thingInk, true);
+        rule(c, row + 25, 160 - 40, 160 + 40, roleInk);
+    text(c, 160, row + 30, thing, 2.4f, thingInk, true);
 }
 
 // The letters of the big word, as thick clean strokes in a box `w` wide and
@@ -295,16 +295,10 @@ Image pampa(int w, int h, CreditLayer layer)
     // Line art only: the file is written with two colours.
     Canvas c(w, h);
     Col ink = White;
-    if (art(layer)) {
-        rule(c, 160, 0, 320, ink);
-        reeds(c, 40, 160, 60, 9, ink, 5, 1.0f);
-        reeds(c, 285, 160, 70, 11, ink, 9, 1.0f);
-        heron(c, 230, 168, 70, ink, ink, 0);
-        for (int i = 0; i < 6; ++i)
-            rule(c, 170 + i * 5, 60 + i * 14, 140 + i * 10, ink);
-    }
-    text(c, 130, 40, "HERON ENGINE", 3.6f, ink, true);
-    text(c, 130, 72, "PRESENTS", 2.4f, ink, true);
+    text(c, 160, 14, "HERON ENGINE", 3.6f, ink, true);
+    if (art(layer))
+        rule(c, 43, 160 - 40, 160 + 40, ink);
+    text(c, 160, 48, "PRESENTS", 2.4f, ink, true);
     return c.done();
 }
 
@@ -313,14 +307,14 @@ Image fast(int w, int h, CreditLayer layer)
     // One big clean word, solid ink, nothing drawn through it.
     Canvas c(w, h);
     const Col ink = inkOnWhite(InkNavy), accent = inkOnWhite(InkAccent);
-    const float letterW = c.X(62), gap = c.X(12), letterH = c.X(84), stroke = c.X(17);
-    const float left = c.X(160) - (4 * letterW + 3 * gap) / 2, top = c.Y(18);
+    const float letterW = c.X(50), gap = c.X(10), letterH = c.X(56), stroke = c.X(13);
+    const float left = c.X(160) - (4 * letterW + 3 * gap) / 2, top = c.Y(8);
     const char word[] = "FAST";
     for (int i = 0; i < 4; ++i)
         blockLetter(c.img, word[i], left + i * (letterW + gap), top, letterW, letterH, stroke, ink);
     if (art(layer))
-        rule(c, 94, 62, 258, accent);
-    text(c, 160, 99, "THE HERON INTRO", 2.4f, accent, true);
+        rule(c, 61, 82, 238, accent);
+    text(c, 160, 65, "THE HERON INTRO", 2.4f, accent, true);
     return c.done();
 }
 
@@ -329,81 +323,38 @@ Image cred1(int w, int h, CreditLayer layer)
     Canvas c(w, h);
     // A grey picture: white is the darkest ink. Circuit traces beside the words.
     if (art(layer))
-        for (int i = 0; i < 8; ++i) {
-            float y = 24 + i * 13;
+        for (int i = 0; i < 5; ++i) {
+            float y = 12 + i * 11;
             line(c.img, c.X(8), c.Y(y), c.X(40 + (i % 3) * 10), c.Y(y), c.X(1.5f), hex(0x707070));
             disc(c.img, c.X(42 + (i % 3) * 10), c.Y(y), c.X(3), hex(0x909090));
             line(c.img, c.X(312), c.Y(y + 6), c.X(280 - (i % 2) * 14), c.Y(y + 6), c.X(1.5f), hex(0x707070));
             disc(c.img, c.X(278 - (i % 2) * 14), c.Y(y + 6), c.X(3), hex(0x909090));
         }
-    text(c, 160, 30, "CODE", 4.8f, White, true);
+    text(c, 160, 10, "CODE", 4.8f, White, true);
     if (art(layer))
-        rule(c, 64, 100, 220, hex(0xB0B0B0));
-    text(c, 160, 72, "HERON ENGINE", 2.4f, hex(0xE0E0E0), true);
+        rule(c, 46, 120, 200, hex(0xB0B0B0));
+    text(c, 160, 52, "HERON ENGINE", 2.4f, hex(0xE0E0E0), true);
     return c.done();
 }
 
 Image cred2(int w, int h, CreditLayer layer)
 {
     Canvas c(w, h);
-    const Col staff = inkOnWhite(InkGrey), note = inkOnWhite(InkNavy);
-    if (art(layer)) {
-        for (int i = 0; i < 5; ++i)
-            rule(c, 128 + i * 7, 20, 300, staff);
-        const float xs[] = {50, 80, 110, 140, 170, 200, 230, 260};
-        const int steps[] = {4, 2, 0, 2, 5, 3, 6, 4};
-        for (int i = 0; i < 8; ++i) {
-            float y = c.Y(156 - steps[i] * 3.5f);
-            ellipse(c.img, c.X(xs[i]), y, c.X(4.2f), c.X(3.4f), -0.4f, note);
-            line(c.img, c.X(xs[i] + 3.6f), y, c.X(xs[i] + 3.6f), y - c.X(26), c.X(1.3f), note);
-        }
-    }
-    credit(c, "MUSIC", "WRITTEN IN CODE", 30, layer);
+    credit(c, "MUSIC", "WRITTEN IN CODE", 12, layer);
     return c.done();
 }
 
 Image cred3(int w, int h, CreditLayer layer)
 {
     Canvas c(w, h);
-    const Col frame = inkOnWhite(InkGrey), inkA = inkOnWhite(InkAccent);
-    if (art(layer)) {
-        // An empty picture frame with a brush stroke of dots.
-        rect(c.img, c.X(96), c.Y(118), c.X(128), c.Y(62), frame, 0);
-        rect(c.img, c.X(100), c.Y(122), c.X(120), c.Y(54), Black, 0);
-        for (int i = 0; i < 40; ++i) {
-            float t = i / 39.0f;
-            disc(c.img, c.X(110 + t * 100), c.Y(160 - Exact::sin(t * Pi * 2) * 14),
-                 c.X(1.5f + 2.5f * Exact::sin(t * Pi)), inkA);
-        }
-    }
-    credit(c, "PICTURES", "GENERATED", 26, layer);
+    credit(c, "PICTURES", "GENERATED", 12, layer);
     return c.done();
 }
 
 Image cred4(int w, int h, CreditLayer layer)
 {
     Canvas c(w, h);
-    const Col wire = inkOnWhite(InkNavy);
-    if (art(layer)) {
-        // A wireframe cube in perspective under the words.
-        const float a = 0.6f, b = 0.35f;
-        std::vector<std::array<float, 3>> v;
-        for (int i = 0; i < 8; ++i)
-            v.push_back({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
-        auto project = [&](const std::array<float, 3>& p) {
-            float x = p[0] * Exact::cos(a) - p[2] * Exact::sin(a), z = p[0] * Exact::sin(a) + p[2] * Exact::cos(a);
-            float y = p[1] * Exact::cos(b) - z * Exact::sin(b);
-            z = p[1] * Exact::sin(b) + z * Exact::cos(b) + 4.5f;
-            return Vec2 {c.X(160 + x / z * 160), c.Y(150) + c.X(y / z * 160)};
-        };
-        for (int i = 0; i < 8; ++i)
-            for (int bit = 1; bit < 8; bit <<= 1)
-                if (!(i & bit)) {
-                    Vec2 p = project(v[i]), q = project(v[i | bit]);
-                    line(c.img, p.x, p.y, q.x, q.y, c.X(1.1f), wire);
-                }
-    }
-    credit(c, "3D", "SOFTWARE RASTERIZER", 22, layer);
+    credit(c, "3D", "SOFTWARE RASTERIZER", 12, layer);
     return c.done();
 }
 
@@ -523,8 +474,10 @@ Image globo(int w, int h, int frame)
     Canvas c(w, h);
     verticalGradient(c.img, {{0, hex(0x5C86B8)}, {0.7f, hex(0xBFD4E6)}, {1, hex(0xE8EEF0)}});
     Random r(13);
-    for (int i = 0; i < 6; ++i) { // clouds
+    for (int i = 0; i < 6; ++i) { // clouds, none over the balloon's way
         float x = r.range(0, 320), y = c.Y(r.range(20, 120));
+        if (x > 80 && x < 200)
+            x = x < 140 ? x - 80 : x + 70;
         for (int k = 0; k < 5; ++k)
             disc(c.img, c.X(x + k * 9), y - c.X((k % 2) * 4), c.X(9 + (k % 3) * 3), White, 0.8f);
     }
@@ -603,7 +556,10 @@ Image titulo(int w, int h)
     reeds(c, 26, 200, 74, 10, hex(0x0E1A2A), 21, 2);
     reeds(c, 296, 200, 86, 12, hex(0x0E1A2A), 22, 2);
     heron(c, 262, 196, 64, hex(0x0E1A2A), hex(0x0E1A2A), 0);
+    // The title in the written face, leaning forward.
     TextStyle glow;
+    glow.face = Face::Strokes;
+    glow.slant = 0.18f;
     glow.scale = 4.4f * c.s;
     glow.color = {Accent.r, Accent.g, Accent.b, 0.18f};
     for (int d = 3; d >= 1; --d)
@@ -611,8 +567,7 @@ Image titulo(int w, int h)
             float ox = (k & 1 ? d : -d) * c.s, oy = (k & 2 ? d : -d) * c.s;
             drawTextCentered(c.img, c.X(160) + ox, c.Y(40) + oy, "Brakel QVRT", glow);
         }
-    TextStyle st;
-    st.scale = 4.4f * c.s;
+    TextStyle st = glow;
     st.color = Pale;
     drawTextCentered(c.img, c.X(160), c.Y(40), "Brakel QVRT", st);
     st.scale = 3.6f * c.s;
@@ -648,16 +603,36 @@ Image waterTexture(int size)
     return img;
 }
 
+Image farWaterTexture(int size)
+{
+    Image img = waterTexture(size);
+    double r = 0, g = 0, b = 0;
+    for (const Col& c : img.pixels) {
+        r += c.r;
+        g += c.g;
+        b += c.b;
+    }
+    const double n = double(img.pixels.size());
+    const Col mean {float(r / n), float(g / n), float(b / n), 1};
+    for (Col& c : img.pixels)
+        c = mix(mean, c, 0.2f);
+    return img;
+}
+
 Image stoneTexture(int w, int h)
 {
     Image img(w, h);
     img.fillAll([&](float x, float y) {
         int row = int(y / (h / 2.0f));
         float bx = std::fmod(x + row * w / 4.0f, w / 2.0f), by = std::fmod(y, h / 2.0f);
-        bool mortar = bx < 1.5f || by < 1.5f;
-        float n = fractalNoise(x / w * 8, y / h * 4, 3, 7, 8);
-        Col stone = mix(hex(0x7A8088), hex(0xB8B2A6), n);
-        return mortar ? hex(0x3C3A38) : stone;
+        // Soft, shallow joints and calm stone: at the sizes the pillars
+        // are seen nothing here is finer or darker than the frame can hold
+        // still.
+        float joint = std::min(std::min(bx, w / 2.0f - bx), std::min(by, h / 2.0f - by));
+        float mortar = 1 - smoothstep(0.5f, 3.0f, joint);
+        float n = fractalNoise(x / w * 4, y / h * 2, 2, 7, 4);
+        Col stone = mix(hex(0x8E949A), hex(0xB4AEA4), n);
+        return mix(stone, hex(0x7C7A76), mortar * 0.6f);
     });
     return img;
 }
@@ -667,10 +642,10 @@ Image latticeTexture(int size)
     // Diagonal laths; the gaps are transparent.
     Image img(size, size, {0, 0, 0, 0});
     float s = float(size);
-    for (int k = -2; k <= 2; ++k) {
-        float o = k * s / 2;
-        img.fill(0, 0, s, s, Capsule {o - 8, -8, o + s + 8, s + 8, s * 0.05f}, Solid {hex(0xC9B48A)});
-        img.fill(0, 0, s, s, Capsule {o - 8, s + 8, o + s + 8, -8, s * 0.05f}, Solid {hex(0xA8925E)});
+    for (int k = -1; k <= 1; ++k) {
+        float o = k * s;
+        img.fill(0, 0, s, s, Capsule {o - 8, -8, o + s + 8, s + 8, s * 0.15f}, Solid {hex(0xC9B48A)});
+        img.fill(0, 0, s, s, Capsule {o - 8, s + 8, o + s + 8, -8, s * 0.15f}, Solid {hex(0xB8A270)});
     }
     return img;
 }
@@ -680,12 +655,12 @@ Image leavesTexture(int size)
     Image img(size, size, {0, 0, 0, 0});
     Random r(61);
     float s = size / 256.0f;
-    for (int i = 0; i < 40; ++i) {
-        float x = r.range(20, 236) * s, y = r.range(20, 236) * s, a = r.range(0, 2 * Pi);
-        Col c = mix(hex(0x3E6B3A), hex(0x9CC46A), r.uniform());
-        ellipse(img, x, y, 22 * s, 8 * s, a, c);
-        line(img, x - Exact::cos(a) * 20 * s, y - Exact::sin(a) * 20 * s, x + Exact::cos(a) * 20 * s,
-             y + Exact::sin(a) * 20 * s, 1.2f * s, hex(0x2C4A26));
+    // Broad leaves in a few close greens, no veins: the crown is seen from
+    // afar and on the move.
+    for (int i = 0; i < 22; ++i) {
+        float x = r.range(34, 222) * s, y = r.range(34, 222) * s, a = r.range(0, 2 * Pi);
+        Col c = mix(hex(0x5A8A4A), hex(0x94BC6A), r.uniform());
+        ellipse(img, x, y, 36 * s, 17 * s, a, c);
     }
     return img;
 }
@@ -701,12 +676,14 @@ Image skyEnvironment(int size, bool warm)
         float elevation = -dy * (1 - 0.3f * r);
         Col sky = warm ? mix(hex(0xF7C59A), hex(0x3D5C8A), clamp01(elevation * 1.4f))
                        : mix(hex(0xDCE8F2), hex(0x2A4A78), clamp01(elevation * 1.4f));
-        Col ground = mix(hex(0x1C2C3C), hex(0x5A7890), clamp01(-elevation * 2));
-        Col c = elevation > 0 ? sky : ground;
-        float band = Exact::exp(-elevation * elevation * 120);
-        c = mix(c, warm ? hex(0xFFE0B0) : hex(0xFFFFFF), band * 0.8f);
+        Col ground = mix(hex(0x34465A), hex(0x6A88A0), clamp01(-elevation * 2));
+        // Sky and water meet softly: a sharp line here would sweep across
+        // the chrome as it turns.
+        Col c = mix(ground, sky, smoothstep(-0.12f, 0.12f, elevation));
+        float band = Exact::exp(-elevation * elevation * 30);
+        c = mix(c, warm ? hex(0xFFE0B0) : hex(0xFFFFFF), band * 0.35f);
         float stripes = Exact::sin(Exact::atan2(dy, dx) * 6) * 0.5f + 0.5f;
-        return mix(c, warm ? Accent : hex(0x8FB0CC), stripes * r * r * 0.25f);
+        return mix(c, warm ? Accent : hex(0x8FB0CC), stripes * r * r * 0.1f);
     });
     return img;
 }
@@ -716,13 +693,13 @@ Image ribbonTexture(int size)
     Image img(size, size);
     img.fillAll([&](float x, float y) {
         float u = x / size, v = y / size;
-        int band = int(v * 8);
+        int band = int(v * 4);
         Col base = band % 2 ? Accent : Pale;
         float wave = Exact::sin(u * 4 * Pi + v * 2 * Pi) * 0.5f + 0.5f;
         return mix(base, band % 2 ? hex(0x9A4A1E) : Mist, wave * 0.5f);
     });
     for (int i = 0; i < 4; ++i)
-        ring(img, size * (0.125f + 0.25f * i), size * 0.5f, size * 0.08f, size * 0.02f, Deep);
+        ring(img, size * (0.125f + 0.25f * i), size * 0.5f, size * 0.08f, size * 0.035f, Steel);
     return img;
 }
 
@@ -750,9 +727,10 @@ Image barkTexture(int w, int h)
 {
     Image img(w, h);
     img.fillAll([&](float x, float y) {
-        float n = fractalNoise(x / w * 16, y / h * 2, 4, 19, 16);
-        float grain = Exact::sin(x / w * 2 * Pi * 12 + n * 6) * 0.5f + 0.5f;
-        return mix(hex(0x3A2A1E), hex(0x8A6A4A), grain * 0.7f + n * 0.3f);
+        // Broad, soft furrows: the trunk is thin on the screen.
+        float n = fractalNoise(x / w * 8, y / h * 2, 2, 19, 8);
+        float grain = Exact::sin(x / w * 2 * Pi * 4 + n * 3) * 0.5f + 0.5f;
+        return mix(hex(0x5A4634), hex(0x86684A), grain * 0.6f + n * 0.4f);
     });
     return img;
 }
@@ -760,12 +738,14 @@ Image barkTexture(int w, int h)
 Image grassTexture(int size)
 {
     Image img(size, size, {0, 0, 0, 0});
+    // A few broad blades in close greens: the tufts are seen from afar and
+    // on the move, where thin blades would flicker.
     Random r(77);
     float s = size / 64.0f;
-    for (int i = 0; i < 22; ++i) {
-        float x = r.range(4, 60) * s, lean = r.range(-10, 10) * s, top = r.range(4, 30) * s;
-        Col c = mix(hex(0x4A6A3A), hex(0xA8C070), r.uniform());
-        line(img, x, size - 1.0f, x + lean, top, r.range(1.2f, 2.4f) * s, c);
+    for (int i = 0; i < 7; ++i) {
+        float x = (8 + i * 8 + r.range(-2, 2)) * s, lean = r.range(-8, 8) * s, top = r.range(6, 22) * s;
+        Col c = mix(hex(0x6A8A50), hex(0x90AC68), r.uniform());
+        line(img, x, size - 1.0f, x + lean, top, r.range(6, 8) * s, c);
     }
     return img;
 }

@@ -36,6 +36,8 @@ Image logo(int w, int h);
 // Textures of the 3D scene; the keyed ones mark transparent texels with
 // alpha 0.
 Image waterTexture(int size);
+// The same water with a third of its contrast: the water further off.
+Image farWaterTexture(int size);
 Image stoneTexture(int w, int h);
 Image latticeTexture(int size);
 Image leavesTexture(int size);

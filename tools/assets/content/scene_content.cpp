@@ -125,22 +125,6 @@ SceneMesh octahedron(const std::string& name, int material, int depth, float r)
     return b.m;
 }
 
-SceneMesh icosahedron(const std::string& name, int material, int depth, float r)
-{
-    Builder b(name, material, depth);
-    const float t = (1 + std::sqrt(5.0f)) / 2, k = r / std::sqrt(1 + t * t);
-    const float v[12][3] = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
-                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
-    for (auto& p : v)
-        b.vertex({p[0] * k, p[1] * k, p[2] * k});
-    const int f[20][3] = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-                          {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                          {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
-    for (auto& x : f)
-        b.flatTri(uint32_t(x[0]), uint32_t(x[1]), uint32_t(x[2]));
-    return b.m;
-}
-
 // An upright prism (pillar, trunk, reed) of `sides` faces with texture
 // coordinates wrapping `uTurns` times round and `vPerUnit` per height unit.
 void prism(Builder& b, V3 base, float rBottom, float rTop, float height, int sides, bool textured, float uTurns = 1,
@@ -223,7 +207,9 @@ V3 spline(const std::vector<Key>& keys, float t)
 
 enum MaterialIndex {
     MWater,
+    MWaterFar,
     MReed,
+    MReedPale,
     MStone,
     MLattice,
     MLeaves,
@@ -239,8 +225,12 @@ enum MaterialIndex {
     MBeak,
     MPrimaries,
     MLegs,
+    MJewel,
+    // The far water in rings of one colour each, from the colour the
+    // water's texture averages to out to the pale mist of the horizon.
     MHaze,
-    MaterialCount
+    HazeRings = 7,
+    MaterialCount = MHaze + HazeRings
 };
 
 std::vector<SceneMaterial> materials()
@@ -262,7 +252,9 @@ std::vector<SceneMaterial> materials()
     };
     std::vector<SceneMaterial> list(MaterialCount);
     list[MWater] = textured("water", 3, SceneTextures::Water);
-    list[MReed] = solid("reed", {0.30f, 0.42f, 0.36f});
+    list[MWaterFar] = textured("water far", 3, SceneTextures::WaterFar);
+    list[MReed] = solid("reed", {0.42f, 0.55f, 0.46f});
+    list[MReedPale] = solid("pale reed", {0.56f, 0.64f, 0.50f});
     list[MStone] = textured("stone", 3, SceneTextures::Stone);
     list[MLattice] = textured("lattice", 8, SceneTextures::Lattice, true);
     list[MLeaves] = textured("leaves", 8, SceneTextures::Leaves, true);
@@ -280,74 +272,101 @@ std::vector<SceneMaterial> materials()
     list[MPlumage] = solid("plumage", {0.70f, 0.73f, 0.78f}, true);
     list[MWing] = solid("wing", {0.55f, 0.60f, 0.67f}, true);
     list[MBeak] = solid("beak", {0.91f, 0.50f, 0.23f}, true);
-    list[MPrimaries] = solid("primaries", {0.20f, 0.23f, 0.29f}, true);
+    list[MPrimaries] = solid("primaries", {0.30f, 0.34f, 0.41f}, true);
     list[MLegs] = solid("legs", {0.33f, 0.30f, 0.27f}, true);
-    Col haze = waterHaze();
-    list[MHaze] = solid("haze", {haze.r, haze.g, haze.b}, true);
+    list[MJewel] = solid("jewel", {0.95f, 0.80f, 0.45f}, false, true);
+    const Col haze = waterHaze(), mist = hex(0xE6ECF0);
+    for (int k = 0; k < HazeRings; ++k) {
+        const Col c = mix(haze, mist, float(k) / (HazeRings - 1));
+        list[size_t(MHaze + k)] = solid(("haze " + std::to_string(k + 1)).c_str(), {c.r, c.g, c.b});
+    }
     return list;
 }
 
-// The camera's flight: it always looks towards the pavilion, turning
-// slowly, so that nothing far away sweeps across the frame. Until 10 s it
-// glides in from far over the water and passes close by the pavilion and
-// the wire globe; from then on, under the credits, it circles the pond far
-// out and low, looking a little up, so that the words stand in the white
-// sky with the scene small below them (the horizon about 50 rows under the
-// middle of the frame).
-constexpr float CreditPitch = 0.2f; // radians above the horizontal
-
-struct Orbit {
-    float angle, radius, height;
+// The camera's shots, cut on the first beat of a bar of the music (the
+// intro's bars last two seconds, the credits' three). Each shot is a spline
+// through keyed eye positions and points looked at; the heron's chase rides
+// along with the bird. Everything here is in the world as it is modelled,
+// before the squash to tall pixels (squashed()).
+struct Shot {
+    const char* name;
+    float from, to; // seconds
+    std::vector<Key> eye, look; // empty for the chase
 };
-Orbit creditOrbit(float t)
+
+// The heron's circle round the pavilion, without the heave of its beats.
+float birdAngle(float t) { return t * 2 * Pi / 32 + 1.7f; }
+V3 birdPath(float t)
 {
-    float u = t - 10;
-    // Far out for the big word (12 to 15 s), nearer for the later credits.
-    float radius = 900 + 280 * Exact::exp(-Exact::pow((t - 13.6f) / 2.8f, 2)) - 6 * u;
-    return {0.63f - 0.1f * u, radius, 52 + 6 * Exact::sin(u * 0.5f)};
+    const float a = birdAngle(t);
+    // After the chase it glides down towards the water, under the credits.
+    const float height = 128 - 46 * smoothstep(10, 14, t);
+    return {250 * Exact::cos(a), height + 10 * Exact::sin(t * 0.9f), 250 * Exact::sin(a)};
 }
 
-// Where the camera is at each key and how far above the horizontal it
-// looks.
-struct FlightKey {
-    float time;
-    Orbit where;
-    float pitch;
-};
-std::vector<FlightKey> flightKeys()
+const std::vector<Shot>& shots()
 {
-    std::vector<FlightKey> keys = {
-        {0, {1.62f, 980, 110}, 0.04f}, {3.5f, {1.38f, 720, 100}, 0.07f}, {7, {1.02f, 480, 85}, 0.13f}};
-    for (float t = 10; t <= 30.01f; t += 1.5f)
-        keys.push_back({t, creditOrbit(t), CreditPitch});
-    return keys;
+    static const std::vector<Shot> list = {
+        // Low over the water up the channel between the reed beds, towards
+        // the pavilion.
+        {"reeds",
+         0,
+         4,
+         {{0, {6, 14, 660}}, {2, {-2, 17, 560}}, {4, {3, 21, 450}}},
+         {{0, {0, 36, 0}}, {2, {0, 36, 0}}, {4, {0, 36, 0}}}},
+        // Through the pavilion between its screens, under the lintels and
+        // the chrome ball.
+        {"pavilion",
+         4,
+         6,
+         {{4, {-12, 38, 125}}, {5, {0, 40, 10}}, {6, {12, 44, -90}}},
+         {{4, {0, 100, 0}}, {5, {25, 70, -240}}, {6, {50, 62, -340}}}},
+        // Beside the heron in flight, the pavilion behind it.
+        {"chase", 6, 10, {}, {}},
+        // Round the pond from above, the pavilion, the tree and the heron
+        // below the credits, the water and the mist behind them.
+        {"glide",
+         10,
+         18,
+         {{10, {-250, 240, 290}}, {14, {-370, 250, 90}}, {18, {-350, 260, -150}}},
+         {{10, {300, 0, -350}}, {14, {420, 0, -100}}, {18, {400, 0, 170}}}},
+        // Down over the pavilion, then up and back until the whole pond lies
+        // below.
+        {"reveal",
+         18,
+         28,
+         {{18, {-170, 200, 90}}, {22, {-400, 300, 230}}, {28, {-650, 420, 380}}},
+         {{18, {400, 0, -230}}, {22, {450, 0, -260}}, {28, {500, 0, -290}}}},
+    };
+    return list;
 }
 
-V3 onOrbit(const Orbit& o) { return {o.radius * Exact::cos(o.angle), o.height, o.radius * Exact::sin(o.angle)}; }
-
-V3 cameraEye(float t)
+const Shot& shotAt(float t)
 {
-    static const std::vector<Key> keys = [] {
-        std::vector<Key> k;
-        for (const FlightKey& f : flightKeys())
-            k.push_back({f.time, onOrbit(f.where)});
-        return k;
-    }();
-    return spline(keys, t);
+    for (const Shot& s : shots())
+        if (t < s.to)
+            return s;
+    return shots().back();
 }
 
-V3 cameraLook(float t)
+void chaseView(float t, V3& eye, V3& look)
 {
-    // The pitch is interpolated along with the place (its x).
-    static const std::vector<Key> pitches = [] {
-        std::vector<Key> k;
-        for (const FlightKey& f : flightKeys())
-            k.push_back({f.time, {f.pitch, 0, 0}});
-        return k;
-    }();
-    V3 eye = cameraEye(t);
-    float distance = Demo::length(eye.x, eye.z);
-    return {0, eye.y + distance * Exact::tan(spline(pitches, t).x), 0};
+    const float a = birdAngle(t), u = clamp01((t - 6) / 4);
+    const V3 bird = birdPath(t), out {Exact::cos(a), 0, Exact::sin(a)}, ahead {-Exact::sin(a), 0, Exact::cos(a)};
+    // From outside the circle and a little behind, closing in.
+    eye = bird + out * (235 - 50 * u) + ahead * (-60 + 30 * u) + V3 {0, 36 - 10 * u, 0};
+    look = bird + ahead * 40 + V3 {0, -2, 0};
+}
+
+void cameraView(float t, V3& eye, V3& look)
+{
+    const Shot& s = shotAt(t);
+    if (s.eye.empty()) {
+        chaseView(t, eye, look);
+        return;
+    }
+    eye = spline(s.eye, t);
+    look = spline(s.look, t);
 }
 
 SceneCamera camera()
@@ -356,14 +375,52 @@ SceneCamera camera()
     c.name = "camera";
     for (int f = 0; f < SceneFrames; ++f) {
         float t = f / float(SceneFrameRate);
-        c.positions.push_back(cameraEye(t));
-        c.targets.push_back(cameraLook(t));
+        V3 eye, look;
+        cameraView(t, eye, look);
+        c.positions.push_back(eye);
+        c.targets.push_back(look);
         c.fieldOfView.push_back(1.05f);
     }
     return c;
 }
 
+// The world squashed to 5/6 of its height: the frame's pixels are shown
+// 1.2 times as tall as wide, and the projection takes them as square.
+constexpr float Squash = 5.0f / 6.0f;
+V3 squashed(V3 p) { return {p.x, p.y * Squash, p.z}; }
+void squash(SceneFile& scene)
+{
+    for (SceneMesh& m : scene.meshes) {
+        if (!m.animated) {
+            for (V3& v : m.vertices)
+                v = squashed(v);
+            continue;
+        }
+        // A pose p -> R p + t becomes p -> S R p + S t: the mesh is squashed
+        // where it stands, whichever way it is turned.
+        for (Rigid& r : m.frames) {
+            for (int k = 3; k < 6; ++k)
+                r.r[size_t(k)] *= Squash;
+            r.t = squashed(r.t);
+        }
+    }
+    for (SceneCamera& c : scene.cameras) {
+        for (V3& p : c.positions)
+            p = squashed(p);
+        for (V3& p : c.targets)
+            p = squashed(p);
+    }
+}
+
 } // namespace
+
+std::vector<CameraShot> cameraShots()
+{
+    std::vector<CameraShot> list;
+    for (const Shot& s : shots())
+        list.push_back({s.name, s.from, s.to});
+    return list;
+}
 
 Col waterHaze()
 {
@@ -391,10 +448,13 @@ SceneFile demoScene()
     // water never wins the depth test where the two are as near.
     {
         Builder b("lilies", MLily);
-        for (int i = 0; i < 12; ++i) {
-            float x = rnd.range(-320, 320), z = rnd.range(150, 420), r = rnd.range(12, 22), a = rnd.range(0, 2 * Pi);
+        for (int i = 0; i < 9; ++i) {
+            float x = rnd.range(-320, 320), z = rnd.range(150, 420), r = rnd.range(20, 30), a = rnd.range(0, 2 * Pi);
             if (i % 2)
                 z = -z + 60;
+            // Off the camera's way through the pavilion.
+            if (std::fabs(x) < 120)
+                x = x < 0 ? x - 120 : x + 120;
             V3 c {x, 3, z}, e1 {Exact::cos(a) * r, 0, Exact::sin(a) * r}, e2 {-Exact::sin(a) * r, 0, Exact::cos(a) * r};
             uint32_t v0 = b.vertex(c - e1 - e2), v1 = b.vertex(c + e1 - e2), v2 = b.vertex(c + e1 + e2),
                      v3 = b.vertex(c - e1 + e2);
@@ -404,72 +464,92 @@ SceneFile demoScene()
         }
         s.meshes.push_back(b.m);
     }
+    // The water: a disc 640 units round the pavilion with one texture
+    // repeat per 600 units, then rings of flat colour fading into the mist
+    // far past the projection's far plane, so that from any height of the
+    // flight the water reaches the horizon and the horizon is soft.
+    const int sectors = 48;
+    auto onCircle = [&](float radius, int k) {
+        const float a = 2 * Pi * float(k % sectors) / sectors;
+        return V3 {radius * Exact::cos(a), 0, radius * Exact::sin(a)};
+    };
     {
-        Builder b("water", MWater);
-        // One texture repeat per 200 units: broad, soft ripples.
-        const int n = 32;
-        const float half = 1600, step = 2 * half / n;
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i) {
-                b.vertex({-half + i * step, 0, -half + j * step});
-                b.uv(i * 0.5f, j * 0.5f);
+        // Rings of 80 units: the inner four in the water's texture, the
+        // four beyond in the same texture with less contrast, as water
+        // looks further off.
+        const float step = 80;
+        auto waterRings = [&](const char* name, int material, int first, int last) {
+            Builder b(name, material);
+            auto at = [&](int ring, int k) { return uint32_t((ring - first) * sectors + k % sectors); };
+            for (int ring = first; ring <= last; ++ring)
+                for (int k = 0; k < sectors; ++k) {
+                    const V3 p = onCircle(step * ring, k);
+                    b.vertex(p);
+                    b.uv(p.x / 600, p.z / 600);
+                }
+            uint32_t centre = 0;
+            if (first == 0) {
+                // The centre ring collapsed to one point; counter-clockwise
+                // from above: out along the radius, then round.
+                centre = b.vertex({0, 0, 0});
+                b.uv(0, 0);
+                for (int k = 0; k < sectors; ++k) {
+                    b.triUv(centre, at(1, k + 1), at(1, k), centre, at(1, k + 1), at(1, k));
+                    b.m.edges.push_back({1, 1, 1});
+                }
             }
-        auto at = [&](int i, int j) { return uint32_t(j * (n + 1) + i); };
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i)
-                b.quadUv(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), at(i, j), at(i, j + 1),
-                         at(i + 1, j + 1), at(i + 1, j));
-        s.meshes.push_back(b.m);
+            for (int ring = std::max(first, 1); ring < last; ++ring)
+                for (int k = 0; k < sectors; ++k)
+                    b.quadUv(at(ring, k), at(ring, k + 1), at(ring + 1, k + 1), at(ring + 1, k), at(ring, k),
+                             at(ring, k + 1), at(ring + 1, k + 1), at(ring + 1, k));
+            s.meshes.push_back(b.m);
+        };
+        waterRings("water", MWater, 0, 4);
+        waterRings("water far", MWaterFar, 4, 8);
     }
     {
-        // The haze: a wall round the camera, 1000 units out or more, in the
-        // colour the distant water averages to, from deep under the water up
-        // to the camera's own height. It hides the water further out, whose
-        // texture is sampled too sparsely to be calm, and its top is the
-        // horizon, so the water seems to reach the horizon from every point
-        // of the flight.
-        Builder b("haze", MHaze);
-        const int sides = 48;
-        constexpr float radius = 1000, top = radius * 0.004f, bottom = -4000;
-        for (int i = 0; i < sides; ++i) {
-            float a = 2 * Pi * i / sides;
-            b.vertex({radius * Exact::cos(a), bottom, radius * Exact::sin(a)});
-            b.vertex({radius * Exact::cos(a), top, radius * Exact::sin(a)});
+        const float edges[HazeRings + 1] = {640, 900, 1300, 1800, 2600, 4000, 8000, 60000};
+        for (int r = 0; r < HazeRings; ++r) {
+            Builder b("haze " + std::to_string(r + 1), MHaze + r);
+            for (int k = 0; k < sectors; ++k) {
+                b.vertex(onCircle(edges[r], k));
+                b.vertex(onCircle(edges[r + 1], k));
+            }
+            for (int k = 0; k < sectors; ++k) {
+                const uint32_t in = uint32_t(2 * k), out = in + 1, in2 = uint32_t(2 * ((k + 1) % sectors)),
+                               out2 = in2 + 1;
+                b.quad(in, in2, out2, out);
+            }
+            s.meshes.push_back(b.m);
         }
-        for (int i = 0; i < sides; ++i) {
-            uint32_t lo = uint32_t(2 * i), hi = lo + 1, lo2 = uint32_t(2 * ((i + 1) % sides)), hi2 = lo2 + 1;
-            b.quad(lo, lo2, hi2, hi);
-        }
-        // Never nearer than the far side of the pavilion, so that it always
-        // stands in front of the haze: the wall widens when the camera is
-        // far out.
-        animate(b.m, track([](float t) {
-                    V3 eye = cameraEye(t);
-                    float k = std::max(1.0f, (Demo::length(eye.x, eye.z) + 280) / radius);
-                    Rigid wide = Rigid::translation(eye);
-                    wide.r = {k, 0, 0, 0, 1, 0, 0, 0, k};
-                    return wide;
-                }));
-        s.meshes.push_back(b.m);
     }
     {
-        Builder b("reeds", MReed);
-        const V3 clumps[] = {{-260, 0, 170},  {230, 0, -240}, {320, 0, 230},
-                             {-230, 0, -300}, {120, 0, 330},  {-70, 0, -340}};
+        // Two greens, so that the stems of a bed stand apart.
+        Builder b("reeds", MReed), pale("pale reeds", MReedPale);
+        const V3 clumps[] = {{250, 0, 150}, {340, 0, -180}, {320, 0, -40}, {200, 0, 340}};
         for (const V3& c : clumps)
             for (int i = 0; i < 9; ++i) {
                 V3 at = c + V3 {rnd.range(-30, 30), 0, rnd.range(-30, 30)};
-                prism(b, at, 2.2f, 0.0f, rnd.range(60, 120), 3, false, 1, 0, false);
+                prism(i % 3 ? b : pale, at, 4.5f, 3.4f, rnd.range(60, 120), 3, false, 1, 0);
             }
+        // The reed beds on both sides of the channel the camera comes up.
+        for (int i = 0; i < 44; ++i) {
+            const float side = i % 2 ? 1.0f : -1.0f, z = rnd.range(300, 720);
+            const V3 at {side * (28 + 70 * Exact::pow(rnd.uniform(), 1.5f)), 0, z};
+            prism(i % 3 ? b : pale, at, 3.5f, 2.6f, rnd.range(30, 70), 3, false, 1, 0);
+        }
         s.meshes.push_back(b.m);
+        s.meshes.push_back(pale.m);
     }
     {
+        // Tufts of grass round the pavilion, clear of the camera's way
+        // through it.
         Builder b("grass", MGrass);
-        for (int i = 0; i < 14; ++i) {
-            float a = 2 * Pi * i / 14, r = rnd.range(150, 190);
-            V3 c {r * Exact::cos(a), 0, r * Exact::sin(a)};
-            b.panel(c - V3 {14, 0, 0}, {28, 0, 0}, 24);
-            b.panel(c - V3 {0, 0, 14}, {0, 0, 28}, 24);
+        for (int i = 0; i < 4; ++i) {
+            const float a = Pi / 5 + Pi / 2 * i;
+            const V3 c {130 * Exact::cos(a), 0, 130 * Exact::sin(a)};
+            b.panel(c - V3 {25, 0, 0}, {50, 0, 0}, 34);
+            b.panel(c - V3 {0, 0, 25}, {0, 0, 50}, 34);
         }
         s.meshes.push_back(b.m);
     }
@@ -480,7 +560,7 @@ SceneFile demoScene()
         s.meshes.push_back(b.m);
     }
     {
-        Builder b("lintels", MBark);
+        Builder b("lintels", MStone);
         box(b, {-72, 120, -72}, {72, 132, -56}, 4);
         box(b, {-72, 120, 56}, {72, 132, 72}, 4);
         box(b, {-72, 132, -72}, {-56, 144, 72}, 4);
@@ -489,20 +569,20 @@ SceneFile demoScene()
     }
     {
         Builder b("screens", MLattice);
-        b.panel({-60, 10, 50}, {0, 0, -100}, 100, 2, 2);
-        b.panel({60, 10, -50}, {0, 0, 100}, 100, 2, 2);
+        b.panel({-60, 10, 50}, {0, 0, -100}, 100);
+        b.panel({60, 10, -50}, {0, 0, 100}, 100);
         s.meshes.push_back(b.m);
     }
     {
         Builder b("trunk", MBark);
-        prism(b, {-180, 0, -60}, 9, 6, 115, 7, true, 1, 1 / 60.0f);
+        prism(b, {50, 0, -340}, 9, 6, 115, 7, true, 1, 1 / 60.0f);
         s.meshes.push_back(b.m);
     }
     {
         Builder b("crown", MLeaves);
         for (int i = 0; i < 6; ++i) {
             float a = Pi * i / 6;
-            V3 c {-180, 84 + 10.0f * (i % 3), -60};
+            V3 c {50, 84 + 10.0f * (i % 3), -340};
             V3 across {Exact::cos(a) * 90, 0, Exact::sin(a) * 90};
             b.panel(c - across * 0.5f, across, 66);
         }
@@ -512,32 +592,34 @@ SceneFile demoScene()
     // The chrome ball bobs and turns in the pavilion; a smooth moon circles
     // it and a small wire jewel circles the moon.
     auto ballPose = [](float t) {
-        return Rigid::translation({0, 100 + 8 * Exact::sin(t * 1.3f), 0}) * Rigid::rotationY(t * 0.6f) *
+        return Rigid::translation({0, 100 + 8 * Exact::sin(t * 1.3f), 0}) * Rigid::rotationY(t * 0.3f) *
             Rigid::rotationX(0.3f);
     };
     auto moonPose = [&](float t) {
         Rigid ball = Rigid::translation(ballPose(t).t);
-        return ball * Rigid::rotationY(t * 1.1f) * Rigid::translation({46, 6 * Exact::sin(t * 2), 0}) *
+        return ball * Rigid::rotationY(t * 0.7f) * Rigid::translation({46, 6 * Exact::sin(t * 2), 0}) *
             Rigid::rotationZ(t * 0.7f);
     };
     auto jewelPose = [&](float t) {
         Rigid moon = Rigid::translation(moonPose(t).t);
-        return moon * Rigid::rotationX(t * 2.3f) * Rigid::translation({0, 20, 0}) * Rigid::rotationY(t * 3);
+        return moon * Rigid::rotationX(t * 0.6f) * Rigid::translation({0, 20, 0}) * Rigid::rotationY(t * 0.7f);
     };
-    SceneMesh ball = uvSphere("chrome ball", MChromeFlat, 1, 24, 14, 9);
+    SceneMesh ball = uvSphere("chrome ball", MChromeFlat, 1, 24, 10, 7);
     animate(ball, track(ballPose));
     s.meshes.push_back(ball);
     SceneMesh moon = uvSphere("chrome moon", MChromeSmooth, 2, 11, 16, 10);
     animate(moon, track(moonPose));
     s.meshes.push_back(moon);
-    SceneMesh jewel = octahedron("wire jewel", MWire, 3, 7);
+    SceneMesh jewel = octahedron("wire jewel", MJewel, 3, 7);
     animate(jewel, track(jewelPose));
     s.meshes.push_back(jewel);
 
-    SceneMesh wire = icosahedron("wire globe", MWire, 1, 42);
+    // The orange wire ball, round on the screen: a sphere of meridians and
+    // parallels, turning and bobbing at the mouth of the channel.
+    SceneMesh wire = uvSphere("wire ball", MWire, 1, 34, 12, 8);
     animate(wire, track([](float t) {
-                return Rigid::translation({220, 95 + 10 * Exact::sin(t * 0.8f), 40}) * Rigid::rotationY(t * 0.5f) *
-                    Rigid::rotationZ(t * 0.3f);
+                return Rigid::translation({-95, 64 + 8 * Exact::sin(t * 0.8f), 250}) * Rigid::rotationY(t * 0.5f) *
+                    Rigid::rotationZ(0.25f * Exact::sin(t * 0.3f));
             }));
     s.meshes.push_back(wire);
 
@@ -557,9 +639,9 @@ SceneFile demoScene()
             uint32_t a = 2 * i, c = 2 * i + 2;
             b.quadUv(a, a + 1, c + 1, c, a, a + 1, c + 1, c);
         }
-        const V3 places[3] = {{-120, 75, 110}, {120, 75, 80}, {30, 75, -200}};
+        const V3 places[3] = {{-120, 75, 110}, {60, 75, 220}, {-150, 75, -170}};
         V3 at = places[k];
-        float speed = 0.5f + 0.2f * k;
+        float speed = 0.25f + 0.1f * k;
         animate(b.m, track([=](float t) {
                     return Rigid::translation(at + V3 {0, 4 * Exact::sin(t + k), 0}) * Rigid::rotationY(t * speed);
                 }));
@@ -570,17 +652,17 @@ SceneFile demoScene()
     // neck drawn back in an S, the long bill forward, legs trailing, broad
     // wings in two parts beating slowly and deeply, the hand behind the arm.
     auto birdPose = [](float t) {
-        float a = t * 2 * Pi / 16 + 1.0f;
-        V3 p {250 * Exact::cos(a), 128 + 10 * Exact::sin(t * 0.9f), 250 * Exact::sin(a)};
+        float a = birdAngle(t);
+        V3 p = birdPath(t);
         // Facing along the circle (its bill is -x in its own space), banking
         // in, and rising and sinking a little with each beat.
-        float heave = 2.5f * Exact::sin(t * 2 * Pi * 1.6f + 1.2f);
+        float heave = 2.5f * Exact::sin(t * 2 * Pi * 1.2f + 1.2f);
         return Rigid::translation(p + V3 {0, heave, 0}) * Rigid::rotationY(Pi / 2 - a) * Rigid::rotationX(-0.22f);
     };
     // Wing beat: the arm swings from about 35 degrees up to 30 down, the hand
     // follows a little later and further.
-    auto armAngle = [](float t) { return 0.08f + 0.55f * Exact::sin(t * 2 * Pi * 1.6f); };
-    auto handAngle = [](float t) { return 0.10f + 0.40f * Exact::sin(t * 2 * Pi * 1.6f - 0.9f); };
+    auto armAngle = [](float t) { return 0.08f + 0.42f * Exact::sin(t * 2 * Pi * 1.2f); };
+    auto handAngle = [](float t) { return 0.10f + 0.30f * Exact::sin(t * 2 * Pi * 1.2f - 0.9f); };
     {
         Builder b("heron", MPlumage);
         // The body: a spindle along x, chest forward, tail behind.
@@ -684,6 +766,7 @@ SceneFile demoScene()
         animate(legs.m, track(birdPose));
         s.meshes.push_back(legs.m);
     }
+    squash(s);
     return s;
 }
 

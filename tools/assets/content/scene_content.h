@@ -1,6 +1,6 @@
 // The 3D world of the intro's first 27.7 seconds: water, reeds and a small
-// pavilion at dawn, a chrome ball with its moons, a wire jewel, ribbons, a
-// tree, and a heron flying over it all, with the camera's flight.
+// pavilion at dawn, a chrome ball with its moons, a wire jewel, a wire ball,
+// ribbons, a tree, and a heron flying over it all, with the camera's shots.
 #pragma once
 
 #include "kit/image.h"
@@ -11,6 +11,7 @@ namespace Demo {
 // Texture pictures the scene names, by base name (written by demo.cpp).
 struct SceneTextures {
     static constexpr const char* Water = "water";
+    static constexpr const char* WaterFar = "waterfar";
     static constexpr const char* Stone = "stone";
     static constexpr const char* Lattice = "lattice";
     static constexpr const char* Leaves = "leaves";
@@ -29,6 +30,14 @@ struct SceneTextures {
 // or 4, 3, 5 (the clock's milliseconds are rounded). About 4.5 MB of tracks.
 constexpr int SceneFrameRate = 250;
 constexpr int SceneFrames = 7000; // 28 s, past the end of the scene's phases
+
+// The camera's shots in order, each from its start to the next one's (the
+// last runs past the end of the scene's phases).
+struct CameraShot {
+    const char* name;
+    float from, to; // seconds
+};
+std::vector<CameraShot> cameraShots();
 
 // The colour that water far away averages to: the haze at the horizon.
 Col waterHaze();

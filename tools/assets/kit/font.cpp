@@ -1,5 +1,7 @@
 #include "kit/font.h"
 
+#include <vector>
+
 namespace Demo {
 
 namespace {
@@ -99,6 +101,51 @@ float textWidth(const std::string& text, const TextStyle& style)
 
 float textHeight(const TextStyle& style) { return 7 * style.scale; }
 
+namespace {
+
+// One glyph of the stroke face: segments between the centres of joined
+// cells (across, down, and diagonally where no square path joins them),
+// filled as one shape so that overlapping strokes do not build up.
+void drawStrokes(Image& img, float gx, float y, const char* const* rows, const TextStyle& style)
+{
+    const float s = style.scale, half = 0.48f * s;
+    auto on = [&](int c, int r) { return r >= 0 && r < 7 && c >= 0 && c < 5 && rows[r][c] == '#'; };
+    auto at = [&](float c, float r) {
+        return Vec2 {gx + (c + 0.5f + style.slant * (6.5f - r)) * s, y + (r + 0.5f) * s};
+    };
+    std::vector<Capsule> strokes;
+    auto join = [&](int c0, int r0, int c1, int r1) {
+        const Vec2 a = at(float(c0), float(r0)), b = at(float(c1), float(r1));
+        strokes.push_back({a.x, a.y, b.x, b.y, half});
+    };
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 5; ++c) {
+            if (!on(c, r))
+                continue;
+            join(c, r, c, r);
+            if (on(c + 1, r))
+                join(c, r, c + 1, r);
+            if (on(c, r + 1))
+                join(c, r, c, r + 1);
+            if (on(c + 1, r + 1) && !on(c + 1, r) && !on(c, r + 1))
+                join(c, r, c + 1, r + 1);
+            if (on(c - 1, r + 1) && !on(c - 1, r) && !on(c, r + 1))
+                join(c, r, c - 1, r + 1);
+        }
+    const float lean = std::fabs(style.slant) * 7 * s;
+    img.fill(
+        gx - lean - s, y - s, gx + 6 * s + lean, y + 8 * s,
+        [&](float px, float py) {
+            float d = 1e9f;
+            for (const Capsule& k : strokes)
+                d = std::min(d, k(px, py));
+            return d;
+        },
+        Solid {style.color});
+}
+
+} // namespace
+
 void drawText(Image& img, float x, float y, const std::string& text, const TextStyle& style)
 {
     const float s = style.scale;
@@ -107,6 +154,10 @@ void drawText(Image& img, float x, float y, const std::string& text, const TextS
         float gx = x + i * (5 + style.spacing) * s;
         if (!rows)
             continue;
+        if (style.face == Face::Strokes) {
+            drawStrokes(img, gx, y, rows, style);
+            continue;
+        }
         // Coverage by 4 x 4 samples per pixel over the cell grid, so that
         // neighbouring cells join without seams.
         int x0 = std::max(0, int(std::floor(gx))), x1 = std::min(img.width - 1, int(std::ceil(gx + 5 * s)));

@@ -9,10 +9,17 @@
 
 namespace Demo {
 
+// Cells draws every cell of a glyph as a square; Strokes joins the cells'
+// centres with round-ended strokes, leaning by `slant` cells per cell of
+// height: a rounder, written face from the same glyphs.
+enum class Face { Cells, Strokes };
+
 struct TextStyle {
     float scale = 2; // pixels per font cell
     float spacing = 1; // cells between letters
     Col color {1, 1, 1, 1};
+    Face face = Face::Cells;
+    float slant = 0;
 };
 
 // Width in pixels of `text` drawn with `style`.
