@@ -107,6 +107,16 @@ add_test(NAME web_blit_tests
     --gtest_filter=-FormSwitch.EnvironmentVariablesChooseTheStartingForms)
 set_tests_properties(web_blit_tests PROPERTIES LABELS web TIMEOUT 300)
 
+# The raster's forms against the plain one (the SIMD128 form's kernels and
+# the portable short cuts), bit for bit, under node.
+add_executable(web_raster_form_tests ${CMAKE_SOURCE_DIR}/tests/raster/fill_forms_test.cpp)
+target_include_directories(web_raster_form_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+target_link_libraries(web_raster_form_tests PRIVATE heron web_gtest)
+target_link_options(web_raster_form_tests PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=1)
+add_test(NAME web_raster_form_tests COMMAND ${HERON_NODE} $<TARGET_FILE:web_raster_form_tests>)
+set_tests_properties(web_raster_form_tests PROPERTIES LABELS web TIMEOUT 600)
+
 # The C library functions that decide pixels give the native build's bits.
 add_executable(web_libm_agreement_tests ${CMAKE_SOURCE_DIR}/tests/web/libm_agreement_test.cpp)
 target_link_libraries(web_libm_agreement_tests PRIVATE heron web_gtest)

@@ -55,8 +55,11 @@ size_t facingFacesAvx2(const ElementTransform& normals, const Vector3* faceNorma
                        uint16_t* out);
 #endif
 
-// A WebAssembly SIMD128 form would declare its kernels here the same way
-// (HERON_WASM_SIMD128) and start its table from the Sse2 form's short cuts.
+#if HERON_WASM_SIMD128
+// --- WebAssembly SIMD128: two rows per vector of doubles in the batched
+// set-up; the table starts from the Sse2 form's short cuts.
+void putSimd128TexturedWalkers(RasterKernels& kernels);
+#endif
 
 } // namespace Raster
 } // namespace Heron
