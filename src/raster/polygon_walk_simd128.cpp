@@ -1,10 +1,12 @@
 // The WebAssembly SIMD128 form's batched textured walker: two rows per
-// vector of doubles in the row set-up, the short runs drawn with the
-// per-pixel loop, as the SSE2 form draws them.
+// vector of doubles in the row set-up, and the short runs on a 32-bit frame
+// four pixels per step (span_loops_simd128.h), as the SIMD128 spans draw
+// them.
 #include "raster/polygon_walk_batched.h"
 #include "raster/raster_kernels.h"
 
 #if HERON_WASM_SIMD128
+#include "raster/span_loops_simd128.h"
 
 namespace Heron {
 namespace Raster {
@@ -78,8 +80,7 @@ void setUpRowsSimd128(const BatchEdges& e, BatchRuns& runs, int rows, int64_t wi
         if constexpr (Depth) {
             const v128_t dzValue = wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_sub(zR, zL), inv), roundNearest);
             dz = truncate2(dzValue);
-            const v128_t zValue =
-                wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(toDouble2(dz), pre), zL), roundNearest);
+            const v128_t zValue = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(toDouble2(dz), pre), zL), roundNearest);
             z = truncate2(zValue);
             bad = wasm_v128_or(bad, wasm_v128_or(lanesOutside(dzValue), lanesOutside(zValue)));
         }
@@ -109,11 +110,23 @@ void setUpRowsSimd128(const BatchEdges& e, BatchRuns& runs, int rows, int64_t wi
     }
 }
 
+// The walker's short runs through texelRun4.
+template <class AddressOf, bool Key, bool Environment, bool Indexed>
+struct VectorSpans : InlineSpans<AddressOf, Key, Environment, Indexed> {
+    template <bool Depth>
+    [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const AddressOf& address,
+                                            uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u,
+                                            uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+    {
+        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, address, base, frame, depth, n, u, v, z, du, dv, dz);
+    }
+};
+
 struct Simd128Walk {
     template <bool Depth>
     static constexpr RowSetUp setUp = setUpRowsSimd128<Depth>;
     template <bool Indexed, class Address, bool Key, bool Environment>
-    using Runs = InlineSpans<Address, Key, Environment, Indexed>;
+    using Runs = VectorSpans<Address, Key, Environment, Indexed>;
 };
 
 } // namespace

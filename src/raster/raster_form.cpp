@@ -53,6 +53,7 @@ RasterKernels simd128Kernels()
     RasterKernels k = sse2Kernels(CpuForm::Simd128);
 #if HERON_WASM_SIMD128
     putSimd128TexturedWalkers(k);
+    k.wideSpan = simd128WideSpan;
 #endif
     return k;
 }
