@@ -54,6 +54,7 @@ RasterKernels simd128Kernels()
 #if HERON_WASM_SIMD128
     putSimd128TexturedWalkers(k);
     k.wideSpan = simd128WideSpan;
+    k.solidWalker = simd128SolidWalker;
 #endif
     return k;
 }

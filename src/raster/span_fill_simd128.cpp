@@ -1,6 +1,7 @@
-// WebAssembly SIMD128 forms of the textured span functions on 32-bit
-// frames: four pixels per step (span_loops_simd128.h). The other members
-// (16-bit frames, solid runs) keep the plain ones.
+// WebAssembly SIMD128 forms of the span functions on 32-bit frames: the
+// textured ones and the solid one with depth four pixels per step
+// (span_loops_simd128.h). The other members (16-bit frames, solid runs
+// without depth) keep the plain ones.
 #include "foundation/simd.h"
 #include "raster/raster_kernels.h"
 #include "raster/span_fill.h"
@@ -36,6 +37,16 @@ void depthTexturedSpan(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t
     vectorRun<Address, Indexed, Key, true, Source>(frame, depth, count, u, v, z);
 }
 
+// Solid with depth on a 32-bit frame: whole groups of four, the rest pixel
+// by pixel.
+void depthSolidSpan32(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t z)
+{
+    const RasterSetup& s = rasterSetup;
+    const uint32_t i = solidDepthGroups4(frame, depth, count, (z >> 16) | s.depthBase, s.flat32, false);
+    if (i < count)
+        solidRun<Frame32, true>(frame + 4 * size_t(i), depth + i, count - i, z);
+}
+
 template <class Address, bool Indexed, class Source>
 SpanSlot texturedForm(bool key, bool depth)
 {
@@ -44,8 +55,7 @@ SpanSlot texturedForm(bool key, bool depth)
         f.depthTextured = key ? depthTexturedSpan<Address, Indexed, true, Source>
                               : depthTexturedSpan<Address, Indexed, false, Source>;
     else
-        f.textured =
-            key ? texturedSpan<Address, Indexed, true, Source> : texturedSpan<Address, Indexed, false, Source>;
+        f.textured = key ? texturedSpan<Address, Indexed, true, Source> : texturedSpan<Address, Indexed, false, Source>;
     return f;
 }
 
@@ -64,7 +74,12 @@ SpanSlot simd128Form(const FillSpan& m)
     case SpanFamily::Texture256: return texturedForm<Texels256, BoundTexture>(m.indexed, m.colorKey, m.depth);
     case SpanFamily::TexturePow2: return texturedForm<TexelsPow2, BoundTexture>(m.indexed, m.colorKey, m.depth);
     case SpanFamily::SphereMap: return texturedForm<Texels256, EnvironmentTexture>(m.indexed, false, true);
-    case SpanFamily::Solid: return {};
+    case SpanFamily::Solid: {
+        SpanSlot f;
+        if (m.depth)
+            f.depthSolid = depthSolidSpan32;
+        return f;
+    }
     }
     return {};
 }

@@ -35,8 +35,7 @@ struct TexelLanes4<Texels256> {
 template <>
 struct TexelLanes4<TexelsPow2> {
     explicit TexelLanes4(const TexelsPow2& a)
-        : uMaskHigh(wasm_i32x4_splat(int32_t(a.uMaskHigh))), vMask(wasm_i32x4_splat(int32_t(a.vMask))),
-          vShift(a.vShift)
+        : uMaskHigh(wasm_i32x4_splat(int32_t(a.uMaskHigh))), vMask(wasm_i32x4_splat(int32_t(a.vMask))), vShift(a.vShift)
     { }
     v128_t operator()(v128_t u, v128_t v) const
     {
@@ -56,8 +55,8 @@ inline v128_t lanesFrom4(uint32_t start, uint32_t step)
 
 template <class Address, bool Indexed, bool Key, bool Depth>
 [[gnu::always_inline]] inline void texelRun4(const uint8_t* texels, const uint8_t* palette, const Address& address,
-                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t count,
-                                             uint32_t u, uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u,
+                                             uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
 {
     using Kind = std::conditional_t<Indexed, IndexedTexels<FramePixel32>, DirectTexels<FramePixel32>>;
     const TexelLanes4<Address> lanes(address);
@@ -102,6 +101,29 @@ template <class Address, bool Indexed, bool Key, bool Depth>
         texelRun<Address, Kind, FramePixel32, Key, Depth>(texels, palette, address, base, frame + 4 * size_t(i),
                                                           Depth ? depth + i : nullptr, count - i, u + i * du,
                                                           v + i * dv, z + i * dz, du, dv, dz);
+}
+
+// The solid depth rule four pixels per step, the run's one depth value d:
+// whole groups only (returns the pixels done), or with maskedTail the last
+// part group too, merged by the lane mask (the caller makes sure the row
+// has room for it).
+inline uint32_t solidDepthGroups4(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t d, uint32_t colour,
+                                  bool maskedTail)
+{
+    const v128_t value = wasm_i32x4_splat(int32_t(d)), pixel = wasm_i32x4_splat(int32_t(colour));
+    const v128_t n = wasm_i32x4_splat(int32_t(count)), four = wasm_i32x4_splat(4);
+    v128_t lanes = wasm_i32x4_make(0, 1, 2, 3);
+    const uint32_t end = maskedTail ? count : count & ~3u;
+    uint32_t i = 0;
+    for (; i < end; i += 4) {
+        uint8_t* const pixels = frame + 4 * size_t(i);
+        const v128_t old = wasm_v128_load(depth + i);
+        const v128_t nearer = wasm_v128_and(wasm_u32x4_lt(value, old), wasm_u32x4_lt(lanes, n));
+        wasm_v128_store(pixels, wasm_v128_bitselect(pixel, wasm_v128_load(pixels), nearer));
+        wasm_v128_store(depth + i, wasm_v128_bitselect(value, old, nearer));
+        lanes = wasm_i32x4_add(lanes, four);
+    }
+    return i;
 }
 
 } // namespace Raster
