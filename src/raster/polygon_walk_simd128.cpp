@@ -13,19 +13,21 @@ namespace Raster {
 
 namespace {
 
-// Quantity i of rows k and k + 1 (x, first/z, second/z, 1/z) as doubles.
-inline v128_t rowPair(const float (&a)[4], const float (&b)[4], int i)
-{
-    const v128_t first = wasm_v128_load(a), second = wasm_v128_load(b);
-    v128_t pair;
-    switch (i) {
-    case 0: pair = wasm_i32x4_shuffle(first, second, 0, 4, 0, 4); break;
-    case 1: pair = wasm_i32x4_shuffle(first, second, 1, 5, 1, 5); break;
-    case 2: pair = wasm_i32x4_shuffle(first, second, 2, 6, 2, 6); break;
-    default: pair = wasm_i32x4_shuffle(first, second, 3, 7, 3, 7); break;
+// The four quantities (x, first/z, second/z, 1/z) of rows a and b, one
+// vector of doubles each, row a in the low lane.
+struct RowPairs {
+    RowPairs(const float (&a)[4], const float (&b)[4])
+    {
+        const v128_t first = wasm_v128_load(a), second = wasm_v128_load(b);
+        const v128_t low = wasm_i32x4_shuffle(first, second, 0, 4, 1, 5);
+        const v128_t high = wasm_i32x4_shuffle(first, second, 2, 6, 3, 7);
+        x = wasm_f64x2_promote_low_f32x4(low);
+        a1 = wasm_f64x2_promote_low_f32x4(wasm_i64x2_shuffle(low, low, 1, 1));
+        b1 = wasm_f64x2_promote_low_f32x4(high);
+        q = wasm_f64x2_promote_low_f32x4(wasm_i64x2_shuffle(high, high, 1, 1));
     }
-    return wasm_f64x2_promote_low_f32x4(pair);
-}
+    v128_t x, a1, b1, q;
+};
 
 // Lanes not inside +-2^31 (NaN included), as 64-bit masks.
 inline v128_t lanesOutside(v128_t value)
@@ -54,20 +56,16 @@ void setUpRowsSimd128(const BatchEdges& e, BatchRuns& runs, int rows, int64_t wi
     const v128_t fixedOne = wasm_f64x2_splat(FixedOne), one = wasm_f64x2_splat(1.0);
     const v128_t zero = wasm_i32x4_splat(0), frameWidth = wasm_i32x4_splat(int32_t(width));
     for (int k = 0; k < rows; k += 2) {
-        const float(&l0)[4] = e.left[k];
-        const float(&l1)[4] = e.left[k + 1];
-        const float(&r0)[4] = e.right[k];
-        const float(&r1)[4] = e.right[k + 1];
-        const v128_t lx = rowPair(l0, l1, 0), rx = rowPair(r0, r1, 0);
-        const v128_t lq = rowPair(l0, l1, 3), rq = rowPair(r0, r1, 3);
+        const RowPairs left(e.left[k], e.left[k + 1]), right(e.right[k], e.right[k + 1]);
+        const v128_t lx = left.x, rx = right.x, lq = left.q, rq = right.q;
         const v128_t zL = wasm_f64x2_div(fixedOne, lq), zR = wasm_f64x2_div(fixedOne, rq);
         const v128_t inv = wasm_f64x2_div(one, wasm_f64x2_sub(rx, lx));
         const v128_t xlValue = wasm_f64x2_add(lx, roundUp), xrValue = wasm_f64x2_add(rx, roundUp);
         const v128_t xl = truncate2(xlValue), xr = truncate2(xrValue);
         const v128_t pre = wasm_f64x2_sub(toDouble2(xl), lx);
 
-        const v128_t uL = wasm_f64x2_mul(zL, rowPair(l0, l1, 1)), uR = wasm_f64x2_mul(zR, rowPair(r0, r1, 1));
-        const v128_t vL = wasm_f64x2_mul(zL, rowPair(l0, l1, 2)), vR = wasm_f64x2_mul(zR, rowPair(r0, r1, 2));
+        const v128_t uL = wasm_f64x2_mul(zL, left.a1), uR = wasm_f64x2_mul(zR, right.a1);
+        const v128_t vL = wasm_f64x2_mul(zL, left.b1), vR = wasm_f64x2_mul(zR, right.b1);
         const v128_t duValue = wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_sub(uR, uL), inv), roundNearest);
         const v128_t dvValue = wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_sub(vR, vL), inv), roundNearest);
         const v128_t du = truncate2(duValue), dv = truncate2(dvValue);
