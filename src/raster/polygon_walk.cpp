@@ -81,10 +81,9 @@ void texturedScan(int count, RasterVertex* const* v)
     RasterSetup& r = rasterSetup;
     if (!texturedTargetReady<Depth>(r))
         return;
+    FloatSide left, right;
     const DepthTexturedSpan depthSpan = r.spanFill.depthTextured;
     const TexturedSpan span = r.spanFill.textured;
-
-    FloatSide left, right;
     left.walk.end = right.walk.end = r.topIndex;
     int32_t y, endRow;
     visibleRows(r, y, endRow);

@@ -149,12 +149,9 @@ HERON_TARGET_AVX2_END
 
 // The batched walker's runs through drawRunsAvx2.
 template <class AddressOf, bool Key, bool Environment>
-struct VectorRuns {
+struct VectorRuns : CalledSpans {
     using Address = AddressOf;
-    static constexpr bool inlined = false;
     static constexpr bool wholeBatch = true;
-    static const uint8_t* texels(const RasterSetup&) { return nullptr; }
-    static const uint8_t* palette(const RasterSetup&) { return nullptr; }
     template <bool Depth>
     static int drawBatch(const RasterSetup& r, const BatchRuns& runs, int rows, uint8_t* frameRow, uint32_t* depthRow,
                          uint32_t wideMin)

@@ -60,6 +60,30 @@ TEST_F(RasterForms, TheSwitchKeepsToWhatTheProcessorRuns)
     EXPECT_STREQ(cpuFormName(CpuForm::Sse2), "sse2");
 }
 
+// Every form's table names its form and holds every kernel (a form that
+// leaves one out would crash the first draw that needs it).
+TEST_F(RasterForms, EveryFormsTableHoldsEveryKernel)
+{
+    for (CpuForm form : DrawSetup::rasterForms(true)) {
+        const Raster::RasterKernels& k = Raster::rasterKernelsOf(form);
+        EXPECT_EQ(k.form, form);
+        EXPECT_EQ(k.shortCuts, form != CpuForm::Plain) << cpuFormName(form);
+        EXPECT_TRUE(k.solidWalker && k.texturedWalker && k.directTexturedWalker && k.directSphereMapWalker &&
+                    k.wideSpan && k.lineRun && k.transformMeshVertices && k.projectVertexGroups && k.facingFaces)
+            << cpuFormName(form);
+        for (bool depth : {false, true})
+            for (bool frame16 : {false, true})
+                EXPECT_NE(k.solidWalker(depth, frame16), nullptr) << cpuFormName(form);
+        for (Raster::TexturedWalker walker :
+             {Raster::TexturedNoDepth, Raster::TexturedWithDepth, Raster::SphereMapWithDepth})
+            EXPECT_NE(k.texturedWalker(walker), nullptr) << cpuFormName(form);
+        // The plain form has no walkers that draw runs themselves; the others
+        // have one for every kind.
+        EXPECT_EQ(k.directTexturedWalker(false, true, false, true) != nullptr, form != CpuForm::Plain);
+        EXPECT_EQ(k.directSphereMapWalker(true) != nullptr, form != CpuForm::Plain);
+    }
+}
+
 // The frame's pixels and then the depth buffer's bytes, added to out.
 void appendFrameAndDepth(std::vector<uint8_t>& out, const Bitmap& frame)
 {
