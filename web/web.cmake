@@ -8,9 +8,10 @@ set(HERON_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build" CACHE PATH
 set(HERON_WEB_SITE "${HERON_NATIVE_BUILD}/web" CACHE PATH "Where the site is assembled")
 set(HERON_CHROMIUM "" CACHE FILEPATH "The Chromium the browser tests run (empty: chromium on PATH)")
 
-# WebAssembly SIMD128 for the blit's vector form (and the compiler's own
-# vectorising); bulk memory, so that large copies are one memory.copy rather
-# than a call out to JavaScript; C++ exceptions are caught, as natively.
+# WebAssembly SIMD128 for the blit's and the raster's vector forms (and the
+# compiler's own vectorising); bulk memory, so that large copies are one
+# memory.copy rather than a call out to JavaScript; C++ exceptions are
+# caught, as natively.
 add_compile_options(-msimd128 -mbulk-memory -fexceptions)
 add_link_options(-mbulk-memory -fexceptions)
 
