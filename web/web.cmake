@@ -8,9 +8,10 @@ set(HERON_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build" CACHE PATH
 set(HERON_WEB_SITE "${HERON_NATIVE_BUILD}/web" CACHE PATH "Where the site is assembled")
 set(HERON_CHROMIUM "" CACHE FILEPATH "The Chromium the browser tests run (empty: chromium on PATH)")
 
-# WebAssembly SIMD128 for the blit's vector form (and the compiler's own
-# vectorising); bulk memory, so that large copies are one memory.copy rather
-# than a call out to JavaScript; C++ exceptions are caught, as natively.
+# WebAssembly SIMD128 for the blit's and the raster's vector forms (and the
+# compiler's own vectorising); bulk memory, so that large copies are one
+# memory.copy rather than a call out to JavaScript; C++ exceptions are
+# caught, as natively.
 add_compile_options(-msimd128 -mbulk-memory -fexceptions)
 add_link_options(-mbulk-memory -fexceptions)
 
@@ -106,6 +107,16 @@ add_test(NAME web_blit_tests
   COMMAND ${HERON_NODE} $<TARGET_FILE:web_blit_tests>
     --gtest_filter=-FormSwitch.EnvironmentVariablesChooseTheStartingForms)
 set_tests_properties(web_blit_tests PROPERTIES LABELS web TIMEOUT 300)
+
+# The raster's forms against the plain one (the SIMD128 form's kernels and
+# the portable short cuts), bit for bit, under node.
+add_executable(web_raster_form_tests ${CMAKE_SOURCE_DIR}/tests/raster/fill_forms_test.cpp)
+target_include_directories(web_raster_form_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+target_link_libraries(web_raster_form_tests PRIVATE heron web_gtest)
+target_link_options(web_raster_form_tests PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=1)
+add_test(NAME web_raster_form_tests COMMAND ${HERON_NODE} $<TARGET_FILE:web_raster_form_tests>)
+set_tests_properties(web_raster_form_tests PROPERTIES LABELS web TIMEOUT 600)
 
 # The C library functions that decide pixels give the native build's bits.
 add_executable(web_libm_agreement_tests ${CMAKE_SOURCE_DIR}/tests/web/libm_agreement_test.cpp)

@@ -48,14 +48,22 @@ RasterKernels avx2Kernels()
     return k;
 }
 
+RasterKernels simd128Kernels()
+{
+    RasterKernels k = sse2Kernels(CpuForm::Simd128);
+#if HERON_WASM_SIMD128
+    putSimd128TexturedWalkers(k);
+    k.wideSpan = simd128WideSpan;
+    k.solidWalker = simd128SolidWalker;
+#endif
+    return k;
+}
+
 // The forms' tables, by CpuForm; only the fitted forms' are used.
 const RasterKernels* tables()
 {
-    // The WebAssembly form has no kernels of its own yet: it takes the short
-    // cuts in their portable code.
     static const RasterKernels all[CpuFormCount] = {plainKernels, sse2Kernels(CpuForm::Sse2),
-                                                    sse2Kernels(CpuForm::Sse42), avx2Kernels(),
-                                                    sse2Kernels(CpuForm::Simd128)};
+                                                    sse2Kernels(CpuForm::Sse42), avx2Kernels(), simd128Kernels()};
     return all;
 }
 

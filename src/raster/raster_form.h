@@ -7,14 +7,16 @@
 // tables made ahead); Avx2 adds the vector spans, four rows per vector in
 // the set-up and the wide vertex and facing kernels, chosen only when the
 // processor reports AVX2. The WebAssembly form, Simd128, takes the Sse2
-// short cuts in their portable code; its own kernels go into its table the
-// same way. Builds for other processors have the plain form only.
+// short cuts in their portable code and adds its own kernels: two rows per
+// vector of doubles in the textured set-up, and the textured and the
+// depth-tested solid runs of 32-bit frames four pixels per step. Builds for
+// other processors have the plain form only.
 //
 // Every form draws the same pixels and depth values. The table is filled at
 // the first use: the plain form when HERON_PLAIN_RASTER=1 is in the
-// environment, else the form HERON_RASTER_FORM names (plain, sse2, avx2),
-// else the widest the build and the processor have; a request for a form
-// either lacks falls back to the widest one below it. A change takes effect
+// environment, else the form HERON_RASTER_FORM names (plain, sse2, avx2,
+// simd128), else the widest the build and the processor have; a request for
+// a form either lacks falls back to the widest one below it. A change takes effect
 // at the next `begin` (or installFillPath).
 #pragma once
 

@@ -55,8 +55,15 @@ size_t facingFacesAvx2(const ElementTransform& normals, const Vector3* faceNorma
                        uint16_t* out);
 #endif
 
-// A WebAssembly SIMD128 form would declare its kernels here the same way
-// (HERON_WASM_SIMD128) and start its table from the Sse2 form's short cuts.
+#if HERON_WASM_SIMD128
+// --- WebAssembly SIMD128: two rows per vector of doubles in the batched
+// set-up, the textured runs and the depth-tested solid runs on 32-bit
+// frames four pixels per step (in the walkers and the wide spans); the table starts from the Sse2 form's short
+// cuts.
+void putSimd128TexturedWalkers(RasterKernels& kernels);
+SpanSlot simd128WideSpan(const FillSpan& member);
+FillFunction simd128SolidWalker(bool depth, bool frame16);
+#endif
 
 } // namespace Raster
 } // namespace Heron

@@ -6,6 +6,7 @@
 // whole frames of random lines.
 #include "display/screen.h"
 #include "draw_setup.h"
+#include "foundation/simd.h"
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
 #include "raster/lines.h"
@@ -53,9 +54,9 @@ TEST_F(RasterForms, TheSwitchKeepsToWhatTheProcessorRuns)
     Raster::setRasterForm(CpuForm(-3));
     EXPECT_EQ(Raster::rasterForm(), CpuForm::Plain);
     // The raster has no SSE4.2 form of its own: the request falls back to
-    // the SSE2 one.
+    // the SSE2 one; where x86 forms are not built it asks for the widest.
     Raster::setRasterForm(CpuForm::Sse42);
-    EXPECT_EQ(Raster::rasterForm(), Raster::widestRasterForm() == CpuForm::Plain ? CpuForm::Plain : CpuForm::Sse2);
+    EXPECT_EQ(Raster::rasterForm(), HERON_X86_SSE2 ? CpuForm::Sse2 : Raster::widestRasterForm());
     EXPECT_STREQ(cpuFormName(CpuForm::Sse2), "sse2");
 }
 

@@ -1,0 +1,130 @@
+// The textured loop of span_loops.h four pixels per step on a 32-bit frame,
+// for the WebAssembly SIMD128 spans and walker: lane k carries u + k du,
+// v + k dv and z + k dz modulo 2^32, exactly what k steps of the per-pixel
+// loop reach; the texel offsets are computed in the lanes, the texels (and
+// palette entries) read lane by lane; the depth test is one unsigned
+// compare, and the pixels and depth values that fail it or the key are
+// written back unchanged. The last count mod 4 pixels take the per-pixel
+// loop. Include only where SIMD128 code is built (HERON_WASM_SIMD128).
+#pragma once
+
+#include "foundation/simd.h"
+#include "raster/span_loops.h"
+
+#include <type_traits>
+
+namespace Heron {
+namespace Raster {
+
+// The texel offsets of four lanes, as Texels256 and TexelsPow2 give them.
+template <class Scalar>
+struct TexelLanes4;
+
+template <>
+struct TexelLanes4<Texels256> {
+    explicit TexelLanes4(const Texels256&) { }
+    v128_t operator()(v128_t u, v128_t v) const
+    {
+        const v128_t low = wasm_i32x4_splat(0xFF);
+        const v128_t column = wasm_v128_and(wasm_u32x4_shr(u, 16), low);
+        const v128_t row = wasm_v128_and(wasm_u32x4_shr(v, 16), low);
+        return wasm_v128_or(wasm_i32x4_shl(row, 8), column);
+    }
+};
+
+template <>
+struct TexelLanes4<TexelsPow2> {
+    explicit TexelLanes4(const TexelsPow2& a)
+        : uMaskHigh(wasm_i32x4_splat(int32_t(a.uMaskHigh))), vMask(wasm_i32x4_splat(int32_t(a.vMask))), vShift(a.vShift)
+    { }
+    v128_t operator()(v128_t u, v128_t v) const
+    {
+        return wasm_v128_or(wasm_v128_and(uMaskHigh, wasm_u32x4_shr(u, 16)),
+                            wasm_u32x4_shr(wasm_v128_and(vMask, v), vShift));
+    }
+    v128_t uMaskHigh, vMask;
+    uint32_t vShift;
+};
+
+// start + k step in lane k (modulo 2^32).
+inline v128_t lanesFrom4(uint32_t start, uint32_t step)
+{
+    return wasm_i32x4_add(wasm_i32x4_splat(int32_t(start)),
+                          wasm_i32x4_mul(wasm_i32x4_splat(int32_t(step)), wasm_i32x4_make(0, 1, 2, 3)));
+}
+
+template <class Address, bool Indexed, bool Key, bool Depth>
+[[gnu::always_inline]] inline void texelRun4(const uint8_t* texels, const uint8_t* palette, const Address& address,
+                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u,
+                                             uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+{
+    using Kind = std::conditional_t<Indexed, IndexedTexels<FramePixel32>, DirectTexels<FramePixel32>>;
+    const TexelLanes4<Address> lanes(address);
+    v128_t us = lanesFrom4(u, du), vs = lanesFrom4(v, dv), zs = lanesFrom4(z, dz);
+    const v128_t du4 = wasm_i32x4_splat(int32_t(du * 4u)), dv4 = wasm_i32x4_splat(int32_t(dv * 4u));
+    const v128_t dz4 = wasm_i32x4_splat(int32_t(dz * 4u)), depthBase = wasm_i32x4_splat(int32_t(base));
+    const v128_t zero = wasm_i32x4_splat(0), keyBits = wasm_i32x4_splat(0xFFFFFF);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const v128_t offsets = lanes(us, vs);
+        const v128_t fetched =
+            wasm_i32x4_make(int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 0)))),
+                            int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 1)))),
+                            int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 2)))),
+                            int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 3)))));
+        v128_t pixels = fetched;
+        if constexpr (Indexed)
+            pixels = wasm_i32x4_make(int32_t(Kind::pixel(uint32_t(wasm_i32x4_extract_lane(fetched, 0)), palette)),
+                                     int32_t(Kind::pixel(uint32_t(wasm_i32x4_extract_lane(fetched, 1)), palette)),
+                                     int32_t(Kind::pixel(uint32_t(wasm_i32x4_extract_lane(fetched, 2)), palette)),
+                                     int32_t(Kind::pixel(uint32_t(wasm_i32x4_extract_lane(fetched, 3)), palette)));
+        uint8_t* const at = frame + 4 * size_t(i);
+        if constexpr (!Key && !Depth) {
+            wasm_v128_store(at, pixels);
+        } else {
+            v128_t write = wasm_i32x4_splat(-1);
+            if constexpr (Key)
+                write = wasm_v128_not(wasm_i32x4_eq(Indexed ? fetched : wasm_v128_and(fetched, keyBits), zero));
+            if constexpr (Depth) {
+                const v128_t d = wasm_v128_or(wasm_u32x4_shr(zs, 16), depthBase);
+                const v128_t stored = wasm_v128_load(depth + i);
+                write = wasm_v128_and(write, wasm_u32x4_lt(d, stored));
+                wasm_v128_store(depth + i, wasm_v128_bitselect(d, stored, write));
+                zs = wasm_i32x4_add(zs, dz4);
+            }
+            wasm_v128_store(at, wasm_v128_bitselect(pixels, wasm_v128_load(at), write));
+        }
+        us = wasm_i32x4_add(us, du4);
+        vs = wasm_i32x4_add(vs, dv4);
+    }
+    if (i < count)
+        texelRun<Address, Kind, FramePixel32, Key, Depth>(texels, palette, address, base, frame + 4 * size_t(i),
+                                                          Depth ? depth + i : nullptr, count - i, u + i * du,
+                                                          v + i * dv, z + i * dz, du, dv, dz);
+}
+
+// The solid depth rule four pixels per step, the run's one depth value d:
+// whole groups only (returns the pixels done), or with maskedTail the last
+// part group too, merged by the lane mask (the caller makes sure the row
+// has room for it).
+inline uint32_t solidDepthGroups4(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t d, uint32_t colour,
+                                  bool maskedTail)
+{
+    const v128_t value = wasm_i32x4_splat(int32_t(d)), pixel = wasm_i32x4_splat(int32_t(colour));
+    const v128_t n = wasm_i32x4_splat(int32_t(count)), four = wasm_i32x4_splat(4);
+    v128_t lanes = wasm_i32x4_make(0, 1, 2, 3);
+    const uint32_t end = maskedTail ? count : count & ~3u;
+    uint32_t i = 0;
+    for (; i < end; i += 4) {
+        uint8_t* const pixels = frame + 4 * size_t(i);
+        const v128_t old = wasm_v128_load(depth + i);
+        const v128_t nearer = wasm_v128_and(wasm_u32x4_lt(value, old), wasm_u32x4_lt(lanes, n));
+        wasm_v128_store(pixels, wasm_v128_bitselect(pixel, wasm_v128_load(pixels), nearer));
+        wasm_v128_store(depth + i, wasm_v128_bitselect(value, old, nearer));
+        lanes = wasm_i32x4_add(lanes, four);
+    }
+    return i;
+}
+
+} // namespace Raster
+} // namespace Heron
