@@ -58,8 +58,8 @@ size_t facingFacesAvx2(const ElementTransform& normals, const Vector3* faceNorma
 #if HERON_WASM_SIMD128
 // --- WebAssembly SIMD128: two rows per vector of doubles in the batched
 // set-up, the textured runs and the depth-tested solid runs on 32-bit
-// frames four pixels per step (in the walkers and the wide spans); the table starts from the Sse2 form's short
-// cuts.
+// frames four pixels per step (in the walkers and the wide spans); the
+// table starts from the Sse2 form's short cuts.
 void putSimd128TexturedWalkers(RasterKernels& kernels);
 SpanSlot simd128WideSpan(const FillSpan& member);
 FillFunction simd128SolidWalker(bool depth, bool frame16);

@@ -56,5 +56,25 @@ const FillSpan* findFillSpan(SpanFamily family, bool indexed, bool frame16, bool
 // 32-bit frames (textured, with depth, sphere-mapped) and the solid spans
 // with depth on 32-bit frames.
 
+// A wide form's slot for a member: the form's own vector functions where it
+// has them (`vector`), else the member's plain ones. A member the wide forms
+// leave alone keeps its functions.
+inline SpanSlot vectorOrMember(const SpanSlot& vector, const FillSpan& member)
+{
+    if (vector.textured || vector.depthTextured || vector.solid || vector.depthSolid)
+        return vector;
+    return member.function;
+}
+
+// The slot of a solid member in a wide form: its depth-tested span on a
+// 32-bit frame, nothing else.
+inline SpanSlot solidDepthSlot(bool depth, DepthSolidSpan depthSolid)
+{
+    SpanSlot f;
+    if (depth)
+        f.depthSolid = depthSolid;
+    return f;
+}
+
 } // namespace Raster
 } // namespace Heron

@@ -80,25 +80,14 @@ SpanSlot avx2Form(const FillSpan& m)
         return m.indexed ? SpanSlot {} : texturedForm<TexelLanesPow2, BoundTexture>(m.colorKey, m.depth);
     case SpanFamily::SphereMap:
         return m.indexed ? SpanSlot {} : texturedForm<TexelLanes256, EnvironmentTexture>(false, true);
-    case SpanFamily::Solid: {
-        SpanSlot f;
-        if (m.depth)
-            f.depthSolid = depthSolidSpan32;
-        return f;
-    }
+    case SpanFamily::Solid: return solidDepthSlot(m.depth, depthSolidSpan32);
     }
     return {};
 }
 
 } // namespace
 
-SpanSlot avx2WideSpan(const FillSpan& member)
-{
-    const SpanSlot vector = avx2Form(member);
-    if (vector.textured || vector.depthTextured || vector.solid || vector.depthSolid)
-        return vector;
-    return member.function;
-}
+SpanSlot avx2WideSpan(const FillSpan& member) { return vectorOrMember(avx2Form(member), member); }
 
 #endif
 

@@ -74,25 +74,14 @@ SpanSlot simd128Form(const FillSpan& m)
     case SpanFamily::Texture256: return texturedForm<Texels256, BoundTexture>(m.indexed, m.colorKey, m.depth);
     case SpanFamily::TexturePow2: return texturedForm<TexelsPow2, BoundTexture>(m.indexed, m.colorKey, m.depth);
     case SpanFamily::SphereMap: return texturedForm<Texels256, EnvironmentTexture>(m.indexed, false, true);
-    case SpanFamily::Solid: {
-        SpanSlot f;
-        if (m.depth)
-            f.depthSolid = depthSolidSpan32;
-        return f;
-    }
+    case SpanFamily::Solid: return solidDepthSlot(m.depth, depthSolidSpan32);
     }
     return {};
 }
 
 } // namespace
 
-SpanSlot simd128WideSpan(const FillSpan& member)
-{
-    const SpanSlot vector = simd128Form(member);
-    if (vector.textured || vector.depthTextured || vector.solid || vector.depthSolid)
-        return vector;
-    return member.function;
-}
+SpanSlot simd128WideSpan(const FillSpan& member) { return vectorOrMember(simd128Form(member), member); }
 
 #endif
 
