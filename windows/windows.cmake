@@ -74,6 +74,5 @@ set_target_properties(intro PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_D
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(PNG REQUIRED)
 add_subdirectory(tools/capture)
-target_sources(heron_capture PRIVATE ${CMAKE_SOURCE_DIR}/tools/capture/output_file_windows.cpp)
 
 include(${CMAKE_SOURCE_DIR}/windows/tests.cmake)

@@ -1,19 +1,17 @@
 #include "output_file.h"
 
-#if !defined(_WIN32) // output_file_windows.cpp is the Windows form
-
 #include "../signal_cleanup.h"
 #include "platform/system/files.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <filesystem>
+#include <system_error>
 
-#include <fcntl.h>
+#if !defined(_WIN32)
+#include <csignal>
+
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace Capture {
 
@@ -23,28 +21,37 @@ bool PendingFile::create(const std::string& target, std::string& why)
 {
     discard();
     const std::filesystem::path path(target);
-    const std::string folder = path.parent_path().string();
+    const std::string folderPath = path.parent_path().string();
+    if (!folder.open(folderPath, why))
+        return false;
     const std::string name = Heron::Platform::temporaryNameFor(path.filename().string());
-    const std::string temporary = folder.empty() ? name : folder + "/" + name;
+    const std::string temporary = folderPath.empty() ? name : folderPath + "/" + name;
     // Remembered first, so that a signal right after the creation removes it.
     const int slot = SignalCleanup::remember(temporary);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = folder.createExclusive(name, why);
     if (fd < 0) {
-        why = std::strerror(errno);
         SignalCleanup::forget(slot);
         return false;
     }
-    ::close(fd);
+    Heron::Platform::closeDescriptor(fd);
     targetPath = target;
+    targetName = path.filename().string();
     temporaryPath = temporary;
+    temporaryName = name;
     cleanupSlot = slot;
     return true;
 }
 
 int64_t PendingFile::size() const
 {
-    struct stat info;
-    return !temporaryPath.empty() && ::lstat(temporaryPath.c_str(), &info) == 0 ? int64_t(info.st_size) : -1;
+    Heron::Platform::Folder::Entry entry;
+    std::string why;
+    if (temporaryPath.empty() || !folder.look(temporaryName, entry, why) ||
+        entry.kind != Heron::Platform::Folder::Kind::Regular)
+        return -1;
+    std::error_code error;
+    const uintmax_t bytes = std::filesystem::file_size(temporaryPath, error);
+    return error ? -1 : int64_t(bytes);
 }
 
 bool PendingFile::place(std::string& why)
@@ -53,10 +60,8 @@ bool PendingFile::place(std::string& why)
         why = "nothing was written";
         return false;
     }
-    if (::rename(temporaryPath.c_str(), targetPath.c_str()) != 0) {
-        why = std::strerror(errno);
+    if (!folder.replace(temporaryName, targetName, why))
         return false;
-    }
     SignalCleanup::forget(cleanupSlot);
     cleanupSlot = -1;
     temporaryPath.clear();
@@ -66,19 +71,22 @@ bool PendingFile::place(std::string& why)
 void PendingFile::discard()
 {
     if (!temporaryPath.empty())
-        ::unlink(temporaryPath.c_str());
+        folder.remove(temporaryName);
     SignalCleanup::forget(cleanupSlot);
     cleanupSlot = -1;
     temporaryPath.clear();
 }
 
+#if defined(_WIN32)
+// No worker processes on Windows.
+void endWithParent(int) { }
+#else
 void endWithParent(int parent)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) // it ended before the request was made
         ::raise(SIGTERM);
 }
+#endif
 
 } // namespace Capture
-
-#endif

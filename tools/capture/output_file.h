@@ -2,9 +2,11 @@
 // target and put in the target's place only when the capture has succeeded:
 // an interrupted or failed capture leaves the target as it was, and nothing
 // of its own behind (a signal included). The temporary file is created
-// exclusively, never through a link; putting it in place replaces a link
-// at the target instead of following it.
+// exclusively, never through a link, in the target's folder opened once;
+// putting it in place replaces a link at the target instead of following it.
 #pragma once
+
+#include "platform/system/files.h"
 
 #include <cstdint>
 #include <string>
@@ -31,7 +33,9 @@ public:
     void discard();
 
 private:
+    Heron::Platform::Folder folder;
     std::string targetPath, temporaryPath;
+    std::string targetName, temporaryName; // within `folder`
     int cleanupSlot = -1;
 };
 
