@@ -169,6 +169,24 @@ export async function canvasRgb(page) {
   return Buffer.from(base64, 'base64');
 }
 
+// The loudest sample the page's music analyser (window.heronAudio) reads
+// within `ms`, sampled every 20 ms; it stops early once something is heard.
+export function loudestWithin(page, ms) {
+  return page.evaluate(async ms => {
+    const analyser = window.heronAudio.analyser;
+    const samples = new Float32Array(analyser.fftSize);
+    let loudest = 0;
+    const end = performance.now() + ms;
+    while (performance.now() < end && loudest < 0.01) {
+      analyser.getFloatTimeDomainData(samples);
+      for (const s of samples)
+        loudest = Math.max(loudest, Math.abs(s));
+      await new Promise(resolve => setTimeout(resolve, 20));
+    }
+    return loudest;
+  }, ms);
+}
+
 // A small runner: named checks, a closing count line.
 export async function run(checks) {
   let passed = 0, failed = 0;

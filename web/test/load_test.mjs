@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { canvasRgb, launch, options, run, serve } from './browser.mjs';
+import { canvasRgb, launch, loudestWithin, options, run, serve } from './browser.mjs';
 
 const { site, chromium } = options();
 const browser = await launch(chromium);
@@ -32,20 +32,15 @@ const status = page => page.evaluate(() => ({ ...window.heronPage }));
 const stateIs = (page, state, timeout = 60000) =>
   page.waitForFunction(s => window.heronPage?.state === s, { timeout, polling: 20 }, state);
 
-// The loudest sample the player's analyser reads within `ms`.
-const loudestWithin = (page, ms) => page.evaluate(async ms => {
-  const analyser = window.heronAudio.analyser;
-  const samples = new Float32Array(analyser.fftSize);
-  let loudest = 0;
-  const end = performance.now() + ms;
-  while (performance.now() < end && loudest < 0.01) {
-    analyser.getFloatTimeDomainData(samples);
-    for (const s of samples)
-      loudest = Math.max(loudest, Math.abs(s));
-    await new Promise(resolve => setTimeout(resolve, 20));
-  }
-  return loudest;
-}, ms);
+// Play starts the intro with its music heard, and Escape ends it.
+async function playsWithSoundAndEnds(page) {
+  await page.click('#play');
+  await stateIs(page, 'playing', 10000);
+  const loudest = await loudestWithin(page, 2000);
+  assert.ok(loudest >= 0.01, `the loudest sample within 2 s was ${loudest}`);
+  await page.keyboard.press('Escape');
+  await stateIs(page, 'ended', 10000);
+}
 
 const problem = page => page.evaluate(() => ({
   shown: !document.getElementById('problem').hidden,
@@ -163,12 +158,7 @@ await run([
         assert.equal((await status(page)).state, 'loading', 'a click on the disabled Play starts nothing');
         server.release();
         await stateIs(page, 'ready');
-        await page.click('#play');
-        await stateIs(page, 'playing', 10000);
-        const loudest = await loudestWithin(page, 2000);
-        assert.ok(loudest >= 0.01, `the loudest sample within 2 s was ${loudest}`);
-        await page.keyboard.press('Escape');
-        await stateIs(page, 'ended', 10000);
+        await playsWithSoundAndEnds(page);
       });
     } finally {
       await server.close();
@@ -192,12 +182,7 @@ await run([
       await page.goto(`${server.url}index.html`);
       await stateIs(page, 'ready');
       assert.equal(await page.evaluate(() => window.heronAudio.context.state), 'suspended');
-      await page.click('#play');
-      await stateIs(page, 'playing', 10000);
-      const loudest = await loudestWithin(page, 2000);
-      assert.ok(loudest >= 0.01, `the loudest sample within 2 s was ${loudest}`);
-      await page.keyboard.press('Escape');
-      await stateIs(page, 'ended', 10000);
+      await playsWithSoundAndEnds(page);
     } finally {
       await page.close();
       await server.close();
@@ -289,12 +274,7 @@ await run([
       assert.equal(await page.evaluate(() => document.activeElement?.id), 'retry');
       await page.click('#retry');
       await stateIs(page, 'ready');
-      await page.click('#play');
-      await stateIs(page, 'playing', 10000);
-      const loudest = await loudestWithin(page, 2000);
-      assert.ok(loudest >= 0.01, `the loudest sample within 2 s was ${loudest}`);
-      await page.keyboard.press('Escape');
-      await stateIs(page, 'ended', 10000);
+      await playsWithSoundAndEnds(page);
     } finally {
       await page.close();
       await server.close();

@@ -3,7 +3,7 @@
 // seconds), a canvas that moves, Escape that ends the intro, and a page that
 // can play it again.
 import assert from 'node:assert/strict';
-import { canvasRgb, launch, options, run, serve } from './browser.mjs';
+import { canvasRgb, launch, loudestWithin, options, run, serve } from './browser.mjs';
 
 const { site, chromium } = options();
 const server = await serve(site);
@@ -17,23 +17,6 @@ async function box() {
     const r = document.getElementById('view').getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height };
   });
-}
-
-// The loudest sample the analyser reads within `ms`, sampled every 20 ms.
-async function loudestWithin(ms) {
-  return page.evaluate(async ms => {
-    const analyser = window.heronAudio.analyser;
-    const samples = new Float32Array(analyser.fftSize);
-    let loudest = 0;
-    const end = performance.now() + ms;
-    while (performance.now() < end && loudest < 0.01) {
-      analyser.getFloatTimeDomainData(samples);
-      for (const s of samples)
-        loudest = Math.max(loudest, Math.abs(s));
-      await new Promise(resolve => setTimeout(resolve, 20));
-    }
-    return loudest;
-  }, ms);
 }
 
 async function startPlaying(button) {
@@ -72,7 +55,7 @@ await run([
     const state = await page.evaluate(() => window.heronAudio.context.state);
     assert.equal(state, 'running');
     const started = Date.now();
-    const loudest = await loudestWithin(2000);
+    const loudest = await loudestWithin(page, 2000);
     console.log(`     context ${state}, sample rate ${await page.evaluate(() => window.heronAudio.context.sampleRate)} Hz,` +
                 ` loudest sample ${loudest.toFixed(3)} after ${Date.now() - started} ms`);
     assert.ok(loudest >= 0.01, `the loudest sample within 2 s was ${loudest}`);
@@ -104,7 +87,7 @@ await run([
   ['Escape ends the intro, and the page shows that it ended', escapeEnds],
   ['the page plays it again, with music, and Escape ends it again', async () => {
     await startPlaying('#again');
-    assert.ok(await loudestWithin(2000) >= 0.01, 'music on the second play');
+    assert.ok(await loudestWithin(page, 2000) >= 0.01, 'music on the second play');
     await escapeEnds();
     assert.deepEqual(errors, []);
   }],
