@@ -606,14 +606,7 @@ Image waterTexture(int size)
 Image farWaterTexture(int size)
 {
     Image img = waterTexture(size);
-    double r = 0, g = 0, b = 0;
-    for (const Col& c : img.pixels) {
-        r += c.r;
-        g += c.g;
-        b += c.b;
-    }
-    const double n = double(img.pixels.size());
-    const Col mean {float(r / n), float(g / n), float(b / n), 1};
+    const Col mean = img.meanColour();
     for (Col& c : img.pixels)
         c = mix(mean, c, 0.2f);
     return img;

@@ -422,18 +422,7 @@ std::vector<CameraShot> cameraShots()
     return list;
 }
 
-Col waterHaze()
-{
-    Image water = Pictures::waterTexture(256);
-    double r = 0, g = 0, b = 0;
-    for (const Col& c : water.pixels) {
-        r += c.r;
-        g += c.g;
-        b += c.b;
-    }
-    const double n = double(water.pixels.size());
-    return {float(r / n), float(g / n), float(b / n), 1};
-}
+Col waterHaze() { return Pictures::waterTexture(256).meanColour(); }
 
 SceneFile demoScene()
 {

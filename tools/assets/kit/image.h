@@ -48,6 +48,20 @@ public:
     Col& at(int x, int y) { return pixels[size_t(y) * width + x]; }
     const Col& at(int x, int y) const { return pixels[size_t(y) * width + x]; }
 
+    // The mean of every pixel's colour, summed in double precision in pixel
+    // order; alpha 1.
+    Col meanColour() const
+    {
+        double r = 0, g = 0, b = 0;
+        for (const Col& c : pixels) {
+            r += c.r;
+            g += c.g;
+            b += c.b;
+        }
+        const double n = double(pixels.size());
+        return {float(r / n), float(g / n), float(b / n), 1};
+    }
+
     // Lays `c` over pixel (x, y) with `coverage` times its alpha.
     void blend(int x, int y, const Col& c, float coverage)
     {
