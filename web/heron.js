@@ -343,6 +343,23 @@ function nextTurn() {
 }
 
 let image = null;
+// In normal play a frame is presented once per animation frame and shown at
+// once. Capture mode presents frames as fast as they are drawn: the scaled
+// view is painted once per animation frame from the latest of them, as the
+// screen can show no more, instead of twice per frame in software (which
+// took more time than the drawing and left the engine's data out of cache).
+let viewPaintPending = false;
+function paintView() {
+  if (!capturing) {
+    view.paint();
+  } else if (!viewPaintPending) {
+    viewPaintPending = true;
+    requestAnimationFrame(() => {
+      viewPaintPending = false;
+      view.paint();
+    });
+  }
+}
 let drawMs = 0;
 let resumedAt = null;
 // The time between animation frames, smoothed: a frame drawn now is seen
@@ -366,7 +383,7 @@ const bridge = {
       drawMs += now - resumedAt;
     image.data.set(pixels);
     screen2d.putImageData(image, 0, 0);
-    view.paint();
+    paintView();
     const frameAt = await nextTurn();
     if (!capturing) {
       if (lastFrameAt !== null) {
