@@ -162,7 +162,8 @@ void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
 // functions (CalledSpans), or, on a 32-bit frame, short runs in the walker
 // itself, as the span members' per-pixel loop does (InlineSpans: direct
 // 32-bit texels, or palette indices read through the 32-bit palette); long
-// runs still go to the wide span.
+// runs still go to the wide span. The last argument of draw is the room,
+// the pixels from the run's first one to the row's end.
 struct CalledSpans {
     using Address = Texels256;
     static constexpr bool inlined = false;
@@ -182,7 +183,7 @@ struct InlineSpans {
     template <bool Depth>
     [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const Address& address,
                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u,
-                                            uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+                                            uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz, uint32_t = 0)
     {
         using Kind = std::conditional_t<Indexed, IndexedTexels<FramePixel32>, DirectTexels<FramePixel32>>;
         texelRun<Address, Kind, FramePixel32, Key, Depth>(texels, palette, address, base, frame, depth, n, u, v, z, du,
@@ -332,10 +333,10 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             const uint32_t n = runs.count[k];
             if constexpr (Spans::inlined) {
                 if (n != 0 && n < wideMin) {
-                    Spans::template draw<Depth>(inlineTexels, inlinePalette, inlineAddress, depthBase,
-                                                frameRow + ptrdiff_t(runs.first[k]) * 4,
-                                                Depth ? depthRow + runs.first[k] : nullptr, n, runs.u[k], runs.w[k],
-                                                runs.z[k], runs.du[k], runs.dv[k], runs.dz[k]);
+                    Spans::template draw<Depth>(
+                        inlineTexels, inlinePalette, inlineAddress, depthBase, frameRow + ptrdiff_t(runs.first[k]) * 4,
+                        Depth ? depthRow + runs.first[k] : nullptr, n, runs.u[k], runs.w[k], runs.z[k], runs.du[k],
+                        runs.dv[k], runs.dz[k], uint32_t(width - runs.first[k]));
                     if constexpr (Depth)
                         depthRow += r.depthPitch;
                     continue;

@@ -124,9 +124,11 @@ struct VectorSpans : InlineSpans<AddressOf, Key, Environment, Indexed> {
     template <bool Depth>
     [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const AddressOf& address,
                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u,
-                                            uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+                                            uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz,
+                                            uint32_t room)
     {
-        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, address, base, frame, depth, n, u, v, z, du, dv, dz);
+        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, address, base, frame, depth, n, u, v, z, du, dv, dz,
+                                                  ((n + 3) & ~3u) <= room);
     }
 };
 
