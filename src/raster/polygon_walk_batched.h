@@ -217,9 +217,67 @@ template <class Coordinates>
     side.steps = _mm_movelh_ps(_mm_cvtpd_ps(slopeLow), _mm_cvtpd_ps(slopeHigh));
 }
 
-// advanceSide for a vector side, with ceilLineFast (the same lines). The
-// walker tests whether the side moves on at all (the loop's first test)
-// before it calls this.
+inline int32_t vectorSideLine(float y) { return ceilLineFast(y); }
+
+// A row's values of a side into the batch, and the side on to the next row.
+inline void storeSide(float (&to)[4], const VectorSide& side) { _mm_store_ps(to, side.values); }
+inline void stepSide(VectorSide& side) { side.values = _mm_add_ps(side.values, side.steps); }
+#elif HERON_WASM_SIMD128
+// The value as it stands, hidden from the optimiser: the compiler would
+// otherwise split a conversion whose result feeds lane arithmetic, another
+// conversion or a lane read into scalar, branchy conversions per lane.
+inline v128_t keepVector(v128_t value)
+{
+    __asm__("" : "+r"(value));
+    return value;
+}
+
+// ceilLine by the saturating vector conversion, which gives what
+// truncSaturated32 gives for every value (0 for NaN, the int32 range's ends
+// beyond it).
+inline int32_t vectorSideLine(float y)
+{
+    const v128_t value = wasm_f64x2_splat(double(y) + double(RoundUp));
+    return wasm_i32x4_extract_lane(keepVector(wasm_i32x4_trunc_sat_f64x2_zero(value)), 0);
+}
+
+// A side of the batched walk as in the SSE2 form: x, first/z, second/z and
+// 1/z in one vector of floats, their steps along the edge in another.
+struct VectorSide {
+    SideWalk walk;
+    v128_t values = wasm_f32x4_splat(0.0f), steps = wasm_f32x4_splat(0.0f);
+};
+
+// takeEdge on the four quantities at once, two per vector of doubles: the
+// same differences, quotients, products, sums and roundings to float.
+template <class Coordinates>
+[[gnu::always_inline]] inline void takeVectorEdge(VectorSide& side, const RasterVertex& a, const RasterVertex& b,
+                                                  double pre)
+{
+    const v128_t dy = wasm_f64x2_splat(double(b.y) - a.y), rows = wasm_f64x2_splat(pre);
+    const v128_t from = wasm_f32x4_make(a.x, Coordinates::first(a), Coordinates::second(a), a.z);
+    const v128_t to = wasm_f32x4_make(b.x, Coordinates::first(b), Coordinates::second(b), b.z);
+    const v128_t fromLow = wasm_f64x2_promote_low_f32x4(from);
+    const v128_t fromHigh = wasm_f64x2_promote_low_f32x4(wasm_i64x2_shuffle(from, from, 1, 1));
+    const v128_t toLow = wasm_f64x2_promote_low_f32x4(to);
+    const v128_t toHigh = wasm_f64x2_promote_low_f32x4(wasm_i64x2_shuffle(to, to, 1, 1));
+    const v128_t slopeLow = wasm_f64x2_div(wasm_f64x2_sub(toLow, fromLow), dy);
+    const v128_t slopeHigh = wasm_f64x2_div(wasm_f64x2_sub(toHigh, fromHigh), dy);
+    const v128_t valuesLow = wasm_f32x4_demote_f64x2_zero(wasm_f64x2_add(fromLow, wasm_f64x2_mul(slopeLow, rows)));
+    const v128_t valuesHigh = wasm_f32x4_demote_f64x2_zero(wasm_f64x2_add(fromHigh, wasm_f64x2_mul(slopeHigh, rows)));
+    side.values = wasm_i64x2_shuffle(keepVector(valuesLow), keepVector(valuesHigh), 0, 2);
+    side.steps = wasm_i64x2_shuffle(keepVector(wasm_f32x4_demote_f64x2_zero(slopeLow)),
+                                    keepVector(wasm_f32x4_demote_f64x2_zero(slopeHigh)), 0, 2);
+}
+
+inline void storeSide(float (&to)[4], const VectorSide& side) { wasm_v128_store(to, side.values); }
+inline void stepSide(VectorSide& side) { side.values = wasm_f32x4_add(side.values, side.steps); }
+#endif
+
+#if HERON_X86_SSE2 || HERON_WASM_SIMD128
+// advanceSide for a vector side, with ceilLineFast or its vector form (the
+// same lines). The walker tests whether the side moves on at all (the
+// loop's first test) before it calls this.
 template <class Coordinates, bool Forward>
 [[gnu::noinline]] void moveVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom, int32_t y)
 {
@@ -227,7 +285,7 @@ template <class Coordinates, bool Forward>
         const int start = side.walk.end;
         const int next = Forward ? nextIndex(start, count) : previousIndex(start, count);
         side.walk.end = next;
-        side.walk.endLine = ceilLineFast(v[next]->y);
+        side.walk.endLine = vectorSideLine(v[next]->y);
         if (y < side.walk.endLine)
             takeVectorEdge<Coordinates>(side, *v[start], *v[next], double(y) - double(v[start]->y));
     }
@@ -257,7 +315,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
         inlinePalette = Spans::palette(r);
     }
 
-#if HERON_X86_SSE2
+#if HERON_X86_SSE2 || HERON_WASM_SIMD128
     VectorSide left, right;
 #else
     FloatSide left, right;
@@ -271,7 +329,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     while (y < endRow) {
         const int32_t batchStart = y;
         const int rows = int(std::min<int64_t>(RowBatch, int64_t(endRow) - y));
-#if HERON_X86_SSE2
+#if HERON_X86_SSE2 || HERON_WASM_SIMD128
         for (int k = 0; k < rows;) {
             if (y >= left.walk.endLine && left.walk.end != r.bottomIndex)
                 moveVectorSide<Coordinates, true>(left, count, v, r.bottomIndex, y);
@@ -279,10 +337,10 @@ void texturedScanBatched(int count, RasterVertex* const* v)
                 moveVectorSide<Coordinates, false>(right, count, v, r.bottomIndex, y);
             const int end = k + rowsOnTheseEdges(left.walk, right.walk, r.bottomIndex, rows - k, y);
             for (; k < end; ++k) {
-                _mm_store_ps(e.left[k], left.values);
-                _mm_store_ps(e.right[k], right.values);
-                left.values = _mm_add_ps(left.values, left.steps);
-                right.values = _mm_add_ps(right.values, right.steps);
+                storeSide(e.left[k], left);
+                storeSide(e.right[k], right);
+                stepSide(left);
+                stepSide(right);
             }
             y = batchStart + k;
         }

@@ -35,21 +35,15 @@ inline v128_t lanesOutside(v128_t value)
     return wasm_v128_not(wasm_f64x2_lt(wasm_f64x2_abs(value), wasm_f64x2_splat(2147483648.0)));
 }
 
-// The value as it stands, hidden from the optimiser: the compiler would
-// otherwise split a conversion whose result feeds lane arithmetic or another
-// conversion into one scalar, branchy conversion per lane (three times the
-// cost of the whole set-up).
-inline v128_t opaque(v128_t value)
-{
-    __asm__("" : "+r"(value));
-    return value;
-}
-
 // The 32-bit truncation of both lanes into the two low 32-bit lanes (exact
-// where the value lies inside +-2^31; the callers test the others).
-inline v128_t truncate2(v128_t value) { return opaque(wasm_i32x4_trunc_sat_f64x2_zero(value)); }
+// where the value lies inside +-2^31; the callers test the others). The
+// conversions keep their vectors (keepVector): left to itself the compiler
+// splits one whose result feeds lane arithmetic or another conversion into
+// one scalar, branchy conversion per lane (three times the cost of the
+// whole set-up).
+inline v128_t truncate2(v128_t value) { return keepVector(wasm_i32x4_trunc_sat_f64x2_zero(value)); }
 
-inline v128_t toDouble2(v128_t low) { return wasm_f64x2_convert_low_i32x4(opaque(low)); }
+inline v128_t toDouble2(v128_t low) { return wasm_f64x2_convert_low_i32x4(keepVector(low)); }
 
 inline void store2(void* to, v128_t value) { wasm_v128_store64_lane(to, value, 0); }
 
