@@ -594,6 +594,8 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
           {-2.5e9f, 160.5f, 3, 0, 100},
           {200.5f, 160.5f, 4, 90, 50},
           {250.5f, 40.5f, 3, 9, 5}}},
+        {"edges from beyond 2^31 rows above to beyond it below",
+         {{150.5f, -3.0e9f, 2, 0, 0}, {20.5f, 4.0e9f, 3, 0, 100}, {300.5f, 100.5f, 4, 90, 50}}},
         {"depth from near to very far",
          {{10.5f, 5.5f, 1.01f, 0, 0}, {20.5f, 195.5f, 200000, 0, 255}, {310.5f, 100.5f, 50, 255, 128}}},
     };
