@@ -223,23 +223,7 @@ inline int32_t vectorSideLine(float y) { return ceilLineFast(y); }
 inline void storeSide(float (&to)[4], const VectorSide& side) { _mm_store_ps(to, side.values); }
 inline void stepSide(VectorSide& side) { side.values = _mm_add_ps(side.values, side.steps); }
 #elif HERON_WASM_SIMD128
-// The value as it stands, hidden from the optimiser: the compiler would
-// otherwise split a conversion whose result feeds lane arithmetic, another
-// conversion or a lane read into scalar, branchy conversions per lane.
-inline v128_t keepVector(v128_t value)
-{
-    __asm__("" : "+r"(value));
-    return value;
-}
-
-// ceilLine by the saturating vector conversion, which gives what
-// truncSaturated32 gives for every value (0 for NaN, the int32 range's ends
-// beyond it).
-inline int32_t vectorSideLine(float y)
-{
-    const v128_t value = wasm_f64x2_splat(double(y) + double(RoundUp));
-    return wasm_i32x4_extract_lane(keepVector(wasm_i32x4_trunc_sat_f64x2_zero(value)), 0);
-}
+inline int32_t vectorSideLine(float y) { return wasm_i32x4_extract_lane(ceilLines2(wasm_f64x2_splat(double(y))), 0); }
 
 // A side of the batched walk as in the SSE2 form: x, first/z, second/z and
 // 1/z in one vector of floats, their steps along the edge in another.
