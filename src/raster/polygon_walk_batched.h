@@ -162,11 +162,14 @@ void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
 // functions (CalledSpans), or, on a 32-bit frame, short runs in the walker
 // itself, as the span members' per-pixel loop does (InlineSpans: direct
 // 32-bit texels, or palette indices read through the 32-bit palette); long
-// runs still go to the wide span. The last argument of draw is the room,
-// the pixels from the run's first one to the row's end.
+// runs still go to the wide span, unless wideInline says the runs draw
+// them as the wide span would (with its steps left in rasterSetup after the
+// batch). The last argument of draw is the room, the pixels from the run's
+// first one to the row's end.
 struct CalledSpans {
     using Address = Texels256;
     static constexpr bool inlined = false;
+    static constexpr bool wideInline = false;
     static constexpr bool wholeBatch = false;
     static const uint8_t* texels(const RasterSetup&) { return nullptr; }
     static const uint8_t* palette(const RasterSetup&) { return nullptr; }
@@ -176,6 +179,7 @@ template <class AddressOf, bool Key, bool Environment, bool Indexed = false>
 struct InlineSpans {
     using Address = AddressOf;
     static constexpr bool inlined = true;
+    static constexpr bool wideInline = false;
     static constexpr bool wholeBatch = false;
     static const uint8_t* texels(const RasterSetup& s) { return Environment ? s.envPixels : s.texPixels; }
     static const uint8_t* palette(const RasterSetup& s) { return Environment ? s.envPalette : s.texPalette; }
@@ -371,10 +375,13 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             }
             continue;
         }
+        int lastWide = -1;
         for (int k = 0; k < rows; ++k, frameRow += r.framePitch) {
             const uint32_t n = runs.count[k];
             if constexpr (Spans::inlined) {
-                if (n != 0 && n < wideMin) {
+                if (n != 0 && (Spans::wideInline || n < wideMin)) {
+                    if (Spans::wideInline && n >= wideMin)
+                        lastWide = k;
                     Spans::template draw<Depth>(
                         inlineTexels, inlinePalette, inlineAddress, depthBase, frameRow + ptrdiff_t(runs.first[k]) * 4,
                         Depth ? depthRow + runs.first[k] : nullptr, n, runs.u[k], runs.w[k], runs.z[k], runs.du[k],
@@ -397,6 +404,12 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             }
             if constexpr (Depth)
                 depthRow += r.depthPitch;
+        }
+        // The steps the wide span's calls would have left.
+        if (Spans::wideInline && lastWide >= 0) {
+            Coordinates::setSteps(r, runs.du[lastWide], runs.dv[lastWide]);
+            if constexpr (Depth)
+                r.dz16 = runs.dz[lastWide];
         }
     }
 }

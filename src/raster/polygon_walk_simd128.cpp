@@ -115,9 +115,12 @@ void setUpRowsSimd128(const BatchEdges& e, BatchRuns& runs, int rows, int64_t wi
     }
 }
 
-// The walker's short runs through texelRun4.
+// The walker's runs, short and long, through texelRun4.
 template <class AddressOf, bool Key, bool Environment, bool Indexed>
 struct VectorSpans : InlineSpans<AddressOf, Key, Environment, Indexed> {
+    // The wide span of these members is texelRun4 too (span_fill_simd128.cpp).
+    static constexpr bool wideInline = true;
+
     template <bool Depth>
     [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const AddressOf& address,
                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u,
