@@ -55,6 +55,7 @@ RasterKernels simd128Kernels()
     putSimd128TexturedWalkers(k);
     k.wideSpan = simd128WideSpan;
     k.solidWalker = simd128SolidWalker;
+    k.transformMeshVertices = transformMeshVerticesSimd128;
 #endif
     return k;
 }

@@ -63,6 +63,8 @@ size_t facingFacesAvx2(const ElementTransform& normals, const Vector3* faceNorma
 void putSimd128TexturedWalkers(RasterKernels& kernels);
 SpanSlot simd128WideSpan(const FillSpan& member);
 FillFunction simd128SolidWalker(bool depth, bool frame16);
+void transformMeshVerticesSimd128(RenderState& s, const Vector3* positions, size_t count, MeshFill fill,
+                                  MeshVertex* out);
 #endif
 
 } // namespace Raster
