@@ -66,10 +66,10 @@ struct PairedVertexTransforms {
         const double x = p.x, y = p.y, z = p.z;
         const v128_t X = wasm_f64x2_splat(x), Y = wasm_f64x2_splat(y), Z = wasm_f64x2_splat(z);
         const v128_t One = wasm_f64x2_splat(1.0);
-        const v128_t e = wasm_f64x2_add(
-            wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(eye[0], X), wasm_f64x2_mul(eye[1], Y)),
-                           wasm_f64x2_mul(eye[2], Z)),
-            eye[3]);
+        const v128_t e =
+            wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(eye[0], X), wasm_f64x2_mul(eye[1], Y)),
+                                          wasm_f64x2_mul(eye[2], Z)),
+                           eye[3]);
         wasm_v128_store64_lane(&out.eye.x, opaqueVector(wasm_f32x4_demote_f64x2_zero(e)), 0);
         out.eye.z = float(eyeZ[0] * x + eyeZ[1] * y + eyeZ[2] * z + eyeZ[3]);
         if (!Environment) {
@@ -92,7 +92,8 @@ struct PairedVertexTransforms {
     }
 };
 
-static_assert(offsetof(MeshVertex, y) == offsetof(MeshVertex, x) + 4 && offsetof(MeshVertex, w) == offsetof(MeshVertex, x) + 12,
+static_assert(offsetof(MeshVertex, y) == offsetof(MeshVertex, x) + 4 &&
+                  offsetof(MeshVertex, w) == offsetof(MeshVertex, x) + 12,
               "the clip position is one run of four floats");
 static_assert(offsetof(Vector3, y) == 4, "an eye-space point's x and y lie side by side");
 

@@ -347,11 +347,11 @@ void solidFill(int count, RasterVertex** v)
         TopAndBottom found;
         if (!acceptedTopAndBottom(count, v, found) || !prepareTarget(rasterSetup.fillPixelBytes, Depth))
             return;
-#if HERON_X86_SSE2
         // A triangle with no edge longer than the split length is not split:
         // subdivide's squared lengths (the same differences, squares and
         // sums), then its set-up, without its frame.
         if (count == 3) {
+#if HERON_X86_SSE2
             auto point = [](const RasterVertex& p) {
                 return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p.x))));
             };
@@ -361,13 +361,19 @@ void solidFill(int count, RasterVertex** v)
                 const __m128d squares = _mm_mul_pd(d, d);
                 return _mm_cvtsd_f64(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
             };
+#else
+            const RasterVertex &p0 = *v[0], &p1 = *v[1], &p2 = *v[2];
+            auto length2 = [](const RasterVertex& from, const RasterVertex& to) {
+                const double dx = double(to.x) - from.x, dy = double(to.y) - from.y;
+                return dx * dx + dy * dy;
+            };
+#endif
             if (!(length2(p0, p1) > SubdivideLength2) && !(length2(p1, p2) > SubdivideLength2) &&
                 !(length2(p2, p0) > SubdivideLength2)) {
                 solidSetup<Depth, Fast>(count, v, &found);
                 return;
             }
         }
-#endif
         subdivide<Depth, Fast>(count, v, 0, &found);
     } else {
         if (!acceptable(count, v) || !prepareTarget(rasterSetup.fillPixelBytes, Depth))

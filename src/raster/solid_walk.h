@@ -83,6 +83,10 @@ inline DepthPlane depthPlane(RasterVertex* const* v)
     const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set1_pd(det));
     plane.dzdx = float(_mm_cvtsd_f64(q));
     plane.dzdy = float(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
+#elif HERON_WASM_SIMD128
+    const v128_t q = wasm_f64x2_div(wasm_f64x2_make(a, b), wasm_f64x2_splat(det));
+    plane.dzdx = float(wasm_f64x2_extract_lane(q, 0));
+    plane.dzdy = float(wasm_f64x2_extract_lane(q, 1));
 #else
     plane.dzdx = float(a / det);
     plane.dzdy = float(b / det);

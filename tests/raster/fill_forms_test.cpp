@@ -1317,7 +1317,8 @@ Matrix4 placement(std::mt19937& random)
 // through the driver's perspective (vertices across the frame's edges and
 // the near plane, faces of either winding, normals of every direction), and
 // matrices, positions and normals of wild values (cancelling sums, values
-// out of range, zeros of both signs). An odd vertex count and face ranges
+// out of range, zeros of both signs); faces edge-on to the eye, where the
+// facing test turns on the roundings. An odd vertex count and face ranges
 // of odd lengths and starts leave a last vertex and faces outside the
 // forms' groups.
 TEST_F(RasterForms, MeshKernelsGiveThePlainFormsValues)
@@ -1357,6 +1358,22 @@ TEST_F(RasterForms, MeshKernelsGiveThePlainFormsValues)
             // Some first corners past the vertices (read as the missing one).
             faces[i] = Raster::MeshFace {{random() % 9 == 0 ? count + random() % 3 : uint32_t(random() % count),
                                           uint32_t(random() % count), uint32_t(random() % count)}};
+        }
+        if (!wild) {
+            // Every third face edge-on to the eye: its normal square to the
+            // ray from the eye to its first corner, so that the sign of the
+            // facing test comes down to the roundings.
+            const Matrix4& m = s.modelView();
+            const Vector3 eye(-(m.m[0] * m.t.x + m.m[3] * m.t.y + m.m[6] * m.t.z),
+                              -(m.m[1] * m.t.x + m.m[4] * m.t.y + m.m[7] * m.t.z),
+                              -(m.m[2] * m.t.x + m.m[5] * m.t.y + m.m[8] * m.t.z));
+            for (uint32_t i = 0; i < count; i += 3) {
+                const uint32_t corner = faces[i].v[0];
+                const Vector3 p = corner < count ? positions[corner] : Vector3();
+                const Vector3 ray(p.x - eye.x, p.y - eye.y, p.z - eye.z), other(across(random), across(random), 1.0f);
+                normals[i] = Vector3(ray.y * other.z - ray.z * other.y, ray.z * other.x - ray.x * other.z,
+                                     ray.x * other.y - ray.y * other.x);
+            }
         }
         auto run = [&](CpuForm form, Raster::MeshFill fill) {
             Raster::setRasterForm(form);
