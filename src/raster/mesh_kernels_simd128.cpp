@@ -29,8 +29,9 @@ size_t facingFacesSimd128(const ElementTransform& normals, const Vector3* faceNo
         const Vector3& b = faceNormals[f + 1];
         const v128_t x = wasm_f64x2_make(a.x, b.x), y = wasm_f64x2_make(a.y, b.y), z = wasm_f64x2_make(a.z, b.z);
         auto row = [&](int r) {
-            const v128_t sum = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(m[3 * r], x), wasm_f64x2_mul(m[3 * r + 1], y)),
-                                              wasm_f64x2_mul(m[3 * r + 2], z));
+            const v128_t sum =
+                wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(m[3 * r], x), wasm_f64x2_mul(m[3 * r + 1], y)),
+                               wasm_f64x2_mul(m[3 * r + 2], z));
             return wasm_f64x2_promote_low_f32x4(opaqueVector(wasm_f32x4_demote_f64x2_zero(sum)));
         };
         const v128_t nx = row(0), ny = row(1), nz = row(2);
