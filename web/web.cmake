@@ -109,8 +109,10 @@ add_test(NAME web_blit_tests
 set_tests_properties(web_blit_tests PROPERTIES LABELS web TIMEOUT 300)
 
 # The raster's forms against the plain one (the SIMD128 form's kernels and
-# the portable short cuts), bit for bit, under node.
-add_executable(web_raster_form_tests ${CMAKE_SOURCE_DIR}/tests/raster/fill_forms_test.cpp)
+# the portable short cuts), and the matrix products against their element
+# by element sums, bit for bit, under node.
+add_executable(web_raster_form_tests ${CMAKE_SOURCE_DIR}/tests/raster/fill_forms_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/raster/element_products_test.cpp)
 target_include_directories(web_raster_form_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
 target_link_libraries(web_raster_form_tests PRIVATE heron web_gtest)
 target_link_options(web_raster_form_tests PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1

@@ -36,6 +36,25 @@
 #define HERON_WASM_SIMD128 0
 #endif
 
+#if HERON_WASM_SIMD128
+namespace Heron {
+
+// The value as it stands, hidden from the optimiser. The WebAssembly
+// compiler splits a vector conversion (f32x4.demote_f64x2_zero,
+// f64x2.promote_low_f32x4, i32x4.trunc_sat_f64x2_s_zero,
+// f64x2.convert_low_i32x4_s) whose result feeds lane arithmetic, a lane
+// access or another conversion into one scalar conversion per lane (the
+// truncations branchy); passing the conversion's input or result through
+// this keeps the vector instruction.
+inline v128_t opaqueVector(v128_t value)
+{
+    __asm__("" : "+r"(value));
+    return value;
+}
+
+} // namespace Heron
+#endif
+
 // Code between BEGIN and END is compiled for the named instruction set (and
 // must run only where the processor has it).
 #if defined(__clang__)

@@ -2,6 +2,8 @@
 // rounded to float where they are stored.
 #include "math/math3d.h"
 
+#include "foundation/simd.h"
+
 #include <cmath>
 
 namespace Heron {
@@ -140,6 +142,21 @@ void Matrix4::multiply(const Matrix4& b)
     readElements(x);
     b.readElements(y);
     float product[4][4];
+#if HERON_WASM_SIMD128
+    // Two columns side by side in the lanes of doubles, each lane the sum
+    // below in its order.
+    for (int r = 0; r < 4; ++r) {
+        v128_t low = wasm_f64x2_splat(0.0), high = low;
+        for (int k = 0; k < 4; ++k) {
+            const v128_t a = wasm_f64x2_splat(x[r][k]);
+            low = wasm_f64x2_add(low, wasm_f64x2_mul(a, wasm_v128_load(&y[k][0])));
+            high = wasm_f64x2_add(high, wasm_f64x2_mul(a, wasm_v128_load(&y[k][2])));
+        }
+        wasm_v128_store(product[r],
+                        wasm_i32x4_shuffle(opaqueVector(wasm_f32x4_demote_f64x2_zero(low)),
+                                           opaqueVector(wasm_f32x4_demote_f64x2_zero(high)), 0, 1, 4, 5));
+    }
+#else
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             double sum = 0;
@@ -147,6 +164,7 @@ void Matrix4::multiply(const Matrix4& b)
                 sum += x[r][k] * y[k][c];
             product[r][c] = float(sum);
         }
+#endif
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
             m[3 * r + c] = product[r][c];

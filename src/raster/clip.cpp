@@ -111,6 +111,10 @@ inline void projectOn(const ScreenScale& k, float& x, float& y, float z)
     const __m128d q = _mm_div_pd(_mm_set_pd(double(y), double(x)), _mm_set1_pd(double(z)));
     x = float(_mm_cvtsd_f64(q));
     y = float(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
+#elif HERON_WASM_SIMD128
+    const v128_t q = wasm_f64x2_div(wasm_f64x2_make(double(x), double(y)), wasm_f64x2_splat(double(z)));
+    x = float(wasm_f64x2_extract_lane(q, 0));
+    y = float(wasm_f64x2_extract_lane(q, 1));
 #else
     x = float(double(x) / double(z));
     y = float(double(y) / double(z));

@@ -1,7 +1,7 @@
 // The mesh path's facing test (used inside the raster folder only): the
 // batch of faces it runs over, the entries it writes, and the baseline test
-// (mesh_kernels.cpp) that the AVX2 form (mesh_kernels_avx2.cpp) hands the
-// last faces of a batch on to.
+// (mesh_kernels.cpp) that the AVX2 and SIMD128 forms (mesh_kernels_avx2.cpp,
+// mesh_kernels_simd128.cpp) hand the last faces of a batch on to.
 #pragma once
 
 #include "foundation/simd.h"
@@ -22,7 +22,7 @@ namespace Raster {
 constexpr size_t FaceBatch = 256;
 constexpr uint16_t FaceTurned = 0x8000;
 
-#if HERON_X86_SSE2
+#if HERON_X86_SSE2 || HERON_WASM_SIMD128
 // For each mask of the lanes that face the eye (bit j: lane j), the entries
 // of the faces those lanes hold relative to the first, as 16-bit words low
 // first: `front` those of the set bits only, `turned` FaceTurned on the
@@ -51,8 +51,8 @@ constexpr uint64_t laneOffsets = 0x0003000200010000u;
 // Appends the entries of the `lanes` faces from offset `first` facing the
 // eye by `mask`, all of them when `twoSided`; writes `lanes` words at out + n
 // (those past the new count are overwritten later or left unused), which
-// the caller makes sure fit. Only the x86 loops use it: the words' memory
-// order is their low-first order there.
+// the caller makes sure fit. Only the x86 and WebAssembly loops use it: the
+// words' memory order is their low-first order there.
 inline size_t appendLanes(uint16_t* out, size_t n, size_t first, uint32_t mask, int lanes, bool twoSided)
 {
     const uint64_t base = uint64_t(first) * everyLane;
@@ -67,7 +67,7 @@ inline size_t appendLanes(uint16_t* out, size_t n, size_t first, uint32_t mask, 
 // its normal under `normals` (ElementTransform::direction) at its first
 // corner; those are left out unless `twoSided`.
 // `f` is where it starts: the faces before it are in `out` already, `n` of
-// them (the AVX2 form hands the last faces of a batch on).
+// them (the AVX2 and SIMD128 forms hand the last faces of a batch on).
 size_t facingFaces(const ElementTransform& normals, const Vector3* faceNormals, const MeshFace* faces,
                    const MeshVertex* prepared, uint32_t vertexCount, size_t start, size_t end, bool twoSided,
                    uint16_t* out, size_t f, size_t n);

@@ -99,6 +99,23 @@ ClipMatrix clipMatrix;
 
 static_assert(sizeof(Matrix4) == 16 * sizeof(float), "a matrix is its sixteen elements");
 
+// Whether a and b hold the same bytes, as memcmp tells, in word compares the
+// compiler keeps inline (the WebAssembly build's memcmp is a call that
+// compares byte by byte).
+template <class T>
+bool sameBits(const T& a, const T& b)
+{
+    static_assert(sizeof(T) % sizeof(uint32_t) == 0, "whole words");
+    constexpr size_t words = sizeof(T) / sizeof(uint32_t);
+    uint32_t x[words], y[words];
+    std::memcpy(x, &a, sizeof(T));
+    std::memcpy(y, &b, sizeof(T));
+    uint32_t differ = 0;
+    for (size_t i = 0; i < words; ++i)
+        differ |= x[i] ^ y[i];
+    return differ == 0;
+}
+
 void takeClipMatrix(const RenderState& s)
 {
     clipMatrix.active = rasterKernels().shortCuts;
@@ -181,10 +198,7 @@ void completeLine(RenderState& s)
     s.pendingCount = 0;
 }
 
-bool clipMatrixCurrent(const RenderState& s)
-{
-    return clipMatrix.active && std::memcmp(&clipMatrix.source, &s.combined, sizeof(Matrix4)) == 0;
-}
+bool clipMatrixCurrent(const RenderState& s) { return clipMatrix.active && sameBits(clipMatrix.source, s.combined); }
 
 void completePolygon(RenderState& s, int count)
 {
@@ -441,7 +455,7 @@ void environmentCoordinatesOf(const MeshVertex* prepared, const MeshVertex& m, c
                               const ElementTransform& normals, RasterVertex& v)
 {
     EnvironmentMemo& memo = environmentMemos[size_t(&m - prepared)];
-    if (!memo.known || std::memcmp(&memo.normal, &normal, sizeof(Vector3)) != 0) {
+    if (!memo.known || !sameBits(memo.normal, normal)) {
         Vector3 n = normal;
         normals.direction(n);
         environmentCoordinatesAt(m, n, v);

@@ -125,8 +125,14 @@ void storeTopAndBottom(const TopAndBottom& found)
     RasterSetup& r = rasterSetup;
     r.topIndex = found.top;
     r.bottomIndex = found.bottom;
+#if HERON_WASM_SIMD128
+    const v128_t lines = ceilLines2(wasm_f64x2_make(double(found.topY), double(found.bottomY)));
+    r.firstLine = wasm_i32x4_extract_lane(lines, 0);
+    r.endLine = wasm_i32x4_extract_lane(lines, 1);
+#else
     r.firstLine = ceilLineFast(found.topY);
     r.endLine = ceilLineFast(found.bottomY);
+#endif
 }
 
 #if HERON_X86_SSE2
@@ -178,6 +184,59 @@ template <class Coordinates>
         records[i]->z = z[i];
     }
 }
+#elif HERON_WASM_SIMD128
+// texturedFill's two passes over a triangle of three distinct records as in
+// the SSE2 form, with WebAssembly's vectors of two doubles: the same
+// quotients, products and roundings per lane as the scalar passes.
+template <class Coordinates>
+[[gnu::always_inline]] inline void texturedTriangleWalk(RasterVertex** v)
+{
+    RasterVertex& p0 = *v[0];
+    RasterVertex& p1 = *v[1];
+    RasterVertex& p2 = *v[2];
+    const v128_t one = wasm_f64x2_splat(1.0);
+    auto floats = [](v128_t low, v128_t high) { // four floats of two pairs of doubles
+        return wasm_i64x2_shuffle(keepVector(wasm_f32x4_demote_f64x2_zero(low)),
+                                  keepVector(wasm_f32x4_demote_f64x2_zero(high)), 0, 2);
+    };
+    auto low = [](v128_t f) { return wasm_f64x2_promote_low_f32x4(f); };
+    auto high = [](v128_t f) { return wasm_f64x2_promote_low_f32x4(wasm_i64x2_shuffle(f, f, 1, 1)); };
+    // 1 / z, and 1 / (1/z) of the rounded 1/z, as doubles and as floats.
+    const v128_t q01 = wasm_f64x2_div(one, wasm_f64x2_make(double(p0.z), double(p1.z)));
+    const v128_t q22 = wasm_f64x2_div(one, wasm_f64x2_splat(double(p2.z)));
+    const v128_t q = floats(q01, q22); // q0, q1, q2, q2
+    const v128_t back01 = wasm_f64x2_div(one, low(q)), back22 = wasm_f64x2_div(one, high(q));
+    const v128_t zBack = floats(back01, back22);
+    // Per record: the two coordinates over z, and those times 1 / (1/z).
+    const v128_t pairs01 = wasm_f32x4_make(Coordinates::first(p0), Coordinates::second(p0), Coordinates::first(p1),
+                                           Coordinates::second(p1));
+    const v128_t pairs2 = wasm_f32x4_make(Coordinates::first(p2), Coordinates::second(p2), 0.0f, 0.0f);
+    const v128_t over01 = floats(wasm_f64x2_mul(low(pairs01), wasm_i64x2_shuffle(q01, q01, 0, 0)),
+                                 wasm_f64x2_mul(high(pairs01), wasm_i64x2_shuffle(q01, q01, 1, 1)));
+    const v128_t over2 = floats(wasm_f64x2_mul(low(pairs2), q22), q22);
+    const v128_t againOver01 = floats(wasm_f64x2_mul(low(over01), wasm_i64x2_shuffle(back01, back01, 0, 0)),
+                                      wasm_f64x2_mul(high(over01), wasm_i64x2_shuffle(back01, back01, 1, 1)));
+    const v128_t againOver2 = floats(wasm_f64x2_mul(low(over2), back22), back22);
+    Coordinates::first(p0) = wasm_f32x4_extract_lane(over01, 0);
+    Coordinates::second(p0) = wasm_f32x4_extract_lane(over01, 1);
+    p0.z = wasm_f32x4_extract_lane(q, 0);
+    Coordinates::first(p1) = wasm_f32x4_extract_lane(over01, 2);
+    Coordinates::second(p1) = wasm_f32x4_extract_lane(over01, 3);
+    p1.z = wasm_f32x4_extract_lane(q, 1);
+    Coordinates::first(p2) = wasm_f32x4_extract_lane(over2, 0);
+    Coordinates::second(p2) = wasm_f32x4_extract_lane(over2, 1);
+    p2.z = wasm_f32x4_extract_lane(q, 2);
+    rasterSetup.triangleFill(3, v);
+    Coordinates::first(p0) = wasm_f32x4_extract_lane(againOver01, 0);
+    Coordinates::second(p0) = wasm_f32x4_extract_lane(againOver01, 1);
+    p0.z = wasm_f32x4_extract_lane(zBack, 0);
+    Coordinates::first(p1) = wasm_f32x4_extract_lane(againOver01, 2);
+    Coordinates::second(p1) = wasm_f32x4_extract_lane(againOver01, 3);
+    p1.z = wasm_f32x4_extract_lane(zBack, 1);
+    Coordinates::first(p2) = wasm_f32x4_extract_lane(againOver2, 0);
+    Coordinates::second(p2) = wasm_f32x4_extract_lane(againOver2, 1);
+    p2.z = wasm_f32x4_extract_lane(zBack, 2);
+}
 #endif
 
 // Textured set-up: the walker interpolates first/z, second/z and 1/z
@@ -197,7 +256,7 @@ void texturedFill(int count, RasterVertex** v)
             return;
         findTopAndBottom(count, v);
     }
-#if HERON_X86_SSE2
+#if HERON_X86_SSE2 || HERON_WASM_SIMD128
     if constexpr (Fast) {
         if (count == 3 && v[0] != v[1] && v[1] != v[2] && v[0] != v[2]) {
             texturedTriangleWalk<Coordinates>(v);
@@ -347,11 +406,11 @@ void solidFill(int count, RasterVertex** v)
         TopAndBottom found;
         if (!acceptedTopAndBottom(count, v, found) || !prepareTarget(rasterSetup.fillPixelBytes, Depth))
             return;
-#if HERON_X86_SSE2
         // A triangle with no edge longer than the split length is not split:
         // subdivide's squared lengths (the same differences, squares and
         // sums), then its set-up, without its frame.
         if (count == 3) {
+#if HERON_X86_SSE2
             auto point = [](const RasterVertex& p) {
                 return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p.x))));
             };
@@ -361,13 +420,19 @@ void solidFill(int count, RasterVertex** v)
                 const __m128d squares = _mm_mul_pd(d, d);
                 return _mm_cvtsd_f64(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
             };
+#else
+            const RasterVertex &p0 = *v[0], &p1 = *v[1], &p2 = *v[2];
+            auto length2 = [](const RasterVertex& from, const RasterVertex& to) {
+                const double dx = double(to.x) - from.x, dy = double(to.y) - from.y;
+                return dx * dx + dy * dy;
+            };
+#endif
             if (!(length2(p0, p1) > SubdivideLength2) && !(length2(p1, p2) > SubdivideLength2) &&
                 !(length2(p2, p0) > SubdivideLength2)) {
                 solidSetup<Depth, Fast>(count, v, &found);
                 return;
             }
         }
-#endif
         subdivide<Depth, Fast>(count, v, 0, &found);
     } else {
         if (!acceptable(count, v) || !prepareTarget(rasterSetup.fillPixelBytes, Depth))

@@ -93,6 +93,25 @@ struct FloatSide {
 
 // Conversions and divides of the faster forms.
 
+#if HERON_WASM_SIMD128
+// The value as it stands, hidden from the optimiser: the compiler would
+// otherwise split a conversion whose result feeds lane arithmetic, another
+// conversion or a lane read into scalar, branchy conversions per lane.
+inline v128_t keepVector(v128_t value)
+{
+    __asm__("" : "+r"(value));
+    return value;
+}
+
+// ceilLine of both lanes (doubles of floats) into the two low 32-bit lanes,
+// by the saturating vector conversion: what truncSaturated32 gives for
+// every value (0 for NaN, the int32 range's ends beyond it).
+inline v128_t ceilLines2(v128_t y)
+{
+    return keepVector(wasm_i32x4_trunc_sat_f64x2_zero(wasm_f64x2_add(y, wasm_f64x2_splat(double(RoundUp)))));
+}
+#endif
+
 // truncWrapped without its tests: inside +-2^62 both truncate; outside (and
 // for NaN) the saturated value of truncWrapped has zero low 32 bits.
 inline uint32_t truncWrappedFast(double value)

@@ -162,10 +162,14 @@ void setUpRows(const BatchEdges& e, BatchRuns& runs, int rows, int64_t width)
 // functions (CalledSpans), or, on a 32-bit frame, short runs in the walker
 // itself, as the span members' per-pixel loop does (InlineSpans: direct
 // 32-bit texels, or palette indices read through the 32-bit palette); long
-// runs still go to the wide span.
+// runs still go to the wide span, unless wideInline says the runs draw
+// them as the wide span would (with its steps left in rasterSetup after the
+// batch). The last argument of draw is the room, the pixels from the run's
+// first one to the row's end.
 struct CalledSpans {
     using Address = Texels256;
     static constexpr bool inlined = false;
+    static constexpr bool wideInline = false;
     static constexpr bool wholeBatch = false;
     static const uint8_t* texels(const RasterSetup&) { return nullptr; }
     static const uint8_t* palette(const RasterSetup&) { return nullptr; }
@@ -175,6 +179,7 @@ template <class AddressOf, bool Key, bool Environment, bool Indexed = false>
 struct InlineSpans {
     using Address = AddressOf;
     static constexpr bool inlined = true;
+    static constexpr bool wideInline = false;
     static constexpr bool wholeBatch = false;
     static const uint8_t* texels(const RasterSetup& s) { return Environment ? s.envPixels : s.texPixels; }
     static const uint8_t* palette(const RasterSetup& s) { return Environment ? s.envPalette : s.texPalette; }
@@ -182,7 +187,7 @@ struct InlineSpans {
     template <bool Depth>
     [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const Address& address,
                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u,
-                                            uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+                                            uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz, uint32_t = 0)
     {
         using Kind = std::conditional_t<Indexed, IndexedTexels<FramePixel32>, DirectTexels<FramePixel32>>;
         texelRun<Address, Kind, FramePixel32, Key, Depth>(texels, palette, address, base, frame, depth, n, u, v, z, du,
@@ -216,9 +221,51 @@ template <class Coordinates>
     side.steps = _mm_movelh_ps(_mm_cvtpd_ps(slopeLow), _mm_cvtpd_ps(slopeHigh));
 }
 
-// advanceSide for a vector side, with ceilLineFast (the same lines). The
-// walker tests whether the side moves on at all (the loop's first test)
-// before it calls this.
+inline int32_t vectorSideLine(float y) { return ceilLineFast(y); }
+
+// A row's values of a side into the batch, and the side on to the next row.
+inline void storeSide(float (&to)[4], const VectorSide& side) { _mm_store_ps(to, side.values); }
+inline void stepSide(VectorSide& side) { side.values = _mm_add_ps(side.values, side.steps); }
+#elif HERON_WASM_SIMD128
+inline int32_t vectorSideLine(float y) { return wasm_i32x4_extract_lane(ceilLines2(wasm_f64x2_splat(double(y))), 0); }
+
+// A side of the batched walk as in the SSE2 form: x, first/z, second/z and
+// 1/z in one vector of floats, their steps along the edge in another.
+struct VectorSide {
+    SideWalk walk;
+    v128_t values = wasm_f32x4_splat(0.0f), steps = wasm_f32x4_splat(0.0f);
+};
+
+// takeEdge on the four quantities at once, two per vector of doubles: the
+// same differences, quotients, products, sums and roundings to float.
+template <class Coordinates>
+[[gnu::always_inline]] inline void takeVectorEdge(VectorSide& side, const RasterVertex& a, const RasterVertex& b,
+                                                  double pre)
+{
+    const v128_t dy = wasm_f64x2_splat(double(b.y) - a.y), rows = wasm_f64x2_splat(pre);
+    const v128_t from = wasm_f32x4_make(a.x, Coordinates::first(a), Coordinates::second(a), a.z);
+    const v128_t to = wasm_f32x4_make(b.x, Coordinates::first(b), Coordinates::second(b), b.z);
+    const v128_t fromLow = wasm_f64x2_promote_low_f32x4(from);
+    const v128_t fromHigh = wasm_f64x2_promote_low_f32x4(wasm_i64x2_shuffle(from, from, 1, 1));
+    const v128_t toLow = wasm_f64x2_promote_low_f32x4(to);
+    const v128_t toHigh = wasm_f64x2_promote_low_f32x4(wasm_i64x2_shuffle(to, to, 1, 1));
+    const v128_t slopeLow = wasm_f64x2_div(wasm_f64x2_sub(toLow, fromLow), dy);
+    const v128_t slopeHigh = wasm_f64x2_div(wasm_f64x2_sub(toHigh, fromHigh), dy);
+    const v128_t valuesLow = wasm_f32x4_demote_f64x2_zero(wasm_f64x2_add(fromLow, wasm_f64x2_mul(slopeLow, rows)));
+    const v128_t valuesHigh = wasm_f32x4_demote_f64x2_zero(wasm_f64x2_add(fromHigh, wasm_f64x2_mul(slopeHigh, rows)));
+    side.values = wasm_i64x2_shuffle(keepVector(valuesLow), keepVector(valuesHigh), 0, 2);
+    side.steps = wasm_i64x2_shuffle(keepVector(wasm_f32x4_demote_f64x2_zero(slopeLow)),
+                                    keepVector(wasm_f32x4_demote_f64x2_zero(slopeHigh)), 0, 2);
+}
+
+inline void storeSide(float (&to)[4], const VectorSide& side) { wasm_v128_store(to, side.values); }
+inline void stepSide(VectorSide& side) { side.values = wasm_f32x4_add(side.values, side.steps); }
+#endif
+
+#if HERON_X86_SSE2 || HERON_WASM_SIMD128
+// advanceSide for a vector side, with ceilLineFast or its vector form (the
+// same lines). The walker tests whether the side moves on at all (the
+// loop's first test) before it calls this.
 template <class Coordinates, bool Forward>
 [[gnu::noinline]] void moveVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom, int32_t y)
 {
@@ -226,7 +273,7 @@ template <class Coordinates, bool Forward>
         const int start = side.walk.end;
         const int next = Forward ? nextIndex(start, count) : previousIndex(start, count);
         side.walk.end = next;
-        side.walk.endLine = ceilLineFast(v[next]->y);
+        side.walk.endLine = vectorSideLine(v[next]->y);
         if (y < side.walk.endLine)
             takeVectorEdge<Coordinates>(side, *v[start], *v[next], double(y) - double(v[start]->y));
     }
@@ -256,7 +303,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
         inlinePalette = Spans::palette(r);
     }
 
-#if HERON_X86_SSE2
+#if HERON_X86_SSE2 || HERON_WASM_SIMD128
     VectorSide left, right;
 #else
     FloatSide left, right;
@@ -270,7 +317,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
     while (y < endRow) {
         const int32_t batchStart = y;
         const int rows = int(std::min<int64_t>(RowBatch, int64_t(endRow) - y));
-#if HERON_X86_SSE2
+#if HERON_X86_SSE2 || HERON_WASM_SIMD128
         for (int k = 0; k < rows;) {
             if (y >= left.walk.endLine && left.walk.end != r.bottomIndex)
                 moveVectorSide<Coordinates, true>(left, count, v, r.bottomIndex, y);
@@ -278,10 +325,10 @@ void texturedScanBatched(int count, RasterVertex* const* v)
                 moveVectorSide<Coordinates, false>(right, count, v, r.bottomIndex, y);
             const int end = k + rowsOnTheseEdges(left.walk, right.walk, r.bottomIndex, rows - k, y);
             for (; k < end; ++k) {
-                _mm_store_ps(e.left[k], left.values);
-                _mm_store_ps(e.right[k], right.values);
-                left.values = _mm_add_ps(left.values, left.steps);
-                right.values = _mm_add_ps(right.values, right.steps);
+                storeSide(e.left[k], left);
+                storeSide(e.right[k], right);
+                stepSide(left);
+                stepSide(right);
             }
             y = batchStart + k;
         }
@@ -328,14 +375,17 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             }
             continue;
         }
+        int lastWide = -1;
         for (int k = 0; k < rows; ++k, frameRow += r.framePitch) {
             const uint32_t n = runs.count[k];
             if constexpr (Spans::inlined) {
-                if (n != 0 && n < wideMin) {
-                    Spans::template draw<Depth>(inlineTexels, inlinePalette, inlineAddress, depthBase,
-                                                frameRow + ptrdiff_t(runs.first[k]) * 4,
-                                                Depth ? depthRow + runs.first[k] : nullptr, n, runs.u[k], runs.w[k],
-                                                runs.z[k], runs.du[k], runs.dv[k], runs.dz[k]);
+                if (n != 0 && (Spans::wideInline || n < wideMin)) {
+                    if (Spans::wideInline && n >= wideMin)
+                        lastWide = k;
+                    Spans::template draw<Depth>(
+                        inlineTexels, inlinePalette, inlineAddress, depthBase, frameRow + ptrdiff_t(runs.first[k]) * 4,
+                        Depth ? depthRow + runs.first[k] : nullptr, n, runs.u[k], runs.w[k], runs.z[k], runs.du[k],
+                        runs.dv[k], runs.dz[k], uint32_t(width - runs.first[k]));
                     if constexpr (Depth)
                         depthRow += r.depthPitch;
                     continue;
@@ -354,6 +404,12 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             }
             if constexpr (Depth)
                 depthRow += r.depthPitch;
+        }
+        // The steps the wide span's calls would have left.
+        if (Spans::wideInline && lastWide >= 0) {
+            Coordinates::setSteps(r, runs.du[lastWide], runs.dv[lastWide]);
+            if constexpr (Depth)
+                r.dz16 = runs.dz[lastWide];
         }
     }
 }

@@ -29,27 +29,25 @@ struct RowPairs {
     v128_t x, a1, b1, q;
 };
 
-// Lanes not inside +-2^31 (NaN included), as 64-bit masks.
-inline v128_t lanesOutside(v128_t value)
-{
-    return wasm_v128_not(wasm_f64x2_lt(wasm_f64x2_abs(value), wasm_f64x2_splat(2147483648.0)));
-}
-
-// The value as it stands, hidden from the optimiser: the compiler would
-// otherwise split a conversion whose result feeds lane arithmetic or another
-// conversion into one scalar, branchy conversion per lane (three times the
-// cost of the whole set-up).
-inline v128_t opaque(v128_t value)
-{
-    __asm__("" : "+r"(value));
-    return value;
-}
+// Whether lanes lie inside +-2^31, several values at once: the high 32-bit
+// half of |value|'s bits orders the magnitudes (NaN above every number),
+// and is above 0x41DFFFFF exactly where |value| is 2^31 or more, or NaN.
+// Magnitudes gives the larger halves of two magnitudes' (and a third's);
+// outside marks the 64-bit lanes where one is outside (its high half; the
+// low halves, compared against INT32_MAX, never are).
+inline v128_t magnitude(v128_t value) { return wasm_v128_and(value, wasm_i64x2_splat(INT64_MAX)); }
+inline v128_t magnitudes(v128_t a, v128_t b) { return wasm_i32x4_max(magnitude(a), magnitude(b)); }
+inline v128_t outside(v128_t largest) { return wasm_i32x4_gt(largest, wasm_i64x2_splat(int64_t(0x41DFFFFF7FFFFFFF))); }
 
 // The 32-bit truncation of both lanes into the two low 32-bit lanes (exact
-// where the value lies inside +-2^31; the callers test the others).
-inline v128_t truncate2(v128_t value) { return opaque(wasm_i32x4_trunc_sat_f64x2_zero(value)); }
+// where the value lies inside +-2^31; the callers test the others). The
+// conversions keep their vectors (keepVector): left to itself the compiler
+// splits one whose result feeds lane arithmetic or another conversion into
+// one scalar, branchy conversion per lane (three times the cost of the
+// whole set-up).
+inline v128_t truncate2(v128_t value) { return keepVector(wasm_i32x4_trunc_sat_f64x2_zero(value)); }
 
-inline v128_t toDouble2(v128_t low) { return wasm_f64x2_convert_low_i32x4(opaque(low)); }
+inline v128_t toDouble2(v128_t low) { return wasm_f64x2_convert_low_i32x4(keepVector(low)); }
 
 inline void store2(void* to, v128_t value) { wasm_v128_store64_lane(to, value, 0); }
 
@@ -82,23 +80,22 @@ void setUpRowsSimd128(const BatchEdges& e, BatchRuns& runs, int rows, int64_t wi
         const v128_t uValue = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(toDouble2(du), pre), uL), roundNearest);
         const v128_t wValue = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(toDouble2(dv), pre), vL), roundNearest);
         v128_t u = truncate2(uValue), w = truncate2(wValue);
-        v128_t bad = wasm_v128_or(wasm_v128_or(lanesOutside(duValue), lanesOutside(dvValue)),
-                                  wasm_v128_or(lanesOutside(uValue), lanesOutside(wValue)));
+        v128_t largest = wasm_i32x4_max(magnitudes(duValue, dvValue), magnitudes(uValue, wValue));
         v128_t dz = zero, z = zero;
         if constexpr (Depth) {
             const v128_t dzValue = wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_sub(zR, zL), inv), roundNearest);
             dz = truncate2(dzValue);
             const v128_t zValue = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(toDouble2(dz), pre), zL), roundNearest);
             z = truncate2(zValue);
-            bad = wasm_v128_or(bad, wasm_v128_or(lanesOutside(dzValue), lanesOutside(zValue)));
+            largest = wasm_i32x4_max(largest, magnitudes(dzValue, zValue));
         }
 
         // The frame's left edge: the pixels left of it are stepped over.
         const v128_t skipped = wasm_v128_and(wasm_i32x4_sub(zero, xl), wasm_i32x4_gt(zero, xl));
         const v128_t first = wasm_i32x4_max(xl, zero), end = wasm_i32x4_min(xr, frameWidth);
         const v128_t drawn = wasm_v128_and(wasm_i32x4_gt(xr, xl), wasm_i32x4_gt(end, first));
-        const v128_t endsOutside = wasm_v128_or(lanesOutside(xlValue), lanesOutside(xrValue));
-        const v128_t drawnBad = wasm_v128_and(bad, wasm_i64x2_extend_low_i32x4(drawn));
+        const v128_t endsOutside = outside(magnitudes(xlValue, xrValue));
+        const v128_t drawnBad = wasm_v128_and(outside(largest), wasm_i64x2_extend_low_i32x4(drawn));
         if (wasm_v128_any_true(wasm_v128_or(endsOutside, drawnBad))) {
             setUpRow<Depth>(e, runs, k, width);
             setUpRow<Depth>(e, runs, k + 1, width);
@@ -118,15 +115,20 @@ void setUpRowsSimd128(const BatchEdges& e, BatchRuns& runs, int rows, int64_t wi
     }
 }
 
-// The walker's short runs through texelRun4.
+// The walker's runs, short and long, through texelRun4.
 template <class AddressOf, bool Key, bool Environment, bool Indexed>
 struct VectorSpans : InlineSpans<AddressOf, Key, Environment, Indexed> {
+    // The wide span of these members is texelRun4 too (span_fill_simd128.cpp).
+    static constexpr bool wideInline = true;
+
     template <bool Depth>
     [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const AddressOf& address,
                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u,
-                                            uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+                                            uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz,
+                                            uint32_t room)
     {
-        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, address, base, frame, depth, n, u, v, z, du, dv, dz);
+        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, address, base, frame, depth, n, u, v, z, du, dv, dz,
+                                                  ((n + 3) & ~3u) <= room);
     }
 };
 

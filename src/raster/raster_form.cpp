@@ -55,6 +55,8 @@ RasterKernels simd128Kernels()
     putSimd128TexturedWalkers(k);
     k.wideSpan = simd128WideSpan;
     k.solidWalker = simd128SolidWalker;
+    k.transformMeshVertices = transformMeshVerticesSimd128;
+    k.facingFaces = facingFacesSimd128;
 #endif
     return k;
 }

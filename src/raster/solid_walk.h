@@ -83,6 +83,10 @@ inline DepthPlane depthPlane(RasterVertex* const* v)
     const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set1_pd(det));
     plane.dzdx = float(_mm_cvtsd_f64(q));
     plane.dzdy = float(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
+#elif HERON_WASM_SIMD128
+    const v128_t q = wasm_f64x2_div(wasm_f64x2_make(a, b), wasm_f64x2_splat(det));
+    plane.dzdx = float(wasm_f64x2_extract_lane(q, 0));
+    plane.dzdy = float(wasm_f64x2_extract_lane(q, 1));
 #else
     plane.dzdx = float(a / det);
     plane.dzdy = float(b / det);
@@ -147,9 +151,14 @@ struct CalledRuns {
 // bounds below); beyond them the rows are tried one by one.
 inline bool drawsNothing(int64_t xl16, int64_t xr16, int64_t stepL, int64_t stepR, int64_t rows, int64_t width)
 {
-    constexpr int64_t xLimit = int64_t(1) << 61, stepLimit = int64_t(1) << 29; // rows < 2^31
-    auto inside = [](int64_t value, int64_t limit) { return value < limit && value > -limit; };
-    if (!inside(xl16, xLimit) || !inside(xr16, xLimit) || !inside(stepL, stepLimit) || !inside(stepR, stepLimit))
+    // x inside [-2^60, 2^60) and the steps inside [-2^28, 2^28) (rows <
+    // 2^31): a value v lies inside [-2^k, 2^k) where (v >> k) + 1 is 0 or 1,
+    // and then no bit above bit 0 is set in the bitwise or of them all (the
+    // test in plain integer operations: a compiler would put four separate
+    // range tests into vectors badly).
+    const uint64_t far = uint64_t((xl16 >> 60) + 1) | uint64_t((xr16 >> 60) + 1) | uint64_t((stepL >> 28) + 1) |
+        uint64_t((stepR >> 28) + 1);
+    if (far > 1)
         return false;
     const int64_t xlLast = xl16 + (rows - 1) * stepL, xrLast = xr16 + (rows - 1) * stepR;
     const int64_t right16 = width * 65536; // the first x16 whose pixel lies past the frame

@@ -53,19 +53,23 @@ inline v128_t lanesFrom4(uint32_t start, uint32_t step)
                           wasm_i32x4_mul(wasm_i32x4_splat(int32_t(step)), wasm_i32x4_make(0, 1, 2, 3)));
 }
 
+// Four pixels of a textured run from the lanes' u, v and z: the texels
+// fetched lane by lane, the depth test and key merged into one write mask
+// (and with `inside`, the lanes that belong to the run, for a part group).
 template <class Address, bool Indexed, bool Key, bool Depth>
-[[gnu::always_inline]] inline void texelRun4(const uint8_t* texels, const uint8_t* palette, const Address& address,
-                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u,
-                                             uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
-{
+struct TexelGroups4 {
     using Kind = std::conditional_t<Indexed, IndexedTexels<FramePixel32>, DirectTexels<FramePixel32>>;
-    const TexelLanes4<Address> lanes(address);
-    v128_t us = lanesFrom4(u, du), vs = lanesFrom4(v, dv), zs = lanesFrom4(z, dz);
-    const v128_t du4 = wasm_i32x4_splat(int32_t(du * 4u)), dv4 = wasm_i32x4_splat(int32_t(dv * 4u));
-    const v128_t dz4 = wasm_i32x4_splat(int32_t(dz * 4u)), depthBase = wasm_i32x4_splat(int32_t(base));
-    const v128_t zero = wasm_i32x4_splat(0), keyBits = wasm_i32x4_splat(0xFFFFFF);
-    uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
+
+    TexelGroups4(const uint8_t* texels, const uint8_t* palette, const Address& address, uint32_t base, uint32_t u,
+                 uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+        : texels(texels), palette(palette), lanes(address), us(lanesFrom4(u, du)), vs(lanesFrom4(v, dv)),
+          zs(lanesFrom4(z, dz)), du4(wasm_i32x4_splat(int32_t(du * 4u))), dv4(wasm_i32x4_splat(int32_t(dv * 4u))),
+          dz4(wasm_i32x4_splat(int32_t(dz * 4u))), depthBase(wasm_i32x4_splat(int32_t(base)))
+    { }
+
+    template <bool Part>
+    [[gnu::always_inline]] void draw(uint8_t* at, uint32_t* depth, v128_t inside)
+    {
         const v128_t offsets = lanes(us, vs);
         const v128_t fetched =
             wasm_i32x4_make(int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 0)))),
@@ -78,18 +82,19 @@ template <class Address, bool Indexed, bool Key, bool Depth>
                                      int32_t(Kind::pixel(uint32_t(wasm_i32x4_extract_lane(fetched, 1)), palette)),
                                      int32_t(Kind::pixel(uint32_t(wasm_i32x4_extract_lane(fetched, 2)), palette)),
                                      int32_t(Kind::pixel(uint32_t(wasm_i32x4_extract_lane(fetched, 3)), palette)));
-        uint8_t* const at = frame + 4 * size_t(i);
-        if constexpr (!Key && !Depth) {
+        if constexpr (!Key && !Depth && !Part) {
             wasm_v128_store(at, pixels);
         } else {
-            v128_t write = wasm_i32x4_splat(-1);
-            if constexpr (Key)
-                write = wasm_v128_not(wasm_i32x4_eq(Indexed ? fetched : wasm_v128_and(fetched, keyBits), zero));
+            v128_t write = Part ? inside : wasm_i32x4_splat(-1);
+            if constexpr (Key) {
+                const v128_t black = Indexed ? fetched : wasm_v128_and(fetched, wasm_i32x4_splat(0xFFFFFF));
+                write = wasm_v128_andnot(write, wasm_i32x4_eq(black, wasm_i32x4_splat(0)));
+            }
             if constexpr (Depth) {
                 const v128_t d = wasm_v128_or(wasm_u32x4_shr(zs, 16), depthBase);
-                const v128_t stored = wasm_v128_load(depth + i);
+                const v128_t stored = wasm_v128_load(depth);
                 write = wasm_v128_and(write, wasm_u32x4_lt(d, stored));
-                wasm_v128_store(depth + i, wasm_v128_bitselect(d, stored, write));
+                wasm_v128_store(depth, wasm_v128_bitselect(d, stored, write));
                 zs = wasm_i32x4_add(zs, dz4);
             }
             wasm_v128_store(at, wasm_v128_bitselect(pixels, wasm_v128_load(at), write));
@@ -97,10 +102,39 @@ template <class Address, bool Indexed, bool Key, bool Depth>
         us = wasm_i32x4_add(us, du4);
         vs = wasm_i32x4_add(vs, dv4);
     }
-    if (i < count)
-        texelRun<Address, Kind, FramePixel32, Key, Depth>(texels, palette, address, base, frame + 4 * size_t(i),
-                                                          Depth ? depth + i : nullptr, count - i, u + i * du,
-                                                          v + i * dv, z + i * dz, du, dv, dz);
+
+    const uint8_t* texels;
+    const uint8_t* palette;
+    const TexelLanes4<Address> lanes;
+    v128_t us, vs, zs;
+    const v128_t du4, dv4, dz4, depthBase;
+};
+
+// `partRoom`: the frame row (and depth row) has room for the whole group
+// that holds the run's last pixel; the last count mod 4 pixels are then one
+// group merged by the lane mask (the pixels past the run and the depth
+// values there are written back as they were), else the per-pixel loop.
+template <class Address, bool Indexed, bool Key, bool Depth>
+[[gnu::always_inline]] inline void texelRun4(const uint8_t* texels, const uint8_t* palette, const Address& address,
+                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u,
+                                             uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz,
+                                             bool partRoom = false)
+{
+    TexelGroups4<Address, Indexed, Key, Depth> groups(texels, palette, address, base, u, v, z, du, dv, dz);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        groups.template draw<false>(frame + 4 * size_t(i), Depth ? depth + i : nullptr, v128_t {});
+    if (i == count)
+        return;
+    if (partRoom) {
+        const v128_t inside = wasm_i32x4_gt(wasm_i32x4_splat(int32_t(count - i)), wasm_i32x4_make(0, 1, 2, 3));
+        groups.template draw<true>(frame + 4 * size_t(i), Depth ? depth + i : nullptr, inside);
+        return;
+    }
+    using Kind = typename TexelGroups4<Address, Indexed, Key, Depth>::Kind;
+    texelRun<Address, Kind, FramePixel32, Key, Depth>(texels, palette, address, base, frame + 4 * size_t(i),
+                                                      Depth ? depth + i : nullptr, count - i, u + i * du, v + i * dv,
+                                                      z + i * dz, du, dv, dz);
 }
 
 // The solid depth rule four pixels per step, the run's one depth value d:

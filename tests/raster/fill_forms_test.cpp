@@ -9,7 +9,10 @@
 #include "foundation/simd.h"
 #include "pixels/bitmap.h"
 #include "pixels/tables.h"
+#include "raster/clip.h"
 #include "raster/lines.h"
+#include "raster/mesh_kernels.h"
+#include "raster/pipeline.h"
 #include "raster/polygon_fill.h"
 #include "raster/raster_form.h"
 #include "raster/raster_setup.h"
@@ -594,6 +597,8 @@ TEST_F(RasterForms, TexturedPolygonsOfEveryShapeDrawTheSameInEveryForm)
           {-2.5e9f, 160.5f, 3, 0, 100},
           {200.5f, 160.5f, 4, 90, 50},
           {250.5f, 40.5f, 3, 9, 5}}},
+        {"edges from beyond 2^31 rows above to beyond it below",
+         {{150.5f, -3.0e9f, 2, 0, 0}, {20.5f, 4.0e9f, 3, 0, 100}, {300.5f, 100.5f, 4, 90, 50}}},
         {"depth from near to very far",
          {{10.5f, 5.5f, 1.01f, 0, 0}, {20.5f, 195.5f, 200000, 0, 255}, {310.5f, 100.5f, 50, 255, 128}}},
     };
@@ -1265,6 +1270,152 @@ TEST_F(RasterForms, MeshesOfEveryFaceCountDrawAsInThePlainForm)
     EXPECT_GT(drawnPixels(plain), 10000u);
     for (CpuForm form : DrawSetup::rasterForms(false))
         EXPECT_TRUE(sceneFrames(screen, scene, form) == plain) << cpuFormName(form);
+}
+
+// --- The mesh kernels on their own.
+
+// A value for the mesh kernels' sums: random mantissas and signs over a
+// wide range of exponents, zeros of both signs, and often a value of a
+// small pool with either sign, so that large products cancel exactly in
+// some sums and the order of the sums shows in the result.
+float wildValue(std::mt19937& random)
+{
+    static const float pool[4] = {1048576.5f, 3.0f, 0.0009765625f, 7.25e-6f};
+    const uint32_t pick = random() % 16;
+    if (pick == 0)
+        return 0.0f;
+    if (pick == 1)
+        return -0.0f;
+    if (pick < 9)
+        return (random() & 1 ? -1.0f : 1.0f) * pool[random() % 4];
+    const float mantissa = std::uniform_real_distribution<float>(-2.0f, 2.0f)(random);
+    return std::ldexp(mantissa, int(random() % 40) - 20);
+}
+
+// A turn about a random axis and a shift away from the eye.
+Matrix4 placement(std::mt19937& random)
+{
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    float q[4];
+    double length = 0;
+    for (float& c : q) {
+        c = unit(random);
+        length += double(c) * c;
+    }
+    for (float& c : q)
+        c = float(c / std::sqrt(length));
+    const float w = q[0], x = q[1], y = q[2], z = q[3];
+    Matrix4 m;
+    const float rows[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),
+                           2 * (x * y + w * z),     1 - 2 * (x * x + z * z), 2 * (y * z - w * x),
+                           2 * (x * z - w * y),     2 * (y * z + w * x),     1 - 2 * (x * x + y * y)};
+    std::copy(rows, rows + 9, m.m);
+    m.t.set(3 * unit(random), 2 * unit(random), -6 + 5 * unit(random));
+    return m;
+}
+
+// Each form's vertex transform (both treatments), projection and facing
+// test against the plain form's, value for value: scenes placed in view
+// through the driver's perspective (vertices across the frame's edges and
+// the near plane, faces of either winding, normals of every direction), and
+// matrices, positions and normals of wild values (cancelling sums, values
+// out of range, zeros of both signs); faces edge-on to the eye, where the
+// facing test turns on the roundings. An odd vertex count and face ranges
+// of odd lengths and starts leave a last vertex and faces outside the
+// forms' groups.
+TEST_F(RasterForms, MeshKernelsGiveThePlainFormsValues)
+{
+    Bitmap frame(320, 200, ARGB8888);
+    RenderDriver d;
+    DrawSetup::startDriver(d, frame);
+    RenderState& s = renderState;
+    const Matrix4 perspective = s.projection();
+    constexpr uint32_t count = 61;
+    std::vector<Vector3> positions(count), normals(count);
+    std::vector<Raster::MeshFace> faces(count);
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> across(-8.0f, 8.0f);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const bool wild = trial % 2 == 1;
+        if (wild) {
+            for (Matrix4* m : {&s.modelView(), &s.projection()}) {
+                for (float& e : m->m)
+                    e = wildValue(random);
+                m->t.set(wildValue(random), wildValue(random), wildValue(random));
+                for (float& e : m->bottom)
+                    e = wildValue(random);
+                m->corner = wildValue(random);
+            }
+        } else {
+            s.modelView() = placement(random);
+            s.projection() = perspective;
+        }
+        s.invalidateDerived();
+        Raster::begin(PrimTriangles); // takes the clip matrix the transforms use
+        for (uint32_t i = 0; i < count; ++i) {
+            positions[i] = wild ? Vector3(wildValue(random), wildValue(random), wildValue(random))
+                                : Vector3(across(random), across(random), across(random) * 0.6f);
+            normals[i] = wild ? Vector3(wildValue(random), wildValue(random), wildValue(random))
+                              : Vector3(across(random), across(random), across(random));
+            // Some first corners past the vertices (read as the missing one).
+            faces[i] = Raster::MeshFace {{random() % 9 == 0 ? count + random() % 3 : uint32_t(random() % count),
+                                          uint32_t(random() % count), uint32_t(random() % count)}};
+        }
+        if (!wild) {
+            // Every third face edge-on to the eye: its normal square to the
+            // ray from the eye to its first corner, so that the sign of the
+            // facing test comes down to the roundings.
+            const Matrix4& m = s.modelView();
+            const Vector3 eye(-(m.m[0] * m.t.x + m.m[3] * m.t.y + m.m[6] * m.t.z),
+                              -(m.m[1] * m.t.x + m.m[4] * m.t.y + m.m[7] * m.t.z),
+                              -(m.m[2] * m.t.x + m.m[5] * m.t.y + m.m[8] * m.t.z));
+            for (uint32_t i = 0; i < count; i += 3) {
+                const uint32_t corner = faces[i].v[0];
+                const Vector3 p = corner < count ? positions[corner] : Vector3();
+                const Vector3 ray(p.x - eye.x, p.y - eye.y, p.z - eye.z), other(across(random), across(random), 1.0f);
+                normals[i] = Vector3(ray.y * other.z - ray.z * other.y, ray.z * other.x - ray.x * other.z,
+                                     ray.x * other.y - ray.y * other.x);
+            }
+        }
+        auto run = [&](CpuForm form, Raster::MeshFill fill) {
+            Raster::setRasterForm(form);
+            const Raster::RasterKernels& k = Raster::rasterKernelsOf(form);
+            std::vector<Raster::MeshVertex> v(count + 1);
+            std::memset(v.data(), 0, v.size() * sizeof(Raster::MeshVertex));
+            k.transformMeshVertices(s, positions.data(), count, fill, v.data());
+            Raster::projectMeshVertices(s, v.data(), count + 1);
+            std::vector<uint8_t> out;
+            for (const Raster::MeshVertex& m : v) {
+                const float values[] = {m.x,     m.y,     m.z,     m.w,     m.screenX, m.screenY,
+                                        m.viewX, m.viewY, m.viewZ, m.eye.x, m.eye.y,   m.eye.z};
+                const uint8_t* bytes = reinterpret_cast<const uint8_t*>(values);
+                out.insert(out.end(), bytes, bytes + sizeof values);
+                out.push_back(uint8_t(m.screenCode));
+                out.push_back(uint8_t(m.screenCode >> 8));
+                out.push_back(uint8_t(m.beforeNear));
+            }
+            const Raster::ElementTransform normalTransform(s.normalMatrix);
+            for (bool twoSided : {false, true}) {
+                for (size_t start : {size_t(0), size_t(3)}) {
+                    uint16_t drawn[256];
+                    const size_t n = k.facingFaces(normalTransform, normals.data(), faces.data(), v.data(), count,
+                                                   start, count, twoSided, drawn);
+                    out.push_back(uint8_t(n));
+                    for (size_t i = 0; i < n; ++i) {
+                        out.push_back(uint8_t(drawn[i]));
+                        out.push_back(uint8_t(drawn[i] >> 8));
+                    }
+                }
+            }
+            return out;
+        };
+        for (Raster::MeshFill fill : {Raster::MeshFill::Position, Raster::MeshFill::EnvCoords}) {
+            const std::vector<uint8_t> plain = run(CpuForm::Plain, fill);
+            for (CpuForm form : DrawSetup::rasterForms(false))
+                ASSERT_TRUE(run(form, fill) == plain)
+                    << "trial " << trial << ", fill " << int(fill) << ", form " << cpuFormName(form);
+        }
+    }
 }
 
 // --- Sphere maps on larger environment textures.
