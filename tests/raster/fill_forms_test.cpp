@@ -1358,8 +1358,9 @@ TEST_F(RasterForms, MeshKernelsGiveThePlainFormsValues)
             normals[i] = wild ? Vector3(wildValue(random), wildValue(random), wildValue(random))
                               : Vector3(across(random), across(random), across(random));
             // Some first corners past the vertices (read as the missing one).
-            faces[i] = Raster::MeshFace {{random() % 9 == 0 ? count + random() % 3 : uint32_t(random() % count),
-                                          uint32_t(random() % count), uint32_t(random() % count)}};
+            faces[i] =
+                Raster::MeshFace {{random() % 9 == 0 ? uint32_t(count + random() % 3) : uint32_t(random() % count),
+                                   uint32_t(random() % count), uint32_t(random() % count)}};
         }
         if (!wild) {
             // Every third face edge-on to the eye: its normal square to the
@@ -1381,7 +1382,7 @@ TEST_F(RasterForms, MeshKernelsGiveThePlainFormsValues)
             Raster::setRasterForm(form);
             const Raster::RasterKernels& k = Raster::rasterKernelsOf(form);
             std::vector<Raster::MeshVertex> v(count + 1);
-            std::memset(v.data(), 0, v.size() * sizeof(Raster::MeshVertex));
+            std::memset(static_cast<void*>(v.data()), 0, v.size() * sizeof(Raster::MeshVertex));
             k.transformMeshVertices(s, positions.data(), count, fill, v.data());
             Raster::projectMeshVertices(s, v.data(), count + 1);
             std::vector<uint8_t> out;
