@@ -118,16 +118,17 @@ void setUpRowsSimd128(const BatchEdges& e, BatchRuns& runs, int rows, int64_t wi
 // The walker's runs, short and long, through texelRun4.
 template <class AddressOf, bool Key, bool Environment, bool Indexed>
 struct VectorSpans : InlineSpans<AddressOf, Key, Environment, Indexed> {
+    using Address = RunLanes4<AddressOf>;
     // The wide span of these members is texelRun4 too (span_fill_simd128.cpp).
     static constexpr bool wideInline = true;
 
     template <bool Depth>
-    [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const AddressOf& address,
+    [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const Address& lanes,
                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u,
                                             uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz,
                                             uint32_t room)
     {
-        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, address, base, frame, depth, n, u, v, z, du, dv, dz,
+        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, lanes, base, frame, depth, n, u, v, z, du, dv, dz,
                                                   ((n + 3) & ~3u) <= room);
     }
 };
