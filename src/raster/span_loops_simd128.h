@@ -24,14 +24,23 @@ struct TexelLanes4;
 
 template <>
 struct TexelLanes4<Texels256> {
-    explicit TexelLanes4(const Texels256&) : low(keptConstant(wasm_i32x4_splat(0xFF))) { }
+    explicit TexelLanes4(const Texels256&)
+        : low(keptConstant(wasm_i32x4_splat(0xFF))), column4(keptConstant(wasm_i32x4_splat(0xFF << 2))),
+          row4(keptConstant(wasm_i32x4_splat(0xFF << 10)))
+    { }
     v128_t operator()(v128_t u, v128_t v) const
     {
         const v128_t column = wasm_v128_and(wasm_u32x4_shr(u, 16), low);
         const v128_t row = wasm_v128_and(wasm_u32x4_shr(v, 16), low);
         return wasm_v128_or(wasm_i32x4_shl(row, 8), column);
     }
-    v128_t low;
+    // The offsets times four (32-bit texels' byte offsets), shifted there
+    // and masked once.
+    v128_t bytes4(v128_t u, v128_t v) const
+    {
+        return wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(v, 6), row4), wasm_v128_and(wasm_u32x4_shr(u, 14), column4));
+    }
+    v128_t low, column4, row4;
 };
 
 template <>
@@ -86,12 +95,21 @@ struct TexelGroups4 {
     template <bool Part>
     [[gnu::always_inline]] void draw(uint8_t* at, uint32_t* depth, v128_t outside)
     {
-        const v128_t offsets = texel(us, vs);
-        const v128_t fetched =
-            wasm_i32x4_make(int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 0)))),
-                            int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 1)))),
-                            int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 2)))),
-                            int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 3)))));
+        v128_t fetched;
+        if constexpr (!Indexed && std::is_same_v<Address, Texels256>) {
+            const v128_t bytes = texel.bytes4(us, vs);
+            fetched =
+                wasm_i32x4_make(int32_t(FramePixel32::load(texels + uint32_t(wasm_i32x4_extract_lane(bytes, 0)))),
+                                int32_t(FramePixel32::load(texels + uint32_t(wasm_i32x4_extract_lane(bytes, 1)))),
+                                int32_t(FramePixel32::load(texels + uint32_t(wasm_i32x4_extract_lane(bytes, 2)))),
+                                int32_t(FramePixel32::load(texels + uint32_t(wasm_i32x4_extract_lane(bytes, 3)))));
+        } else {
+            const v128_t offsets = texel(us, vs);
+            fetched = wasm_i32x4_make(int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 0)))),
+                                      int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 1)))),
+                                      int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 2)))),
+                                      int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 3)))));
+        }
         v128_t pixels = fetched;
         if constexpr (Indexed)
             pixels = wasm_i32x4_make(int32_t(Kind::pixel(uint32_t(wasm_i32x4_extract_lane(fetched, 0)), palette)),
