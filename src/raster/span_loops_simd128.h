@@ -50,8 +50,13 @@ struct TexelLanes4<TexelsPow2> {
     { }
     v128_t operator()(v128_t u, v128_t v) const
     {
+        // The count taken afresh at each use: a shift whose count the
+        // compiler moves out of the loop as a vector is split into four
+        // scalar shifts.
+        uint32_t shift = vShift;
+        __asm__ volatile("" : "+r"(shift));
         return wasm_v128_or(wasm_v128_and(uMaskHigh, wasm_u32x4_shr(u, 16)),
-                            wasm_u32x4_shr(wasm_v128_and(vMask, v), vShift));
+                            wasm_u32x4_shr(wasm_v128_and(vMask, v), shift));
     }
     v128_t uMaskHigh, vMask;
     uint32_t vShift;
