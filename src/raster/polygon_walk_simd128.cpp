@@ -106,8 +106,10 @@ void setUpRowsSimd128(const BatchEdges& e, BatchRuns& runs, int rows, int64_t wi
         const v128_t skipped = wasm_v128_and(wasm_i32x4_sub(zero, xl), wasm_i32x4_gt(zero, xl));
         const v128_t first = wasm_i32x4_max(xl, zero), end = wasm_i32x4_min(xr, frameWidth);
         const v128_t drawn = wasm_v128_and(wasm_i32x4_gt(xr, xl), wasm_i32x4_gt(end, first));
-        const v128_t endsOutside = outside(magnitudes(xlValue, xrValue));
-        const v128_t drawnBad = wasm_v128_and(outside(largest), wasm_i64x2_extend_low_i32x4(drawn));
+        // (Kept as they are: the compiler would make selects of the masks,
+        // three instructions each where one does.)
+        const v128_t endsOutside = keepVector(outside(magnitudes(xlValue, xrValue)));
+        const v128_t drawnBad = wasm_v128_and(keepVector(outside(largest)), wasm_i64x2_extend_low_i32x4(drawn));
         if (wasm_v128_any_true(wasm_v128_or(endsOutside, drawnBad))) {
             setUpRow<Depth>(e, runs, k, width);
             setUpRow<Depth>(e, runs, k + 1, width);

@@ -135,7 +135,7 @@ struct TexelGroups4 {
                 const v128_t d = wasm_v128_or(wasm_u32x4_shr(zs, 16), depthBase);
                 const v128_t stored = wasm_v128_load(depth);
                 const v128_t farther = wasm_u32x4_ge(d, stored);
-                keep = Key || Part ? wasm_v128_or(keep, farther) : farther;
+                keep = Key || Part ? wasm_v128_or(keep, keepVector(farther)) : farther;
                 wasm_v128_store(depth, wasm_v128_bitselect(stored, d, keep));
                 zs = wasm_i32x4_add(zs, dz4);
             }
@@ -169,7 +169,7 @@ template <class Address, bool Indexed, bool Key, bool Depth>
     if (i == count)
         return;
     if (partRoom) {
-        const v128_t outside = wasm_i32x4_gt(lanes.index, wasm_i32x4_splat(int32_t(count - i - 1)));
+        const v128_t outside = keepVector(wasm_i32x4_gt(lanes.index, wasm_i32x4_splat(int32_t(count - i - 1))));
         groups.template draw<true>(frame + 4 * size_t(i), Depth ? depth + i : nullptr, outside);
         return;
     }
