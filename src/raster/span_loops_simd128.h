@@ -75,11 +75,18 @@ struct RunLanes4 {
     v128_t index;
 };
 
-// start + k step in lane k (modulo 2^32).
-inline v128_t lanesFrom4(uint32_t start, uint32_t step, v128_t index)
-{
-    return wasm_i32x4_add(wasm_i32x4_splat(int32_t(start)), wasm_i32x4_mul(wasm_i32x4_splat(int32_t(step)), index));
-}
+// start + k step in lane k (modulo 2^32), and 4 step in every lane, from
+// one vector of the step (kept: the compiler would make a second one from
+// the scalar, two instructions more).
+struct LaneSteps4 {
+    LaneSteps4(uint32_t start, uint32_t step, v128_t index)
+    {
+        const v128_t steps = keepVector(wasm_i32x4_splat(int32_t(step)));
+        values = wasm_i32x4_add(wasm_i32x4_splat(int32_t(start)), wasm_i32x4_mul(steps, index));
+        four = wasm_i32x4_shl(steps, 2);
+    }
+    v128_t values, four;
+};
 
 // Four pixels of a textured run from the lanes' u, v and z: the texels
 // fetched lane by lane, and the lanes that keep their pixel and depth value
@@ -91,10 +98,13 @@ struct TexelGroups4 {
 
     TexelGroups4(const uint8_t* texels, const uint8_t* palette, const RunLanes4<Address>& lanes, uint32_t base,
                  uint32_t u, uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
-        : texels(texels), palette(palette), texel(lanes.texel), us(lanesFrom4(u, du, lanes.index)),
-          vs(lanesFrom4(v, dv, lanes.index)), zs(lanesFrom4(z, dz, lanes.index)),
-          du4(wasm_i32x4_splat(int32_t(du * 4u))), dv4(wasm_i32x4_splat(int32_t(dv * 4u))),
-          dz4(wasm_i32x4_splat(int32_t(dz * 4u))), depthBase(wasm_i32x4_splat(int32_t(base)))
+        : TexelGroups4(texels, palette, lanes.texel, LaneSteps4(u, du, lanes.index), LaneSteps4(v, dv, lanes.index),
+                       LaneSteps4(z, dz, lanes.index), base)
+    { }
+    TexelGroups4(const uint8_t* texels, const uint8_t* palette, const TexelLanes4<Address>& texel, LaneSteps4 u,
+                 LaneSteps4 v, LaneSteps4 z, uint32_t base)
+        : texels(texels), palette(palette), texel(texel), us(u.values), vs(v.values), zs(z.values), du4(u.four),
+          dv4(v.four), dz4(z.four), depthBase(wasm_i32x4_splat(int32_t(base)))
     { }
 
     template <bool Part>
