@@ -68,11 +68,13 @@ struct TexelLanes4<TexelsPow2> {
 template <class Address>
 struct RunLanes4 {
     explicit RunLanes4(const RasterSetup& s)
-        : scalar(s), texel(scalar), index(keptConstant(wasm_i32x4_make(0, 1, 2, 3)))
+        : scalar(s), texel(scalar), index(keptConstant(wasm_i32x4_make(0, 1, 2, 3))),
+          colour(keptConstant(wasm_i32x4_splat(0xFFFFFF)))
     { }
     Address scalar;
     TexelLanes4<Address> texel;
     v128_t index;
+    v128_t colour; // the colour bits of a 32-bit texel, which the key tests
 };
 
 // start + k step in lane k (modulo 2^32), and 4 step in every lane, from
@@ -98,13 +100,13 @@ struct TexelGroups4 {
 
     TexelGroups4(const uint8_t* texels, const uint8_t* palette, const RunLanes4<Address>& lanes, uint32_t base,
                  uint32_t u, uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
-        : TexelGroups4(texels, palette, lanes.texel, LaneSteps4(u, du, lanes.index), LaneSteps4(v, dv, lanes.index),
+        : TexelGroups4(texels, palette, lanes, LaneSteps4(u, du, lanes.index), LaneSteps4(v, dv, lanes.index),
                        LaneSteps4(z, dz, lanes.index), base)
     { }
-    TexelGroups4(const uint8_t* texels, const uint8_t* palette, const TexelLanes4<Address>& texel, LaneSteps4 u,
+    TexelGroups4(const uint8_t* texels, const uint8_t* palette, const RunLanes4<Address>& lanes, LaneSteps4 u,
                  LaneSteps4 v, LaneSteps4 z, uint32_t base)
-        : texels(texels), palette(palette), texel(texel), us(u.values), vs(v.values), zs(z.values), du4(u.four),
-          dv4(v.four), dz4(z.four), depthBase(wasm_i32x4_splat(int32_t(base)))
+        : texels(texels), palette(palette), texel(lanes.texel), us(u.values), vs(v.values), zs(z.values), du4(u.four),
+          dv4(v.four), dz4(z.four), depthBase(wasm_i32x4_splat(int32_t(base))), colour(lanes.colour)
     { }
 
     template <bool Part>
@@ -137,8 +139,8 @@ struct TexelGroups4 {
             // keep: the lanes written back as they are.
             v128_t keep = outside;
             if constexpr (Key) {
-                const v128_t black = Indexed ? fetched : wasm_v128_and(fetched, wasm_i32x4_splat(0xFFFFFF));
-                const v128_t keyed = wasm_i32x4_eq(black, wasm_i32x4_splat(0));
+                const v128_t black = Indexed ? fetched : wasm_v128_and(fetched, colour);
+                const v128_t keyed = keepVector(wasm_i32x4_eq(black, wasm_i32x4_splat(0)));
                 keep = Part ? wasm_v128_or(keep, keyed) : keyed;
             }
             if constexpr (Depth) {
@@ -159,7 +161,7 @@ struct TexelGroups4 {
     const uint8_t* palette;
     const TexelLanes4<Address>& texel;
     v128_t us, vs, zs;
-    const v128_t du4, dv4, dz4, depthBase;
+    const v128_t du4, dv4, dz4, depthBase, colour;
 };
 
 // `partRoom`: the frame row (and depth row) has room for the whole group
