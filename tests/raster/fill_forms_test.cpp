@@ -1356,8 +1356,9 @@ TEST_F(RasterForms, MeshKernelsGiveThePlainFormsValues)
             normals[i] = wild ? Vector3(wildValue(random), wildValue(random), wildValue(random))
                               : Vector3(across(random), across(random), across(random));
             // Some first corners past the vertices (read as the missing one).
-            faces[i] = Raster::MeshFace {{random() % 9 == 0 ? count + random() % 3 : uint32_t(random() % count),
-                                          uint32_t(random() % count), uint32_t(random() % count)}};
+            faces[i] =
+                Raster::MeshFace {{random() % 9 == 0 ? count + uint32_t(random() % 3) : uint32_t(random() % count),
+                                   uint32_t(random() % count), uint32_t(random() % count)}};
         }
         if (!wild) {
             // Every third face edge-on to the eye: its normal square to the
