@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/simd.h"
+#include "raster/keep_vector.h"
 #include "raster/raster_form.h"
 #include "raster/raster_setup.h"
 
@@ -94,15 +95,6 @@ struct FloatSide {
 // Conversions and divides of the faster forms.
 
 #if HERON_WASM_SIMD128
-// The value as it stands, hidden from the optimiser: the compiler would
-// otherwise split a conversion whose result feeds lane arithmetic, another
-// conversion or a lane read into scalar, branchy conversions per lane.
-inline v128_t keepVector(v128_t value)
-{
-    __asm__("" : "+r"(value));
-    return value;
-}
-
 // ceilLine of both lanes (doubles of floats) into the two low 32-bit lanes,
 // by the saturating vector conversion: what truncSaturated32 gives for
 // every value (0 for NaN, the int32 range's ends beyond it).

@@ -8,6 +8,7 @@
 #include "raster/polygon_walk.h"
 #include "raster/span_loops.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace Heron {
@@ -23,7 +24,10 @@ namespace Raster {
 // same products, quotients and conversions, so the values are the same.
 
 constexpr int RowBatch = 32;
-static_assert(RowBatch % 4 == 0, "the AVX2 set-up takes whole groups of four rows");
+// The rows the widest set-up of the build takes together: four in the AVX2
+// one, two in the SSE2 and SIMD128 ones.
+constexpr int RowGroup = HERON_X86_AVX2 ? 4 : 2;
+static_assert(RowBatch % RowGroup == 0, "the set-ups take whole groups of rows");
 constexpr int RowBatchRoom = RowBatch;
 
 // The edge values of the rows of a batch, as the walk reaches them: x, the
@@ -356,11 +360,11 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             y = batchStart + k;
         }
 #endif
-        // The lanes past the last row up to a whole group of four repeat
-        // it, so every group computes values of a real row.
-        for (int k = rows; k % 4 != 0; ++k) {
-            for (int i = 0; i < 4; ++i)
-                e.left[k][i] = e.left[rows - 1][i], e.right[k][i] = e.right[rows - 1][i];
+        // The lanes past the last row up to a whole group of the set-up's
+        // rows repeat it, so every group computes values of a real row.
+        for (int k = rows; k % RowGroup != 0; ++k) {
+            std::memcpy(e.left[k], e.left[rows - 1], sizeof e.left[k]);
+            std::memcpy(e.right[k], e.right[rows - 1], sizeof e.right[k]);
         }
         SetUp(e, runs, rows, width);
 

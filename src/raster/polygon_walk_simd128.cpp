@@ -39,17 +39,26 @@ inline v128_t magnitude(v128_t value) { return wasm_v128_and(value, wasm_i64x2_s
 inline v128_t magnitudes(v128_t a, v128_t b) { return wasm_i32x4_max(magnitude(a), magnitude(b)); }
 inline v128_t outside(v128_t largest) { return wasm_i32x4_gt(largest, wasm_i64x2_splat(int64_t(0x41DFFFFF7FFFFFFF))); }
 
-// The 32-bit truncation of both lanes into the two low 32-bit lanes (exact
-// where the value lies inside +-2^31; the callers test the others). The
-// conversions keep their vectors (keepVector): left to itself the compiler
-// splits one whose result feeds lane arithmetic or another conversion into
-// one scalar, branchy conversion per lane (three times the cost of the
-// whole set-up).
-inline v128_t truncate2(v128_t value) { return keepVector(wasm_i32x4_trunc_sat_f64x2_zero(value)); }
+// The truncations (towards zero) of a and b as 32-bit integers, a's two
+// lanes in lanes 0 and 1, b's in 2 and 3: exact where a value lies inside
+// +-2^31 (the callers test the others). The truncated double plus 1.5 * 2^52
+// holds the integer in the low bits of its mantissa (exact below 2^51),
+// which costs the engine less than its saturating conversion; and the
+// truncated double is the converted integer's double, where the integer is
+// exact. The sums keep their vectors (keepVector): left to itself the
+// compiler splits such values into scalar work per lane.
+inline v128_t truncatedLow32(v128_t a, v128_t b)
+{
+    const v128_t shift = wasm_f64x2_splat(6755399441055744.0);
+    return wasm_i32x4_shuffle(keepVector(wasm_f64x2_add(a, shift)), keepVector(wasm_f64x2_add(b, shift)), 0, 2, 4, 6);
+}
 
-inline v128_t toDouble2(v128_t low) { return wasm_f64x2_convert_low_i32x4(keepVector(low)); }
-
-inline void store2(void* to, v128_t value) { wasm_v128_store64_lane(to, value, 0); }
+// 64-bit lane `half` (0 or 1) of value: two 32-bit values, one per row.
+template <int Half>
+inline void store2(void* to, v128_t value)
+{
+    wasm_v128_store64_lane(to, value, Half);
+}
 
 // setUpRows two rows at a time, one row per lane of 128-bit doubles: the
 // same sums, products and quotients per lane (every lane of a vector divide
@@ -69,65 +78,72 @@ void setUpRowsSimd128(const BatchEdges& e, BatchRuns& runs, int rows, int64_t wi
         const v128_t zL = wasm_f64x2_div(fixedOne, lq), zR = wasm_f64x2_div(fixedOne, rq);
         const v128_t inv = wasm_f64x2_div(one, wasm_f64x2_sub(rx, lx));
         const v128_t xlValue = wasm_f64x2_add(lx, roundUp), xrValue = wasm_f64x2_add(rx, roundUp);
-        const v128_t xl = truncate2(xlValue), xr = truncate2(xrValue);
-        const v128_t pre = wasm_f64x2_sub(toDouble2(xl), lx);
+        const v128_t xlWhole = wasm_f64x2_trunc(xlValue);
+        const v128_t ends = truncatedLow32(xlWhole, wasm_f64x2_trunc(xrValue)); // xl, xr
+        const v128_t pre = wasm_f64x2_sub(xlWhole, lx);
 
         const v128_t uL = wasm_f64x2_mul(zL, left.a1), uR = wasm_f64x2_mul(zR, right.a1);
         const v128_t vL = wasm_f64x2_mul(zL, left.b1), vR = wasm_f64x2_mul(zR, right.b1);
         const v128_t duValue = wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_sub(uR, uL), inv), roundNearest);
         const v128_t dvValue = wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_sub(vR, vL), inv), roundNearest);
-        const v128_t du = truncate2(duValue), dv = truncate2(dvValue);
-        const v128_t uValue = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(toDouble2(du), pre), uL), roundNearest);
-        const v128_t wValue = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(toDouble2(dv), pre), vL), roundNearest);
-        v128_t u = truncate2(uValue), w = truncate2(wValue);
+        const v128_t duWhole = wasm_f64x2_trunc(duValue), dvWhole = wasm_f64x2_trunc(dvValue);
+        const v128_t steps = truncatedLow32(duWhole, dvWhole); // du, dv
+        const v128_t uValue = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(duWhole, pre), uL), roundNearest);
+        const v128_t wValue = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(dvWhole, pre), vL), roundNearest);
+        v128_t starts = truncatedLow32(wasm_f64x2_trunc(uValue), wasm_f64x2_trunc(wValue)); // u, w
         v128_t largest = wasm_i32x4_max(magnitudes(duValue, dvValue), magnitudes(uValue, wValue));
-        v128_t dz = zero, z = zero;
+        v128_t depth = zero; // dz, z
         if constexpr (Depth) {
             const v128_t dzValue = wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_sub(zR, zL), inv), roundNearest);
-            dz = truncate2(dzValue);
-            const v128_t zValue = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(toDouble2(dz), pre), zL), roundNearest);
-            z = truncate2(zValue);
+            const v128_t dzWhole = wasm_f64x2_trunc(dzValue);
+            const v128_t zValue = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(dzWhole, pre), zL), roundNearest);
+            depth = truncatedLow32(dzWhole, wasm_f64x2_trunc(zValue));
             largest = wasm_i32x4_max(largest, magnitudes(dzValue, zValue));
         }
 
         // The frame's left edge: the pixels left of it are stepped over.
+        const v128_t xl = ends, xr = wasm_i32x4_shuffle(ends, ends, 2, 3, 2, 3);
         const v128_t skipped = wasm_v128_and(wasm_i32x4_sub(zero, xl), wasm_i32x4_gt(zero, xl));
         const v128_t first = wasm_i32x4_max(xl, zero), end = wasm_i32x4_min(xr, frameWidth);
         const v128_t drawn = wasm_v128_and(wasm_i32x4_gt(xr, xl), wasm_i32x4_gt(end, first));
-        const v128_t endsOutside = outside(magnitudes(xlValue, xrValue));
-        const v128_t drawnBad = wasm_v128_and(outside(largest), wasm_i64x2_extend_low_i32x4(drawn));
+        // (Kept as they are: the compiler would make selects of the masks,
+        // three instructions each where one does.)
+        const v128_t endsOutside = keepVector(outside(magnitudes(xlValue, xrValue)));
+        const v128_t drawnBad = wasm_v128_and(keepVector(outside(largest)), wasm_i64x2_extend_low_i32x4(drawn));
         if (wasm_v128_any_true(wasm_v128_or(endsOutside, drawnBad))) {
             setUpRow<Depth>(e, runs, k, width);
             setUpRow<Depth>(e, runs, k + 1, width);
             continue;
         }
-        u = wasm_i32x4_add(u, wasm_i32x4_mul(du, skipped));
-        w = wasm_i32x4_add(w, wasm_i32x4_mul(dv, skipped));
-        z = wasm_i32x4_add(z, wasm_i32x4_mul(dz, skipped));
-        store2(runs.first + k, first);
-        store2(runs.count + k, wasm_v128_and(wasm_i32x4_sub(end, first), drawn));
-        store2(runs.u + k, u);
-        store2(runs.w + k, w);
-        store2(runs.z + k, z);
-        store2(runs.du + k, du);
-        store2(runs.dv + k, dv);
-        store2(runs.dz + k, dz);
+        const v128_t skippedTwice = wasm_i64x2_shuffle(skipped, skipped, 0, 0);
+        starts = wasm_i32x4_add(starts, wasm_i32x4_mul(steps, skippedTwice));
+        if constexpr (Depth) // z + dz skipped, in the lanes of z
+            depth = wasm_i32x4_add(depth, wasm_i64x2_shuffle(zero, wasm_i32x4_mul(depth, skipped), 0, 2));
+        store2<0>(runs.first + k, first);
+        store2<0>(runs.count + k, wasm_v128_and(wasm_i32x4_sub(end, first), drawn));
+        store2<0>(runs.u + k, starts);
+        store2<1>(runs.w + k, starts);
+        store2<0>(runs.du + k, steps);
+        store2<1>(runs.dv + k, steps);
+        store2<0>(runs.dz + k, depth);
+        store2<1>(runs.z + k, depth);
     }
 }
 
 // The walker's runs, short and long, through texelRun4.
 template <class AddressOf, bool Key, bool Environment, bool Indexed>
 struct VectorSpans : InlineSpans<AddressOf, Key, Environment, Indexed> {
+    using Address = RunLanes4<AddressOf>;
     // The wide span of these members is texelRun4 too (span_fill_simd128.cpp).
     static constexpr bool wideInline = true;
 
     template <bool Depth>
-    [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const AddressOf& address,
+    [[gnu::always_inline]] static void draw(const uint8_t* texels, const uint8_t* palette, const Address& lanes,
                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t n, uint32_t u,
                                             uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz,
                                             uint32_t room)
     {
-        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, address, base, frame, depth, n, u, v, z, du, dv, dz,
+        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, lanes, base, frame, depth, n, u, v, z, du, dv, dz,
                                                   ((n + 3) & ~3u) <= room);
     }
 };

@@ -4,11 +4,13 @@
 // loop reach; the texel offsets are computed in the lanes, the texels (and
 // palette entries) read lane by lane; the depth test is one unsigned
 // compare, and the pixels and depth values that fail it or the key are
-// written back unchanged. The last count mod 4 pixels take the per-pixel
-// loop. Include only where SIMD128 code is built (HERON_WASM_SIMD128).
+// written back unchanged. The last count mod 4 pixels are a masked group
+// where the row has room for it, else the per-pixel loop. Include only
+// where SIMD128 code is built (HERON_WASM_SIMD128).
 #pragma once
 
 #include "foundation/simd.h"
+#include "raster/keep_vector.h"
 #include "raster/span_loops.h"
 
 #include <type_traits>
@@ -22,14 +24,23 @@ struct TexelLanes4;
 
 template <>
 struct TexelLanes4<Texels256> {
-    explicit TexelLanes4(const Texels256&) { }
+    explicit TexelLanes4(const Texels256&)
+        : low(keptConstant(wasm_i32x4_splat(0xFF))), column4(keptConstant(wasm_i32x4_splat(0xFF << 2))),
+          row4(keptConstant(wasm_i32x4_splat(0xFF << 10)))
+    { }
     v128_t operator()(v128_t u, v128_t v) const
     {
-        const v128_t low = wasm_i32x4_splat(0xFF);
         const v128_t column = wasm_v128_and(wasm_u32x4_shr(u, 16), low);
         const v128_t row = wasm_v128_and(wasm_u32x4_shr(v, 16), low);
         return wasm_v128_or(wasm_i32x4_shl(row, 8), column);
     }
+    // The offsets times four (32-bit texels' byte offsets), shifted there
+    // and masked once.
+    v128_t bytes4(v128_t u, v128_t v) const
+    {
+        return wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(v, 6), row4), wasm_v128_and(wasm_u32x4_shr(u, 14), column4));
+    }
+    v128_t low, column4, row4;
 };
 
 template <>
@@ -39,43 +50,83 @@ struct TexelLanes4<TexelsPow2> {
     { }
     v128_t operator()(v128_t u, v128_t v) const
     {
+        // The count taken afresh at each use: a shift whose count the
+        // compiler moves out of the loop as a vector is split into four
+        // scalar shifts.
+        uint32_t shift = vShift;
+        __asm__ volatile("" : "+r"(shift));
         return wasm_v128_or(wasm_v128_and(uMaskHigh, wasm_u32x4_shr(u, 16)),
-                            wasm_u32x4_shr(wasm_v128_and(vMask, v), vShift));
+                            wasm_u32x4_shr(wasm_v128_and(vMask, v), shift));
     }
     v128_t uMaskHigh, vMask;
     uint32_t vShift;
 };
 
-// start + k step in lane k (modulo 2^32).
-inline v128_t lanesFrom4(uint32_t start, uint32_t step)
-{
-    return wasm_i32x4_add(wasm_i32x4_splat(int32_t(start)),
-                          wasm_i32x4_mul(wasm_i32x4_splat(int32_t(step)), wasm_i32x4_make(0, 1, 2, 3)));
-}
+// What the runs of one polygon share: the texel addressing (and its lane
+// form) and the lane numbers 0..3, made once (the engine would build a
+// constant vector again at every use, once a run).
+template <class Address>
+struct RunLanes4 {
+    explicit RunLanes4(const RasterSetup& s)
+        : scalar(s), texel(scalar), index(keptConstant(wasm_i32x4_make(0, 1, 2, 3))),
+          colour(keptConstant(wasm_i32x4_splat(0xFFFFFF)))
+    { }
+    Address scalar;
+    TexelLanes4<Address> texel;
+    v128_t index;
+    v128_t colour; // the colour bits of a 32-bit texel, which the key tests
+};
+
+// start + k step in lane k (modulo 2^32), and 4 step in every lane, from
+// one vector of the step (kept: the compiler would make a second one from
+// the scalar, two instructions more).
+struct LaneSteps4 {
+    LaneSteps4(uint32_t start, uint32_t step, v128_t index)
+    {
+        const v128_t steps = keepVector(wasm_i32x4_splat(int32_t(step)));
+        values = wasm_i32x4_add(wasm_i32x4_splat(int32_t(start)), wasm_i32x4_mul(steps, index));
+        four = wasm_i32x4_shl(steps, 2);
+    }
+    v128_t values, four;
+};
 
 // Four pixels of a textured run from the lanes' u, v and z: the texels
-// fetched lane by lane, the depth test and key merged into one write mask
-// (and with `inside`, the lanes that belong to the run, for a part group).
+// fetched lane by lane, and the lanes that keep their pixel and depth value
+// (failing the depth test, keyed, or with `outside`, past the run in a part
+// group) in one mask.
 template <class Address, bool Indexed, bool Key, bool Depth>
 struct TexelGroups4 {
     using Kind = std::conditional_t<Indexed, IndexedTexels<FramePixel32>, DirectTexels<FramePixel32>>;
 
-    TexelGroups4(const uint8_t* texels, const uint8_t* palette, const Address& address, uint32_t base, uint32_t u,
-                 uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
-        : texels(texels), palette(palette), lanes(address), us(lanesFrom4(u, du)), vs(lanesFrom4(v, dv)),
-          zs(lanesFrom4(z, dz)), du4(wasm_i32x4_splat(int32_t(du * 4u))), dv4(wasm_i32x4_splat(int32_t(dv * 4u))),
-          dz4(wasm_i32x4_splat(int32_t(dz * 4u))), depthBase(wasm_i32x4_splat(int32_t(base)))
+    TexelGroups4(const uint8_t* texels, const uint8_t* palette, const RunLanes4<Address>& lanes, uint32_t base,
+                 uint32_t u, uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+        : TexelGroups4(texels, palette, lanes, LaneSteps4(u, du, lanes.index), LaneSteps4(v, dv, lanes.index),
+                       LaneSteps4(z, dz, lanes.index), base)
+    { }
+    TexelGroups4(const uint8_t* texels, const uint8_t* palette, const RunLanes4<Address>& lanes, LaneSteps4 u,
+                 LaneSteps4 v, LaneSteps4 z, uint32_t base)
+        : texels(texels), palette(palette), texel(lanes.texel), us(u.values), vs(v.values), zs(z.values), du4(u.four),
+          dv4(v.four), dz4(z.four), depthBase(wasm_i32x4_splat(int32_t(base))), colour(lanes.colour)
     { }
 
     template <bool Part>
-    [[gnu::always_inline]] void draw(uint8_t* at, uint32_t* depth, v128_t inside)
+    [[gnu::always_inline]] void draw(uint8_t* at, uint32_t* depth, v128_t outside)
     {
-        const v128_t offsets = lanes(us, vs);
-        const v128_t fetched =
-            wasm_i32x4_make(int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 0)))),
-                            int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 1)))),
-                            int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 2)))),
-                            int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 3)))));
+        v128_t fetched;
+        if constexpr (!Indexed && std::is_same_v<Address, Texels256>) {
+            const v128_t bytes = texel.bytes4(us, vs);
+            fetched =
+                wasm_i32x4_make(int32_t(FramePixel32::load(texels + uint32_t(wasm_i32x4_extract_lane(bytes, 0)))),
+                                int32_t(FramePixel32::load(texels + uint32_t(wasm_i32x4_extract_lane(bytes, 1)))),
+                                int32_t(FramePixel32::load(texels + uint32_t(wasm_i32x4_extract_lane(bytes, 2)))),
+                                int32_t(FramePixel32::load(texels + uint32_t(wasm_i32x4_extract_lane(bytes, 3)))));
+        } else {
+            const v128_t offsets = texel(us, vs);
+            fetched = wasm_i32x4_make(int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 0)))),
+                                      int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 1)))),
+                                      int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 2)))),
+                                      int32_t(Kind::fetch(texels, uint32_t(wasm_i32x4_extract_lane(offsets, 3)))));
+        }
         v128_t pixels = fetched;
         if constexpr (Indexed)
             pixels = wasm_i32x4_make(int32_t(Kind::pixel(uint32_t(wasm_i32x4_extract_lane(fetched, 0)), palette)),
@@ -85,19 +136,22 @@ struct TexelGroups4 {
         if constexpr (!Key && !Depth && !Part) {
             wasm_v128_store(at, pixels);
         } else {
-            v128_t write = Part ? inside : wasm_i32x4_splat(-1);
+            // keep: the lanes written back as they are.
+            v128_t keep = outside;
             if constexpr (Key) {
-                const v128_t black = Indexed ? fetched : wasm_v128_and(fetched, wasm_i32x4_splat(0xFFFFFF));
-                write = wasm_v128_andnot(write, wasm_i32x4_eq(black, wasm_i32x4_splat(0)));
+                const v128_t black = Indexed ? fetched : wasm_v128_and(fetched, colour);
+                const v128_t keyed = keepVector(wasm_i32x4_eq(black, wasm_i32x4_splat(0)));
+                keep = Part ? wasm_v128_or(keep, keyed) : keyed;
             }
             if constexpr (Depth) {
                 const v128_t d = wasm_v128_or(wasm_u32x4_shr(zs, 16), depthBase);
                 const v128_t stored = wasm_v128_load(depth);
-                write = wasm_v128_and(write, wasm_u32x4_lt(d, stored));
-                wasm_v128_store(depth, wasm_v128_bitselect(d, stored, write));
+                const v128_t farther = wasm_u32x4_ge(d, stored);
+                keep = Key || Part ? wasm_v128_or(keep, keepVector(farther)) : farther;
+                wasm_v128_store(depth, wasm_v128_bitselect(stored, d, keep));
                 zs = wasm_i32x4_add(zs, dz4);
             }
-            wasm_v128_store(at, wasm_v128_bitselect(pixels, wasm_v128_load(at), write));
+            wasm_v128_store(at, wasm_v128_bitselect(wasm_v128_load(at), pixels, keep));
         }
         us = wasm_i32x4_add(us, du4);
         vs = wasm_i32x4_add(vs, dv4);
@@ -105,9 +159,9 @@ struct TexelGroups4 {
 
     const uint8_t* texels;
     const uint8_t* palette;
-    const TexelLanes4<Address> lanes;
+    const TexelLanes4<Address>& texel;
     v128_t us, vs, zs;
-    const v128_t du4, dv4, dz4, depthBase;
+    const v128_t du4, dv4, dz4, depthBase, colour;
 };
 
 // `partRoom`: the frame row (and depth row) has room for the whole group
@@ -115,24 +169,24 @@ struct TexelGroups4 {
 // group merged by the lane mask (the pixels past the run and the depth
 // values there are written back as they were), else the per-pixel loop.
 template <class Address, bool Indexed, bool Key, bool Depth>
-[[gnu::always_inline]] inline void texelRun4(const uint8_t* texels, const uint8_t* palette, const Address& address,
-                                             uint32_t base, uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u,
-                                             uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz,
-                                             bool partRoom = false)
+[[gnu::always_inline]] inline void texelRun4(const uint8_t* texels, const uint8_t* palette,
+                                             const RunLanes4<Address>& lanes, uint32_t base, uint8_t* frame,
+                                             uint32_t* depth, uint32_t count, uint32_t u, uint32_t v, uint32_t z,
+                                             uint32_t du, uint32_t dv, uint32_t dz, bool partRoom = false)
 {
-    TexelGroups4<Address, Indexed, Key, Depth> groups(texels, palette, address, base, u, v, z, du, dv, dz);
+    TexelGroups4<Address, Indexed, Key, Depth> groups(texels, palette, lanes, base, u, v, z, du, dv, dz);
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4)
         groups.template draw<false>(frame + 4 * size_t(i), Depth ? depth + i : nullptr, v128_t {});
     if (i == count)
         return;
     if (partRoom) {
-        const v128_t inside = wasm_i32x4_gt(wasm_i32x4_splat(int32_t(count - i)), wasm_i32x4_make(0, 1, 2, 3));
-        groups.template draw<true>(frame + 4 * size_t(i), Depth ? depth + i : nullptr, inside);
+        const v128_t outside = keepVector(wasm_i32x4_gt(lanes.index, wasm_i32x4_splat(int32_t(count - i - 1))));
+        groups.template draw<true>(frame + 4 * size_t(i), Depth ? depth + i : nullptr, outside);
         return;
     }
     using Kind = typename TexelGroups4<Address, Indexed, Key, Depth>::Kind;
-    texelRun<Address, Kind, FramePixel32, Key, Depth>(texels, palette, address, base, frame + 4 * size_t(i),
+    texelRun<Address, Kind, FramePixel32, Key, Depth>(texels, palette, lanes.scalar, base, frame + 4 * size_t(i),
                                                       Depth ? depth + i : nullptr, count - i, u + i * du, v + i * dv,
                                                       z + i * dz, du, dv, dz);
 }

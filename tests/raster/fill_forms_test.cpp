@@ -1359,7 +1359,7 @@ TEST_F(RasterForms, MeshKernelsGiveThePlainFormsValues)
                               : Vector3(across(random), across(random), across(random));
             // Some first corners past the vertices (read as the missing one).
             faces[i] =
-                Raster::MeshFace {{random() % 9 == 0 ? uint32_t(count + random() % 3) : uint32_t(random() % count),
+                Raster::MeshFace {{random() % 9 == 0 ? count + uint32_t(random() % 3) : uint32_t(random() % count),
                                    uint32_t(random() % count), uint32_t(random() % count)}};
         }
         if (!wild) {
