@@ -153,7 +153,7 @@ void projectPointFast(const RenderState& s, float& x, float& y, float z) { proje
 
 namespace {
 
-#if HERON_X86_SSE2
+#if HERON_X86_SSE2 || HERON_WASM_SIMD128
 // Bits 0-1: x < left, y < top; bits 2-3: x > right, y > bottom.
 constexpr uint32_t edgeCodes[16] = {0,
                                     ClipLeft,
@@ -223,6 +223,45 @@ HERON_TARGET_AVX2_END
 
 size_t projectNoVertexGroups(const RenderState&, MeshVertex*, size_t) { return 0; }
 
+#if HERON_WASM_SIMD128
+// projectMeshVertices' SSE2 loop for the SIMD128 form, every vertex: x and y
+// side by side in the lanes, the same operations on each, the same
+// comparisons (ordered, so a NaN fails them as the scalar ones).
+size_t projectVerticesSimd128(const RenderState& s, MeshVertex* v, size_t count)
+{
+    const ScreenScale scale(s);
+    const EdgeBounds edges(s);
+    const v128_t scaleXY = wasm_f64x2_make(scale.halfWidth, scale.halfHeight);
+    const v128_t centreXY = wasm_f64x2_make(scale.centerX, scale.centerY);
+    const v128_t lowLimits = wasm_f32x4_make(-PositionLimit, -PositionLimit, DepthMin, DepthMin);
+    const v128_t highLimits = wasm_f32x4_make(PositionLimit, PositionLimit, DepthMax, DepthMax);
+    const v128_t lowEdges = wasm_f32x4_make(edges.left, edges.top, 0.0f, 0.0f);
+    const v128_t highEdges = wasm_f32x4_make(edges.right, edges.bottom, 0.0f, 0.0f);
+    for (size_t i = 0; i < count; ++i) {
+        MeshVertex& m = v[i];
+        const v128_t q = wasm_f64x2_div(wasm_f64x2_make(double(m.x), double(m.y)), wasm_f64x2_splat(double(m.z)));
+        // Each rounded to float, as projectOn.
+        const v128_t quotients = wasm_f64x2_promote_low_f32x4(opaqueVector(wasm_f32x4_demote_f64x2_zero(q)));
+        // x: centre + scale q; y: centre - scale q, which is centre + scale
+        // (-q) and keeps a NaN's sign as the compiled scalar sum does.
+        const v128_t scaled = wasm_f64x2_mul(scaleXY, quotients);
+        const v128_t sums =
+            wasm_i64x2_shuffle(wasm_f64x2_add(centreXY, scaled), wasm_f64x2_sub(centreXY, scaled), 0, 3);
+        const v128_t screen = opaqueVector(wasm_f32x4_demote_f64x2_zero(sums));
+        wasm_v128_store64_lane(&m.screenX, screen, 0);
+        const v128_t xyzz = wasm_i32x4_shuffle(screen, wasm_f32x4_splat(m.z), 0, 1, 4, 5);
+        const v128_t kept = wasm_v128_and(wasm_f32x4_ge(xyzz, lowLimits), wasm_f32x4_le(xyzz, highLimits));
+        const uint32_t outside = wasm_i32x4_bitmask(wasm_f32x4_lt(screen, lowEdges)) & 3;
+        const uint32_t beyond = wasm_i32x4_bitmask(wasm_f32x4_gt(screen, highEdges)) & 3;
+        m.screenCode = (wasm_i32x4_bitmask(kept) == 0xF ? 0u : PositionRefused) | edgeCodes[outside | beyond << 2];
+        m.beforeNear = m.z < 1.0f; // as the near stage's test: a NaN is not before it
+    }
+    return count;
+}
+
+static_assert(offsetof(MeshVertex, screenY) == offsetof(MeshVertex, screenX) + 4, "the projection side by side");
+#endif
+
 #if HERON_X86_AVX2
 size_t projectVertexPairsAvx2(const RenderState& s, MeshVertex* v, size_t count)
 {
@@ -262,7 +301,7 @@ void projectMeshVertices(const RenderState& s, MeshVertex* v, size_t count)
     }
     return;
 #endif
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = rasterKernels().projectVertexGroups(s, v, count); i < count; ++i) {
         MeshVertex& m = v[i];
         m.screenX = m.x;
         m.screenY = m.y;

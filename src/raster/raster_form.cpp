@@ -56,6 +56,7 @@ RasterKernels simd128Kernels()
     k.wideSpan = simd128WideSpan;
     k.solidWalker = simd128SolidWalker;
     k.transformMeshVertices = transformMeshVerticesSimd128;
+    k.projectVertexGroups = projectVerticesSimd128;
     k.facingFaces = facingFacesSimd128;
 #endif
     return k;

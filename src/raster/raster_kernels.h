@@ -59,13 +59,15 @@ size_t facingFacesAvx2(const ElementTransform& normals, const Vector3* faceNorma
 // --- WebAssembly SIMD128: two rows per vector of doubles in the batched
 // set-up, the textured runs and the depth-tested solid runs on 32-bit
 // frames four pixels per step (in the walkers and the wide spans), two rows
-// per vector in the mesh vertex transforms and two faces per vector in the
-// facing test; the table starts from the Sse2 form's short cuts.
+// per vector in the mesh vertex transforms, x and y of a vertex in one vector
+// in its projection, and two faces per vector in the facing test; the table
+// starts from the Sse2 form's short cuts.
 void putSimd128TexturedWalkers(RasterKernels& kernels);
 SpanSlot simd128WideSpan(const FillSpan& member);
 FillFunction simd128SolidWalker(bool depth, bool frame16);
 void transformMeshVerticesSimd128(RenderState& s, const Vector3* positions, size_t count, MeshFill fill,
                                   MeshVertex* out);
+size_t projectVerticesSimd128(const RenderState& s, MeshVertex* vertices, size_t count);
 size_t facingFacesSimd128(const ElementTransform& normals, const Vector3* faceNormals, const MeshFace* faces,
                           const MeshVertex* prepared, uint32_t vertexCount, size_t start, size_t end, bool twoSided,
                           uint16_t* out);
