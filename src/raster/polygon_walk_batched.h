@@ -368,8 +368,11 @@ void texturedScanBatched(int count, RasterVertex* const* v)
         }
         SetUp(e, runs, rows, width);
 
-        uint8_t* frameRow = r.framePixels + ptrdiff_t(batchStart) * r.framePitch;
-        uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(batchStart) * r.depthPitch : nullptr;
+        // The pitches as locals: the frame writes go through byte pointers,
+        // which the compiler must take to reach the set-up too.
+        const ptrdiff_t framePitch = r.framePitch, depthPitch = r.depthPitch;
+        uint8_t* frameRow = r.framePixels + ptrdiff_t(batchStart) * framePitch;
+        uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(batchStart) * depthPitch : nullptr;
         if constexpr (Spans::wholeBatch) {
             const int k = Spans::template drawBatch<Depth>(r, runs, rows, frameRow, depthRow, wideMin);
             if (k >= 0) {
@@ -380,7 +383,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             continue;
         }
         int lastWide = -1;
-        for (int k = 0; k < rows; ++k, frameRow += r.framePitch) {
+        for (int k = 0; k < rows; ++k, frameRow += framePitch) {
             const uint32_t n = runs.count[k];
             if constexpr (Spans::inlined) {
                 if (n != 0 && (Spans::wideInline || n < wideMin)) {
@@ -391,7 +394,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
                         Depth ? depthRow + runs.first[k] : nullptr, n, runs.u[k], runs.w[k], runs.z[k], runs.du[k],
                         runs.dv[k], runs.dz[k], uint32_t(width - runs.first[k]));
                     if constexpr (Depth)
-                        depthRow += r.depthPitch;
+                        depthRow += depthPitch;
                     continue;
                 }
             }
@@ -407,7 +410,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
                 }
             }
             if constexpr (Depth)
-                depthRow += r.depthPitch;
+                depthRow += depthPitch;
         }
         // The steps the wide span's calls would have left.
         if (Spans::wideInline && lastWide >= 0) {

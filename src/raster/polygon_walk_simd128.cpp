@@ -143,7 +143,7 @@ struct VectorSpans : InlineSpans<AddressOf, Key, Environment, Indexed> {
                                             uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz,
                                             uint32_t room)
     {
-        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, lanes, base, frame, depth, n, u, v, z, du, dv, dz,
+        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, lanes, frame, depth, n, u, v, z, du, dv, dz,
                                                   ((n + 3) & ~3u) <= room);
     }
 };
