@@ -2,7 +2,8 @@
 // rows in batches, the batch's rows set up together, short runs on 32-bit
 // frames drawn in the walker. A form instantiates BatchedWalkers with its
 // row set-up and its way of drawing direct texels (polygon_walk_batched.cpp:
-// the SSE2 form, polygon_walk_avx2.cpp: the AVX2 form).
+// the SSE2 form, polygon_walk_avx2.cpp: the AVX2 form,
+// polygon_walk_simd128.cpp: the WebAssembly SIMD128 form).
 #pragma once
 
 #include "raster/polygon_walk.h"
