@@ -52,6 +52,16 @@ inline v128_t opaqueVector(v128_t value)
     return value;
 }
 
+// A constant vector that stays where it is made: the optimisers fold a
+// constant back into every use (through opaqueVector too), where the engine
+// builds it again each time; written to memory and read back, it is made
+// once.
+inline v128_t keptConstant(v128_t value)
+{
+    volatile v128_t slot = value;
+    return slot;
+}
+
 } // namespace Heron
 #endif
 

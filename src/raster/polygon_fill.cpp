@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace Heron {
 namespace Raster {
@@ -196,8 +197,8 @@ template <class Coordinates>
     RasterVertex& p2 = *v[2];
     const v128_t one = wasm_f64x2_splat(1.0);
     auto floats = [](v128_t low, v128_t high) { // four floats of two pairs of doubles
-        return wasm_i64x2_shuffle(keepVector(wasm_f32x4_demote_f64x2_zero(low)),
-                                  keepVector(wasm_f32x4_demote_f64x2_zero(high)), 0, 2);
+        return wasm_i64x2_shuffle(opaqueVector(wasm_f32x4_demote_f64x2_zero(low)),
+                                  opaqueVector(wasm_f32x4_demote_f64x2_zero(high)), 0, 2);
     };
     auto low = [](v128_t f) { return wasm_f64x2_promote_low_f32x4(f); };
     auto high = [](v128_t f) { return wasm_f64x2_promote_low_f32x4(wasm_i64x2_shuffle(f, f, 1, 1)); };
@@ -217,25 +218,26 @@ template <class Coordinates>
     const v128_t againOver01 = floats(wasm_f64x2_mul(low(over01), wasm_i64x2_shuffle(back01, back01, 0, 0)),
                                       wasm_f64x2_mul(high(over01), wasm_i64x2_shuffle(back01, back01, 1, 1)));
     const v128_t againOver2 = floats(wasm_f64x2_mul(low(over2), back22), back22);
-    Coordinates::first(p0) = wasm_f32x4_extract_lane(over01, 0);
-    Coordinates::second(p0) = wasm_f32x4_extract_lane(over01, 1);
-    p0.z = wasm_f32x4_extract_lane(q, 0);
-    Coordinates::first(p1) = wasm_f32x4_extract_lane(over01, 2);
-    Coordinates::second(p1) = wasm_f32x4_extract_lane(over01, 3);
-    p1.z = wasm_f32x4_extract_lane(q, 1);
-    Coordinates::first(p2) = wasm_f32x4_extract_lane(over2, 0);
-    Coordinates::second(p2) = wasm_f32x4_extract_lane(over2, 1);
-    p2.z = wasm_f32x4_extract_lane(q, 2);
+    // Lane by lane into the records (one instruction a value).
+    auto put = [](float& to, v128_t from, auto lane) { wasm_v128_store32_lane(&to, from, decltype(lane)::value); };
+    using Lane0 = std::integral_constant<int, 0>;
+    using Lane1 = std::integral_constant<int, 1>;
+    using Lane2 = std::integral_constant<int, 2>;
+    using Lane3 = std::integral_constant<int, 3>;
+    auto putAll = [&](v128_t pairs01, v128_t pairs2, v128_t z) {
+        put(Coordinates::first(p0), pairs01, Lane0 {});
+        put(Coordinates::second(p0), pairs01, Lane1 {});
+        put(p0.z, z, Lane0 {});
+        put(Coordinates::first(p1), pairs01, Lane2 {});
+        put(Coordinates::second(p1), pairs01, Lane3 {});
+        put(p1.z, z, Lane1 {});
+        put(Coordinates::first(p2), pairs2, Lane0 {});
+        put(Coordinates::second(p2), pairs2, Lane1 {});
+        put(p2.z, z, Lane2 {});
+    };
+    putAll(over01, over2, q);
     rasterSetup.triangleFill(3, v);
-    Coordinates::first(p0) = wasm_f32x4_extract_lane(againOver01, 0);
-    Coordinates::second(p0) = wasm_f32x4_extract_lane(againOver01, 1);
-    p0.z = wasm_f32x4_extract_lane(zBack, 0);
-    Coordinates::first(p1) = wasm_f32x4_extract_lane(againOver01, 2);
-    Coordinates::second(p1) = wasm_f32x4_extract_lane(againOver01, 3);
-    p1.z = wasm_f32x4_extract_lane(zBack, 1);
-    Coordinates::first(p2) = wasm_f32x4_extract_lane(againOver2, 0);
-    Coordinates::second(p2) = wasm_f32x4_extract_lane(againOver2, 1);
-    p2.z = wasm_f32x4_extract_lane(zBack, 2);
+    putAll(againOver01, againOver2, zBack);
 }
 #endif
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "foundation/simd.h"
-#include "raster/keep_vector.h"
 #include "raster/raster_form.h"
 #include "raster/raster_setup.h"
 
@@ -100,7 +99,7 @@ struct FloatSide {
 // every value (0 for NaN, the int32 range's ends beyond it).
 inline v128_t ceilLines2(v128_t y)
 {
-    return keepVector(wasm_i32x4_trunc_sat_f64x2_zero(wasm_f64x2_add(y, wasm_f64x2_splat(double(RoundUp)))));
+    return opaqueVector(wasm_i32x4_trunc_sat_f64x2_zero(wasm_f64x2_add(y, wasm_f64x2_splat(double(RoundUp)))));
 }
 #endif
 

@@ -2,7 +2,8 @@
 // rows in batches, the batch's rows set up together, short runs on 32-bit
 // frames drawn in the walker. A form instantiates BatchedWalkers with its
 // row set-up and its way of drawing direct texels (polygon_walk_batched.cpp:
-// the SSE2 form, polygon_walk_avx2.cpp: the AVX2 form).
+// the SSE2 form, polygon_walk_avx2.cpp: the AVX2 form,
+// polygon_walk_simd128.cpp: the WebAssembly SIMD128 form).
 #pragma once
 
 #include "raster/polygon_walk.h"
@@ -257,9 +258,9 @@ template <class Coordinates>
     const v128_t slopeHigh = wasm_f64x2_div(wasm_f64x2_sub(toHigh, fromHigh), dy);
     const v128_t valuesLow = wasm_f32x4_demote_f64x2_zero(wasm_f64x2_add(fromLow, wasm_f64x2_mul(slopeLow, rows)));
     const v128_t valuesHigh = wasm_f32x4_demote_f64x2_zero(wasm_f64x2_add(fromHigh, wasm_f64x2_mul(slopeHigh, rows)));
-    side.values = wasm_i64x2_shuffle(keepVector(valuesLow), keepVector(valuesHigh), 0, 2);
-    side.steps = wasm_i64x2_shuffle(keepVector(wasm_f32x4_demote_f64x2_zero(slopeLow)),
-                                    keepVector(wasm_f32x4_demote_f64x2_zero(slopeHigh)), 0, 2);
+    side.values = wasm_i64x2_shuffle(opaqueVector(valuesLow), opaqueVector(valuesHigh), 0, 2);
+    side.steps = wasm_i64x2_shuffle(opaqueVector(wasm_f32x4_demote_f64x2_zero(slopeLow)),
+                                    opaqueVector(wasm_f32x4_demote_f64x2_zero(slopeHigh)), 0, 2);
 }
 
 inline void storeSide(float (&to)[4], const VectorSide& side) { wasm_v128_store(to, side.values); }
@@ -269,9 +270,10 @@ inline void stepSide(VectorSide& side) { side.values = wasm_f32x4_add(side.value
 #if HERON_X86_SSE2 || HERON_WASM_SIMD128
 // advanceSide for a vector side, with ceilLineFast or its vector form (the
 // same lines). The walker tests whether the side moves on at all (the
-// loop's first test) before it calls this.
+// loop's first test) before it calls moveVectorSide.
 template <class Coordinates, bool Forward>
-[[gnu::noinline]] void moveVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom, int32_t y)
+[[gnu::always_inline]] inline void moveVectorSideHere(VectorSide& side, int count, RasterVertex* const* v, int bottom,
+                                                      int32_t y)
 {
     for (int guard = 0; guard < count && y >= side.walk.endLine && side.walk.end != bottom; ++guard) {
         const int start = side.walk.end;
@@ -282,6 +284,24 @@ template <class Coordinates, bool Forward>
             takeVectorEdge<Coordinates>(side, *v[start], *v[next], double(y) - double(v[start]->y));
     }
 }
+
+// Out of the walker's line on x86; in the walker in WebAssembly, where a
+// call costs the walker its live vectors (the engine saves and restores
+// every one around it).
+#if HERON_WASM_SIMD128
+template <class Coordinates, bool Forward>
+[[gnu::always_inline]] inline void moveVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom,
+                                                  int32_t y)
+{
+    moveVectorSideHere<Coordinates, Forward>(side, count, v, bottom, y);
+}
+#else
+template <class Coordinates, bool Forward>
+[[gnu::noinline]] void moveVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom, int32_t y)
+{
+    moveVectorSideHere<Coordinates, Forward>(side, count, v, bottom, y);
+}
+#endif
 #endif
 
 // A batch's row set-up: rows of e into runs, for a frame `width` wide.
@@ -368,8 +388,11 @@ void texturedScanBatched(int count, RasterVertex* const* v)
         }
         SetUp(e, runs, rows, width);
 
-        uint8_t* frameRow = r.framePixels + ptrdiff_t(batchStart) * r.framePitch;
-        uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(batchStart) * r.depthPitch : nullptr;
+        // The pitches as locals: the frame writes go through byte pointers,
+        // which the compiler must take to reach the set-up too.
+        const ptrdiff_t framePitch = r.framePitch, depthPitch = r.depthPitch;
+        uint8_t* frameRow = r.framePixels + ptrdiff_t(batchStart) * framePitch;
+        uint32_t* depthRow = Depth ? r.depthBuffer + ptrdiff_t(batchStart) * depthPitch : nullptr;
         if constexpr (Spans::wholeBatch) {
             const int k = Spans::template drawBatch<Depth>(r, runs, rows, frameRow, depthRow, wideMin);
             if (k >= 0) {
@@ -380,7 +403,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
             continue;
         }
         int lastWide = -1;
-        for (int k = 0; k < rows; ++k, frameRow += r.framePitch) {
+        for (int k = 0; k < rows; ++k, frameRow += framePitch) {
             const uint32_t n = runs.count[k];
             if constexpr (Spans::inlined) {
                 if (n != 0 && (Spans::wideInline || n < wideMin)) {
@@ -391,7 +414,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
                         Depth ? depthRow + runs.first[k] : nullptr, n, runs.u[k], runs.w[k], runs.z[k], runs.du[k],
                         runs.dv[k], runs.dz[k], uint32_t(width - runs.first[k]));
                     if constexpr (Depth)
-                        depthRow += r.depthPitch;
+                        depthRow += depthPitch;
                     continue;
                 }
             }
@@ -407,7 +430,7 @@ void texturedScanBatched(int count, RasterVertex* const* v)
                 }
             }
             if constexpr (Depth)
-                depthRow += r.depthPitch;
+                depthRow += depthPitch;
         }
         // The steps the wide span's calls would have left.
         if (Spans::wideInline && lastWide >= 0) {

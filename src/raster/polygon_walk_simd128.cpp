@@ -45,12 +45,13 @@ inline v128_t outside(v128_t largest) { return wasm_i32x4_gt(largest, wasm_i64x2
 // holds the integer in the low bits of its mantissa (exact below 2^51),
 // which costs the engine less than its saturating conversion; and the
 // truncated double is the converted integer's double, where the integer is
-// exact. The sums keep their vectors (keepVector): left to itself the
+// exact. The sums keep their vectors (opaqueVector): left to itself the
 // compiler splits such values into scalar work per lane.
 inline v128_t truncatedLow32(v128_t a, v128_t b)
 {
     const v128_t shift = wasm_f64x2_splat(6755399441055744.0);
-    return wasm_i32x4_shuffle(keepVector(wasm_f64x2_add(a, shift)), keepVector(wasm_f64x2_add(b, shift)), 0, 2, 4, 6);
+    return wasm_i32x4_shuffle(opaqueVector(wasm_f64x2_add(a, shift)), opaqueVector(wasm_f64x2_add(b, shift)), 0, 2, 4,
+                              6);
 }
 
 // 64-bit lane `half` (0 or 1) of value: two 32-bit values, one per row.
@@ -108,8 +109,8 @@ void setUpRowsSimd128(const BatchEdges& e, BatchRuns& runs, int rows, int64_t wi
         const v128_t drawn = wasm_v128_and(wasm_i32x4_gt(xr, xl), wasm_i32x4_gt(end, first));
         // (Kept as they are: the compiler would make selects of the masks,
         // three instructions each where one does.)
-        const v128_t endsOutside = keepVector(outside(magnitudes(xlValue, xrValue)));
-        const v128_t drawnBad = wasm_v128_and(keepVector(outside(largest)), wasm_i64x2_extend_low_i32x4(drawn));
+        const v128_t endsOutside = opaqueVector(outside(magnitudes(xlValue, xrValue)));
+        const v128_t drawnBad = wasm_v128_and(opaqueVector(outside(largest)), wasm_i64x2_extend_low_i32x4(drawn));
         if (wasm_v128_any_true(wasm_v128_or(endsOutside, drawnBad))) {
             setUpRow<Depth>(e, runs, k, width);
             setUpRow<Depth>(e, runs, k + 1, width);
@@ -143,7 +144,7 @@ struct VectorSpans : InlineSpans<AddressOf, Key, Environment, Indexed> {
                                             uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz,
                                             uint32_t room)
     {
-        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, lanes, base, frame, depth, n, u, v, z, du, dv, dz,
+        texelRun4<AddressOf, Indexed, Key, Depth>(texels, palette, lanes, frame, depth, n, u, v, z, du, dv, dz,
                                                   ((n + 3) & ~3u) <= room);
     }
 };

@@ -21,8 +21,8 @@ template <class Address, bool Indexed, bool Key, bool Depth, class Source>
 void vectorRun(uint8_t* frame, uint32_t* depth, uint32_t count, uint32_t u, uint32_t v, uint32_t z)
 {
     const RasterSetup& s = rasterSetup;
-    texelRun4<Address, Indexed, Key, Depth>(Source::texels(s), Source::palette(s), RunLanes4<Address>(s), s.depthBase,
-                                            frame, depth, count, u, v, z, Source::du(s), Source::dv(s), s.dz16);
+    texelRun4<Address, Indexed, Key, Depth>(Source::texels(s), Source::palette(s), RunLanes4<Address>(s), frame, depth,
+                                            count, u, v, z, Source::du(s), Source::dv(s), s.dz16);
 }
 
 template <class Address, bool Indexed, bool Key, class Source>

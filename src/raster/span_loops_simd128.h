@@ -10,7 +10,6 @@
 #pragma once
 
 #include "foundation/simd.h"
-#include "raster/keep_vector.h"
 #include "raster/span_loops.h"
 
 #include <type_traits>
@@ -69,12 +68,15 @@ template <class Address>
 struct RunLanes4 {
     explicit RunLanes4(const RasterSetup& s)
         : scalar(s), texel(scalar), index(keptConstant(wasm_i32x4_make(0, 1, 2, 3))),
-          colour(keptConstant(wasm_i32x4_splat(0xFFFFFF)))
+          colour(keptConstant(wasm_i32x4_splat(0xFFFFFF))), base(s.depthBase),
+          depthBase(wasm_i32x4_splat(int32_t(base)))
     { }
     Address scalar;
     TexelLanes4<Address> texel;
     v128_t index;
     v128_t colour; // the colour bits of a 32-bit texel, which the key tests
+    uint32_t base; // the depth base, and in the lanes
+    v128_t depthBase;
 };
 
 // start + k step in lane k (modulo 2^32), and 4 step in every lane, from
@@ -83,7 +85,7 @@ struct RunLanes4 {
 struct LaneSteps4 {
     LaneSteps4(uint32_t start, uint32_t step, v128_t index)
     {
-        const v128_t steps = keepVector(wasm_i32x4_splat(int32_t(step)));
+        const v128_t steps = opaqueVector(wasm_i32x4_splat(int32_t(step)));
         values = wasm_i32x4_add(wasm_i32x4_splat(int32_t(start)), wasm_i32x4_mul(steps, index));
         four = wasm_i32x4_shl(steps, 2);
     }
@@ -98,15 +100,15 @@ template <class Address, bool Indexed, bool Key, bool Depth>
 struct TexelGroups4 {
     using Kind = std::conditional_t<Indexed, IndexedTexels<FramePixel32>, DirectTexels<FramePixel32>>;
 
-    TexelGroups4(const uint8_t* texels, const uint8_t* palette, const RunLanes4<Address>& lanes, uint32_t base,
-                 uint32_t u, uint32_t v, uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
+    TexelGroups4(const uint8_t* texels, const uint8_t* palette, const RunLanes4<Address>& lanes, uint32_t u, uint32_t v,
+                 uint32_t z, uint32_t du, uint32_t dv, uint32_t dz)
         : TexelGroups4(texels, palette, lanes, LaneSteps4(u, du, lanes.index), LaneSteps4(v, dv, lanes.index),
-                       LaneSteps4(z, dz, lanes.index), base)
+                       LaneSteps4(z, dz, lanes.index))
     { }
     TexelGroups4(const uint8_t* texels, const uint8_t* palette, const RunLanes4<Address>& lanes, LaneSteps4 u,
-                 LaneSteps4 v, LaneSteps4 z, uint32_t base)
+                 LaneSteps4 v, LaneSteps4 z)
         : texels(texels), palette(palette), texel(lanes.texel), us(u.values), vs(v.values), zs(z.values), du4(u.four),
-          dv4(v.four), dz4(z.four), depthBase(wasm_i32x4_splat(int32_t(base))), colour(lanes.colour)
+          dv4(v.four), dz4(z.four), depthBase(lanes.depthBase), colour(lanes.colour)
     { }
 
     template <bool Part>
@@ -140,14 +142,14 @@ struct TexelGroups4 {
             v128_t keep = outside;
             if constexpr (Key) {
                 const v128_t black = Indexed ? fetched : wasm_v128_and(fetched, colour);
-                const v128_t keyed = keepVector(wasm_i32x4_eq(black, wasm_i32x4_splat(0)));
+                const v128_t keyed = opaqueVector(wasm_i32x4_eq(black, wasm_i32x4_splat(0)));
                 keep = Part ? wasm_v128_or(keep, keyed) : keyed;
             }
             if constexpr (Depth) {
                 const v128_t d = wasm_v128_or(wasm_u32x4_shr(zs, 16), depthBase);
                 const v128_t stored = wasm_v128_load(depth);
                 const v128_t farther = wasm_u32x4_ge(d, stored);
-                keep = Key || Part ? wasm_v128_or(keep, keepVector(farther)) : farther;
+                keep = Key || Part ? wasm_v128_or(keep, opaqueVector(farther)) : farther;
                 wasm_v128_store(depth, wasm_v128_bitselect(stored, d, keep));
                 zs = wasm_i32x4_add(zs, dz4);
             }
@@ -170,23 +172,23 @@ struct TexelGroups4 {
 // values there are written back as they were), else the per-pixel loop.
 template <class Address, bool Indexed, bool Key, bool Depth>
 [[gnu::always_inline]] inline void texelRun4(const uint8_t* texels, const uint8_t* palette,
-                                             const RunLanes4<Address>& lanes, uint32_t base, uint8_t* frame,
-                                             uint32_t* depth, uint32_t count, uint32_t u, uint32_t v, uint32_t z,
-                                             uint32_t du, uint32_t dv, uint32_t dz, bool partRoom = false)
+                                             const RunLanes4<Address>& lanes, uint8_t* frame, uint32_t* depth,
+                                             uint32_t count, uint32_t u, uint32_t v, uint32_t z, uint32_t du,
+                                             uint32_t dv, uint32_t dz, bool partRoom = false)
 {
-    TexelGroups4<Address, Indexed, Key, Depth> groups(texels, palette, lanes, base, u, v, z, du, dv, dz);
+    TexelGroups4<Address, Indexed, Key, Depth> groups(texels, palette, lanes, u, v, z, du, dv, dz);
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4)
         groups.template draw<false>(frame + 4 * size_t(i), Depth ? depth + i : nullptr, v128_t {});
     if (i == count)
         return;
     if (partRoom) {
-        const v128_t outside = keepVector(wasm_i32x4_gt(lanes.index, wasm_i32x4_splat(int32_t(count - i - 1))));
+        const v128_t outside = opaqueVector(wasm_i32x4_gt(lanes.index, wasm_i32x4_splat(int32_t(count - i - 1))));
         groups.template draw<true>(frame + 4 * size_t(i), Depth ? depth + i : nullptr, outside);
         return;
     }
     using Kind = typename TexelGroups4<Address, Indexed, Key, Depth>::Kind;
-    texelRun<Address, Kind, FramePixel32, Key, Depth>(texels, palette, lanes.scalar, base, frame + 4 * size_t(i),
+    texelRun<Address, Kind, FramePixel32, Key, Depth>(texels, palette, lanes.scalar, lanes.base, frame + 4 * size_t(i),
                                                       Depth ? depth + i : nullptr, count - i, u + i * du, v + i * dv,
                                                       z + i * dz, du, dv, dz);
 }
