@@ -5,6 +5,7 @@
 #include "math/math3d.h"
 #include "raster/pipeline.h"
 #include "raster/render_state.h"
+#include "wild_values.h"
 
 #include <gtest/gtest.h>
 
@@ -21,34 +22,8 @@ using Raster::MatrixElements;
 
 struct Values {
     std::mt19937 random {20261221};
-    // Mantissas and signs at random, exponents over a wide range, some
-    // zeros of both signs, and often a value of a small pool with either
-    // sign, so that large products cancel exactly in some sums: there the
-    // order of the sums shows in the result.
-    float next()
-    {
-        static const float pool[4] = {1048576.5f, 3.0f, 0.0009765625f, 7.25e-6f};
-        const uint32_t pick = random() % 16;
-        if (pick == 0)
-            return 0.0f;
-        if (pick == 1)
-            return -0.0f;
-        if (pick < 9)
-            return (random() & 1 ? -1.0f : 1.0f) * pool[random() % 4];
-        const float mantissa = std::uniform_real_distribution<float>(-2.0f, 2.0f)(random);
-        return std::ldexp(mantissa, int(random() % 40) - 20);
-    }
-    Matrix4 matrix()
-    {
-        Matrix4 m;
-        for (float& e : m.m)
-            e = next();
-        m.t.set(next(), next(), next());
-        for (float& e : m.bottom)
-            e = next();
-        m.corner = next();
-        return m;
-    }
+    float next() { return WildValues::value(random); }
+    Matrix4 matrix() { return WildValues::matrix(random); }
 };
 
 bool same(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof(Matrix4)) == 0; }

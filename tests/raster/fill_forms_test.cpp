@@ -20,6 +20,7 @@
 #include "raster/render_state.h"
 #include "raster/span_fill.h"
 #include "scene/scene.h"
+#include "wild_values.h"
 
 #include <gtest/gtest.h>
 
@@ -1274,24 +1275,6 @@ TEST_F(RasterForms, MeshesOfEveryFaceCountDrawAsInThePlainForm)
 
 // --- The mesh kernels on their own.
 
-// A value for the mesh kernels' sums: random mantissas and signs over a
-// wide range of exponents, zeros of both signs, and often a value of a
-// small pool with either sign, so that large products cancel exactly in
-// some sums and the order of the sums shows in the result.
-float wildValue(std::mt19937& random)
-{
-    static const float pool[4] = {1048576.5f, 3.0f, 0.0009765625f, 7.25e-6f};
-    const uint32_t pick = random() % 16;
-    if (pick == 0)
-        return 0.0f;
-    if (pick == 1)
-        return -0.0f;
-    if (pick < 9)
-        return (random() & 1 ? -1.0f : 1.0f) * pool[random() % 4];
-    const float mantissa = std::uniform_real_distribution<float>(-2.0f, 2.0f)(random);
-    return std::ldexp(mantissa, int(random() % 40) - 20);
-}
-
 // A turn about a random axis and a shift away from the eye.
 Matrix4 placement(std::mt19937& random)
 {
@@ -1338,14 +1321,8 @@ TEST_F(RasterForms, MeshKernelsGiveThePlainFormsValues)
     for (int trial = 0; trial < 2000; ++trial) {
         const bool wild = trial % 2 == 1;
         if (wild) {
-            for (Matrix4* m : {&s.modelView(), &s.projection()}) {
-                for (float& e : m->m)
-                    e = wildValue(random);
-                m->t.set(wildValue(random), wildValue(random), wildValue(random));
-                for (float& e : m->bottom)
-                    e = wildValue(random);
-                m->corner = wildValue(random);
-            }
+            s.modelView() = WildValues::matrix(random);
+            s.projection() = WildValues::matrix(random);
         } else {
             s.modelView() = placement(random);
             s.projection() = perspective;
@@ -1353,9 +1330,10 @@ TEST_F(RasterForms, MeshKernelsGiveThePlainFormsValues)
         s.invalidateDerived();
         Raster::begin(PrimTriangles); // takes the clip matrix the transforms use
         for (uint32_t i = 0; i < count; ++i) {
-            positions[i] = wild ? Vector3(wildValue(random), wildValue(random), wildValue(random))
-                                : Vector3(across(random), across(random), across(random) * 0.6f);
-            normals[i] = wild ? Vector3(wildValue(random), wildValue(random), wildValue(random))
+            positions[i] = wild
+                ? Vector3(WildValues::value(random), WildValues::value(random), WildValues::value(random))
+                : Vector3(across(random), across(random), across(random) * 0.6f);
+            normals[i] = wild ? Vector3(WildValues::value(random), WildValues::value(random), WildValues::value(random))
                               : Vector3(across(random), across(random), across(random));
             // Some first corners past the vertices (read as the missing one).
             faces[i] =
