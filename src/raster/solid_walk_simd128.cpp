@@ -50,7 +50,7 @@ struct InlineRunsSimd128 : CalledRuns {
         if (rest == 0)
             return;
         if (first + int64_t(i) + 4 <= width) {
-            const v128_t outside = wasm_i32x4_gt(index, wasm_i32x4_splat(int32_t(rest - 1)));
+            const v128_t outside = opaqueVector(wasm_i32x4_gt(index, wasm_i32x4_splat(int32_t(rest - 1))));
             group(frame + 4 * size_t(i), depth + i, value, pixel, outside, true);
         } else if (n >= 4) {
             group(frame + 4 * size_t(n - 4), depth + (n - 4), value, pixel, v128_t {}, false);
