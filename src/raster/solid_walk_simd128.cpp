@@ -30,9 +30,13 @@ struct InlineRunsSimd128 : CalledRuns {
     {
         const v128_t old = wasm_v128_load(depth);
         v128_t keep = wasm_u32x4_ge(value, old);
-        if (part)
+        if (part) {
             keep = wasm_v128_or(opaqueVector(keep), outside);
-        wasm_v128_store(depth, wasm_v128_bitselect(old, value, keep));
+            wasm_v128_store(depth, wasm_v128_bitselect(old, value, keep));
+        } else {
+            // The smaller of the two is the depth kept or stored.
+            wasm_v128_store(depth, wasm_u32x4_min(old, value));
+        }
         wasm_v128_store(frame, wasm_v128_bitselect(wasm_v128_load(frame), pixel, keep));
     }
 
