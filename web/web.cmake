@@ -29,12 +29,7 @@ target_sources(heron_platform PRIVATE ${ptc_sources} ${web_sources}
   ${CMAKE_SOURCE_DIR}/src/platform/system/message_box_common.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/system/performance_counter.cpp)
 
-add_library(heron STATIC)
-target_include_directories(heron PUBLIC src)
-target_link_libraries(heron PUBLIC heron_platform)
-foreach(dir foundation pixels assets math raster display scene intro)
-  add_subdirectory(src/${dir})
-endforeach()
+heron_add_engine()
 
 # The intro as an ES module exporting createHeron(): each call is a fresh
 # instance (the page starts one per play). One file, the WebAssembly inside;

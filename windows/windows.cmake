@@ -53,12 +53,7 @@ list(FILTER platform_sources EXCLUDE REGEX "/system/(message_box|dynamic_library
 target_sources(heron_platform PRIVATE ${platform_sources})
 target_link_libraries(heron_platform PUBLIC heron_windows_libraries)
 
-add_library(heron STATIC)
-target_include_directories(heron PUBLIC src)
-target_link_libraries(heron PUBLIC heron_platform)
-foreach(dir foundation pixels assets math raster display scene intro)
-  add_subdirectory(src/${dir})
-endforeach()
+heron_add_engine()
 
 # The intro: a GUI program (no console window when started from Explorer)
 # with its resources, written as build-windows/intro.exe.

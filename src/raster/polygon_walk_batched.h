@@ -268,12 +268,20 @@ inline void stepSide(VectorSide& side) { side.values = wasm_f32x4_add(side.value
 #endif
 
 #if HERON_X86_SSE2 || HERON_WASM_SIMD128
+// Out of the walker's line on x86; in the walker in WebAssembly, where a
+// call costs the walker its live vectors (the engine saves and restores
+// every one around it).
+#if HERON_WASM_SIMD128
+#define HERON_VECTOR_SIDE_MOVE [[gnu::always_inline]] inline
+#else
+#define HERON_VECTOR_SIDE_MOVE [[gnu::noinline]]
+#endif
+
 // advanceSide for a vector side, with ceilLineFast or its vector form (the
 // same lines). The walker tests whether the side moves on at all (the
 // loop's first test) before it calls moveVectorSide.
 template <class Coordinates, bool Forward>
-[[gnu::always_inline]] inline void moveVectorSideHere(VectorSide& side, int count, RasterVertex* const* v, int bottom,
-                                                      int32_t y)
+HERON_VECTOR_SIDE_MOVE void moveVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom, int32_t y)
 {
     for (int guard = 0; guard < count && y >= side.walk.endLine && side.walk.end != bottom; ++guard) {
         const int start = side.walk.end;
@@ -284,24 +292,7 @@ template <class Coordinates, bool Forward>
             takeVectorEdge<Coordinates>(side, *v[start], *v[next], double(y) - double(v[start]->y));
     }
 }
-
-// Out of the walker's line on x86; in the walker in WebAssembly, where a
-// call costs the walker its live vectors (the engine saves and restores
-// every one around it).
-#if HERON_WASM_SIMD128
-template <class Coordinates, bool Forward>
-[[gnu::always_inline]] inline void moveVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom,
-                                                  int32_t y)
-{
-    moveVectorSideHere<Coordinates, Forward>(side, count, v, bottom, y);
-}
-#else
-template <class Coordinates, bool Forward>
-[[gnu::noinline]] void moveVectorSide(VectorSide& side, int count, RasterVertex* const* v, int bottom, int32_t y)
-{
-    moveVectorSideHere<Coordinates, Forward>(side, count, v, bottom, y);
-}
-#endif
+#undef HERON_VECTOR_SIDE_MOVE
 #endif
 
 // A batch's row set-up: rows of e into runs, for a frame `width` wide.
